@@ -1,0 +1,17 @@
+// Optional settings read from config.txt next to Name and the volumes. Each
+// keeps its default when config.txt does not define it.
+#pragma once
+
+#include <string>
+
+struct Settings {
+    // Base address of the ranking server, without a trailing slash.
+    std::string rankingServer = "http://127.0.0.1:8417";
+    // Base address of the Twitter API used by the account link.
+    std::string twitterApiServer = "https://api.twitter.com";
+    // The consumer credentials of the account link; empty means "not configured".
+    std::string twitterConsumerKey;
+    std::string twitterConsumerSecret;
+};
+
+extern Settings settings;

@@ -1,0 +1,38 @@
+// The music and effect tables, background image loading and whole-file reads.
+#pragma once
+
+#include <cstdint>
+
+enum BgmTrack : int { BGM_TITLE = 0, BGM_MAIN = 1 };
+enum SoundEffect : int {
+    SE_OK = 0, SE_CANCEL = 1, SE_CLICK = 2, SE_BU = 3, SE_END = 4, SE_BOMB1 = 5, SE_BOMB2 = 6,
+};
+
+// Handles of the two tables (256 entries each, 0 until loaded).
+extern int bgmHandles[256];
+extern int soundEffectHandles[256];
+
+int LoadImageAsync(const char* path);
+int LoadImageTilesAsync(const char* path, int count, int across, int down, int width, int height,
+                        int* handles);
+
+void LoadBgm();
+void PlayBgm(int track);
+void StopAllBgm();
+void SetBgmVolume(int percent);
+// The 0..255 level the music and effect percentages turn into.
+int BgmLevel(int percent);
+int SoundEffectLevel(int percent);
+
+void LoadSoundEffects();
+void PlaySoundEffect(int effect);
+void SetSoundEffectVolume(int percent);
+
+bool AssetExists(const char* path);
+// Reads up to size bytes (size -1: the whole file) into buffer. When size is
+// -1 the caller must know the buffer holds AssetSize(path) bytes; prefer
+// ReadAssetInto, which never reads past the buffer.
+bool ReadWholeAsset(const char* path, void* buffer, int64_t size);
+// Reads at most capacity bytes of the file into buffer; false when the file
+// cannot be opened or read. Bytes past the file's end are left untouched.
+bool ReadAssetInto(const char* path, void* buffer, int64_t capacity);

@@ -1,0 +1,25 @@
+// Blocking HTTP GET over libcurl. Every request of the game (ranking lists,
+// score registration, the Twitter token exchange) goes through HttpFetch, so
+// each one is bounded in time and in size and can be stood in for by tests.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct HttpOptions {
+    const char* agent = "";           // User-Agent
+    const char* extraHeader = nullptr; // one extra header line, e.g. "Authorization: OAuth ..."
+    long connectTimeoutMs = 2000;
+    long totalTimeoutMs = 4000;
+};
+
+// Fetches url and copies the body (whatever the status) into out, keeping at
+// most capacity - 1 bytes; out[result] is always 0, so the buffer reads as a
+// terminated text. Returns the number of bytes kept (0 when nothing could be
+// fetched). No proxy, never served from a cache. capacity must be >= 1.
+int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity);
+
+// Test seam: when set, HttpFetch calls this instead of the network. The hook
+// receives the url and options and returns the body it wants delivered (which
+// HttpFetch then cuts and terminates exactly as for a real answer).
+void SetHttpSeam(std::function<std::string(const std::string& url, const HttpOptions&)> hook);

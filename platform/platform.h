@@ -1,0 +1,89 @@
+// The game's only door to the window, drawing, input, sound and files.
+// Written by us over SDL2, SDL2_image and SDL2_mixer; no other file of the game
+// includes SDL. Handles are ints, -1 means failure, as every caller expects.
+//
+// Who calls what:
+//   window and loop ......... app/game.cpp (start-up, frame loop, shut-down)
+//   images and drawing ...... scene constructors and Draw operations
+//   input ................... platform/input.cpp (once per frame), play/player.cpp
+//                             (Escape), app/game.cpp (P)
+//   sound ................... platform/assets.cpp (the music and effect tables)
+//   files ................... platform/assets.cpp (ReadWholeAsset), app/savedata.cpp
+#pragma once
+
+#include <cstdint>
+
+// ---- window and frame loop -------------------------------------------------
+void SetWindowed(bool windowed);
+void SetLogOutput(bool on);
+void SetWindowStyle(int preset);            // 9: fixed size, caption, minimise button
+void SetWindowTitle(const char* title);
+void SetWindowIcon(int resourceId);         // 101: data/icon.png
+void SetScreenMode(int width, int height, int bits, int hz);
+int PlatformInit();                         // 0, or -1 on failure
+void PlatformEnd();                         // closes the window, frees every handle
+int PumpMessages();                         // -1 once the window was closed; waits while inactive
+void PresentFrame();                        // shows the back buffer; paces to 60 frames a second
+
+// Packed archives are not used: assets are plain files under the working
+// folder. The calls exist so start-up reads as it always has.
+void UseArchives(bool on);
+void SetArchiveExtension(const char* ext);
+void SetArchiveKey(const char* key);
+
+enum class DrawTarget { BackBuffer };
+enum class DrawFilter { Nearest, Bilinear };
+void SetDrawTarget(DrawTarget target);
+void SetDrawFilter(DrawFilter filter);
+void SeedRandom(int seed);
+
+// ---- images ---------------------------------------------------------------
+void SetLoadAsync(bool on);
+int PendingLoads();                         // images not yet drawable
+int LoadImage(const char* path);            // handle, or -1 when the file is missing
+int LoadImageTiles(const char* path, int count, int across, int down, int width, int height,
+                   int* handles);           // 0 or -1
+void FreeImage(int handle);
+// Size of a loaded picture (0 x 0 while pending or invalid).
+void GetImageSize(int handle, int* width, int* height);
+
+// ---- drawing (onto the 640x480 back buffer) --------------------------------
+using Color = uint32_t;                     // 0x00RRGGBB
+Color MakeColor(int red, int green, int blue);
+enum class BlendMode { None, Alpha };
+void SetBlend(BlendMode mode, int alpha);   // alpha clamped to 0..255
+void DrawImage(float x, float y, int handle, bool transparent);
+void DrawImageRotated(float cx, float cy, double scale, double angle, int handle, bool transparent,
+                      bool flip = false);   // angle in radians, clockwise
+void DrawBox(int x1, int y1, int x2, int y2, Color color, bool filled);  // right/bottom exclusive
+void DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness = 1);
+int SaveScreenPng(int x1, int y1, int x2, int y2, const char* path);     // 0 or -1
+
+// ---- input -----------------------------------------------------------------
+// DirectInput scan codes, the numbering the game's key tests are written in.
+enum KeyCode : int {
+    KEY_ESCAPE = 1, KEY_1 = 2, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9, KEY_0,
+    KEY_Q = 16, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O, KEY_P,
+    KEY_RETURN = 28, KEY_A = 30, KEY_S, KEY_D, KEY_F, KEY_G, KEY_H, KEY_J, KEY_K, KEY_L,
+    KEY_Z = 44, KEY_X, KEY_C, KEY_V, KEY_B, KEY_N, KEY_M, KEY_SPACE = 57,
+    KEY_UP = 200, KEY_LEFT = 203, KEY_RIGHT = 205, KEY_DOWN = 208,
+};
+int IsKeyDown(int scanCode);                // 1 while held
+int GetMouseButtons();                      // bit 0 left, 1 right, 2 middle
+void GetMousePosition(int* x, int* y);      // 640x480 client pixels, not clamped
+
+// ---- sound -----------------------------------------------------------------
+enum class SoundLoadMode { Decoded, Streamed };
+enum class PlayType { Background, Loop };
+void SetSoundLoadMode(SoundLoadMode mode);
+int LoadSound(const char* path, int simultaneousPlays);  // handle, or -1
+int PlaySound(int handle, PlayType type, bool fromStart = true);  // 0 or -1
+void StopSound(int handle);
+int IsSoundPlaying(int handle);             // 1 playing, 0 not, -1 bad handle
+void SetSoundVolume(int volume, int handle);  // 0..255, clamped
+
+// ---- files (relative to the working folder; '\' is read as '/') -------------
+int64_t AssetSize(const char* path);        // -1 if absent
+int OpenAsset(const char* path);            // handle, 0 on failure
+int64_t ReadAsset(void* buffer, int64_t size, int handle);  // bytes read, -1 on failure
+void CloseAsset(int handle);

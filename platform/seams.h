@@ -1,0 +1,35 @@
+// Everything the game asks of the world outside the window goes through here,
+// so tests can stand in for it: the calendar clock, the browser, the
+// clipboard, message boxes and process exit. Each has a default that talks to
+// the real system; a test installs its own with the matching Set... call and
+// passes nullptr to restore the default.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Calendar time in seconds since the epoch. Read only for seeding and the
+// OAuth timestamp: frame timing never depends on it.
+int64_t CalendarTimeSeconds();
+void SetCalendarClock(std::function<int64_t()> clock);
+
+// Opens an address in the user's default browser (SDL_OpenURL). Result not used
+// by the game.
+void OpenInBrowser(const char* url);
+void SetBrowserSeam(std::function<void(const std::string&)> open);
+
+// Puts plain text on the system clipboard. False when it could not be set.
+bool SetClipboard(const char* text);
+void SetClipboardSeam(std::function<bool(const std::string&)> put);
+
+// A modal message box with one OK button and no owner window. Returns when the
+// player closes it.
+void ShowMessageBox(const char* caption, const char* text);
+void SetMessageBoxSeam(std::function<void(const std::string& caption, const std::string& text)> show);
+
+// Ends the process at once with the given code (no shut-down steps run).
+[[noreturn]] void ExitProcess(int code);
+// A test hook must not return normally: it typically throws. If it returns,
+// the process exits for real.
+void SetExitSeam(std::function<void(int code)> exit);
