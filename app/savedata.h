@@ -1,0 +1,21 @@
+// The best score of each mode, kept between runs in save.dat in the working
+// folder: 8 bytes, mode 0 then mode 1, each a little-endian signed 32-bit value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr const char* SAVE_DATA_PATH = "save.dat";
+constexpr size_t SAVE_DATA_SIZE = 8;
+
+// Byte layout of the file, shared by the reader, the writer and the tests.
+void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE]);
+// Missing trailing bytes (size < 8) count as zero; bytes past 8 are ignored.
+void DecodeSaveData(const unsigned char* data, size_t size, int32_t bestScore[2]);
+
+// Writes both of globals.player's best scores, replacing save.dat whole and
+// atomically (an interrupted write leaves the previous file intact).
+void WriteSaveData();
+// False when there is no save.dat. Otherwise fills globals.player's best
+// scores from at most the first 8 bytes and returns true.
+bool ReadSaveData();

@@ -1,0 +1,18 @@
+// The score frame around the board: frame picture, best score, score, time
+// bar and the per-kind gauges. One object lives for the whole process
+// (globals.frame).
+#pragma once
+
+#include "play/board.h"
+
+class CFrame {
+public:
+    CFrame();  // starts its pictures loading
+    virtual ~CFrame();
+
+    int frameImages[2];              // by character
+    int pieceImages[PIECE_KINDS];
+    int shadowImages[PIECE_KINDS];
+
+    void Draw() const;
+};
