@@ -1,0 +1,15 @@
+// Start-up, the frame loop and shut-down. main() only calls RunGame(); tests
+// call StartUp(), then RunFrame() as often as they like, then ShutDown().
+#pragma once
+
+// The start-up sequence up to the first frame. Returns 0, or -1 when the
+// platform could not start (the process should then end with -1).
+int StartUp();
+// One turn of the frame loop: update, draw, screenshot key, present, then the
+// quit and window checks. Returns false once the loop must end.
+bool RunFrame();
+void UpdateScene();
+void DrawScene();
+void ShutDown();
+// The whole program; returns the process exit code.
+int RunGame();

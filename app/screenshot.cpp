@@ -1,0 +1,48 @@
+// Screenshots are numbered after the highest number already in ss/. Numbers
+// are read as the run of digits right before ".png", whatever its length, so
+// the count goes on past 999 instead of overwriting ss/1000.png forever.
+#include "app/screenshot.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+std::vector<std::string> ListFiles(const char* folder, const char* suffix) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder);
+    if (!dir) return names;
+    size_t suffixLength = std::strlen(suffix);
+    while (dirent* entry = readdir(dir)) {
+        size_t length = std::strlen(entry->d_name);
+        if (length >= suffixLength && std::strcmp(entry->d_name + length - suffixLength, suffix) == 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+int NextScreenshotNumber(const std::vector<std::string>& names) {
+    long long highest = 0;
+    for (const std::string& name : names) {
+        size_t dot = name.find(".png");
+        if (dot == std::string::npos || dot + 4 != name.size()) continue;
+        size_t start = dot;
+        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+        if (start == dot || dot - start > 9) continue;  // no digits, or beyond any count we reach
+        long long n = std::stoll(name.substr(start, dot - start));
+        if (n > highest) highest = n;
+    }
+    return int(highest + 1);
+}
+
+void SaveScreenshot() {
+    mkdir("ss", 0755);
+    int number = NextScreenshotNumber(ListFiles("ss", ".png"));
+    char path[32];
+    std::snprintf(path, sizeof path, "ss/%03d.png", number);
+    SaveScreenPng(0, 0, 640, 480, path);
+}

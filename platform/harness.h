@@ -1,0 +1,43 @@
+// Controls for tests and tools that drive whole frames without a person at the
+// keyboard. The game itself never calls these.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace harness {
+
+// When on, the mouse and keys come from the values set below instead of the
+// window system. Turning it on clears every injected key and button.
+void InjectInput(bool on);
+void SetMouse(int x, int y);
+void SetMouseButtons(int buttons);  // bit 0 left, 1 right, 2 middle
+void SetKey(int scanCode, bool down);
+
+// Pacing off: PresentFrame returns at once, so tests run as fast as they can.
+void SetPacing(bool on);
+
+// Blocks until every background image load has been decoded and turned into a
+// texture (PendingLoads() == 0 afterwards).
+void FinishLoads();
+
+// Asks PumpMessages to report the window as closed, as a click on the close
+// button would.
+void RequestClose();
+
+// The back buffer as 0xAARRGGBB pixels, 640 x 480, row by row.
+std::vector<uint32_t> ReadBackBuffer();
+uint32_t BackBufferPixel(int x, int y);
+
+// Counters that tests read to check what the game asked of the sound layer.
+struct SoundStats {
+    int plays = 0;        // PlaySound calls that started a sound
+    int lastVolume = -1;  // last level applied with SetSoundVolume
+};
+SoundStats SoundStatsOf(int handle);
+const char* SoundPathOf(int handle);  // the path a handle was loaded from ("" if none)
+
+// Presents counted since PlatformInit.
+int64_t PresentCount();
+
+}  // namespace harness

@@ -1,0 +1,85 @@
+// The game's HTTP GET over libcurl. Bounded in time (connect and total
+// timeouts) and in size (what does not fit the caller's buffer is dropped),
+// so a dead, slow or hostile server can neither freeze nor overrun the game.
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::function<std::string(const std::string&, const HttpOptions&)> httpSeam;
+
+struct Sink {
+    char* out;
+    int capacity;  // bytes that may hold answer bytes (terminator excluded)
+    int used;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+    Sink* sink = static_cast<Sink*>(user);
+    size_t bytes = size * count;
+    size_t room = size_t(sink->capacity - sink->used);
+    size_t take = std::min(bytes, room);
+    if (take > 0) {
+        std::memcpy(sink->out + sink->used, data, take);
+        sink->used += int(take);
+    }
+    // Once the buffer is full the rest of the answer is not worth waiting for.
+    return take == bytes ? bytes : (room == 0 ? 0 : take);
+}
+
+bool curlReady = false;
+
+}  // namespace
+
+void SetHttpSeam(std::function<std::string(const std::string&, const HttpOptions&)> hook) {
+    httpSeam = std::move(hook);
+}
+
+int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity) {
+    if (!out || capacity < 1) return 0;
+    out[0] = 0;
+    Sink sink{out, capacity - 1, 0};
+    if (httpSeam) {
+        std::string body = httpSeam(url ? url : "", options);
+        sink.used = int(std::min(body.size(), size_t(sink.capacity)));
+        std::memcpy(out, body.data(), size_t(sink.used));
+        out[sink.used] = 0;
+        return sink.used;
+    }
+    if (!url) return 0;
+    if (!curlReady) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curlReady = true;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) return 0;
+    curl_slist* headers = nullptr;
+    // Always from the server, never from a cache on the way.
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    if (options.extraHeader && *options.extraHeader) headers = curl_slist_append(headers, options.extraHeader);
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent ? options.agent : "");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the environment says
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_perform(curl);  // the status is not looked at: the body counts
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    out[sink.used] = 0;
+    return sink.used;
+}

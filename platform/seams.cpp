@@ -1,0 +1,52 @@
+#include "platform/seams.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+std::function<int64_t()> clockSeam;
+std::function<void(const std::string&)> browserSeam;
+std::function<bool(const std::string&)> clipboardSeam;
+std::function<void(const std::string&, const std::string&)> messageBoxSeam;
+std::function<void(int)> exitSeam;
+}  // namespace
+
+int64_t CalendarTimeSeconds() {
+    if (clockSeam) return clockSeam();
+    return int64_t(std::time(nullptr));
+}
+void SetCalendarClock(std::function<int64_t()> clock) { clockSeam = std::move(clock); }
+
+void OpenInBrowser(const char* url) {
+    if (browserSeam) {
+        browserSeam(url ? url : "");
+        return;
+    }
+    if (url) SDL_OpenURL(url);
+}
+void SetBrowserSeam(std::function<void(const std::string&)> open) { browserSeam = std::move(open); }
+
+bool SetClipboard(const char* text) {
+    if (clipboardSeam) return clipboardSeam(text ? text : "");
+    return SDL_SetClipboardText(text ? text : "") == 0;
+}
+void SetClipboardSeam(std::function<bool(const std::string&)> put) { clipboardSeam = std::move(put); }
+
+void ShowMessageBox(const char* caption, const char* text) {
+    if (messageBoxSeam) {
+        messageBoxSeam(caption ? caption : "", text ? text : "");
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr);
+}
+void SetMessageBoxSeam(std::function<void(const std::string&, const std::string&)> show) {
+    messageBoxSeam = std::move(show);
+}
+
+void ExitProcess(int code) {
+    if (exitSeam) exitSeam(code);
+    std::_Exit(code);
+}
+void SetExitSeam(std::function<void(int)> exit) { exitSeam = std::move(exit); }
