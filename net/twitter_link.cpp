@@ -1,0 +1,3 @@
+#include "net/twitter_link.h"
+
+TwitterLinkState twitterLink;
