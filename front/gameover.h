@@ -1,0 +1,59 @@
+// The game-over scene: the score over the game-over picture, a button that
+// registers it with the ranking server and one that shares it; a right click
+// goes back to the title. One object lives for the whole run (globals.gameover).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "front/title.h"
+
+constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 636, 220};
+constexpr ButtonRect SHARE_BUTTON_RECT = {396, 228, 636, 252};
+constexpr int GAMEOVER_FADE_FRAMES = 32;
+
+// Where the score is drawn.
+constexpr int GAMEOVER_SCORE_X = 420;
+constexpr int GAMEOVER_SCORE_Y = 128;
+
+// The record sent to the ranking server, all numbers little-endian:
+// name (8 bytes, zero-padded), score (int32), frameCount (int32),
+// character (1 byte), mode (1 byte).
+constexpr size_t SCORE_RECORD_SIZE = 18;
+struct ScoreRecord {
+    unsigned char bytes[SCORE_RECORD_SIZE];
+};
+
+// A name longer than 8 bytes (the set-up never lets one through) is cut at 8.
+ScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
+                            int character, int mode);
+// The record in the URL-safe Base64 alphabet: 24 characters, no padding.
+std::string ScoreRecordQuery(const ScoreRecord& record);
+// The full registration address under the ranking server's base address.
+std::string RegisterAddress(const std::string& rankingServer, const ScoreRecord& record);
+
+// The Twitter share-page address for a score, its status text in
+// percent-encoded UTF-8. rankingServer gives the product page's host.
+std::string ShareAddress(int mode, int character, int32_t score, const std::string& rankingServer);
+// Host (and port) of a base address, without scheme, user:password@ or path.
+std::string HostOfAddress(const std::string& address);
+
+// Puts text on the system clipboard; false when it could not.
+bool CopyTextToClipboard(const char* text);
+
+class CGameover {
+public:
+    CGameover();  // starts the picture loading
+    virtual ~CGameover();
+
+    int gameoverImage;
+    int32_t timer;  // frames spent in this scene over the whole run; never reset
+
+    void Update();
+    void Draw() const;
+    // Sends this game's record to the ranking server; the answer is not read.
+    void RegisterScore();
+    // Opens the share page in the browser and copies its address.
+    void ShareScore();
+};

@@ -1,0 +1,102 @@
+#include "front/ranking.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "front/title.h"
+#include "platform/http.h"
+
+int HttpGet(const char* url, char* out, int capacity) {
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    return HttpFetch(url, options, out, capacity);
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view separators) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    do {
+        size_t p = separators.empty() ? std::string_view::npos
+                                      : text.find_first_of(separators, start);
+        if (p == std::string_view::npos) p = text.size();
+        pieces.emplace_back(text.substr(start, p - start));
+        start = p + 1;
+    } while (start <= text.size());
+    return pieces;
+}
+
+int32_t DecimalValue(std::string_view text) {
+    size_t i = 0;
+    // The C locale's white space, as atoi skips it.
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulate the magnitude and stop growing it once it is past the range:
+    // a server that sends forty digits gets the nearest representable score.
+    int64_t magnitude = 0;
+    const int64_t limit = static_cast<int64_t>(INT32_MAX) + 1;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (magnitude <= limit) magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    if (negative) {
+        if (magnitude > limit) magnitude = limit;
+        return static_cast<int32_t>(-magnitude);
+    }
+    if (magnitude > INT32_MAX) magnitude = INT32_MAX;
+    return static_cast<int32_t>(magnitude);
+}
+
+void ParseRankingAnswers(const char* answerStandard, const char* answerRespect,
+                         RankingEntry lists[RANKING_LISTS][RANKING_ENTRIES]) {
+    for (int list = 0; list < RANKING_LISTS; ++list) {
+        for (int k = 0; k < RANKING_ENTRIES; ++k) lists[list][k] = RankingEntry{};
+    }
+    if (answerStandard[0] != '1' || answerRespect[0] != '1') return;
+
+    const std::vector<std::string> lines[RANKING_LISTS] = {SplitText(answerStandard, "\n"),
+                                                           SplitText(answerRespect, "\n")};
+    size_t n = RANKING_ENTRIES;
+    for (const auto& l : lines) n = std::min(n, l.size());
+
+    for (size_t i = 0; i < n; ++i) {
+        for (int list = 0; list < RANKING_LISTS; ++list) {
+            const std::vector<std::string> fields = SplitText(lines[list][i], ",");
+            if (fields.size() < 4) continue;  // e.g. the empty piece after a final line feed
+            RankingEntry& entry = lists[list][i];
+            entry.name = fields[1];
+            entry.score = DecimalValue(fields[2]);
+            entry.character = DecimalValue(fields[3]);
+        }
+    }
+}
+
+void CTitle::FetchRankings() {
+    static char answers[RANKING_LISTS][HTTP_BUFFER_SIZE];
+    for (int list = 0; list < RANKING_LISTS; ++list) {
+        std::memset(answers[list], 0, sizeof answers[list]);
+        const std::string url =
+            settings.rankingServer + "/product/qz41/ranking.cgi?mode=" + std::to_string(list);
+        HttpGet(url.c_str(), answers[list], HTTP_BUFFER_SIZE);
+    }
+    ParseRankingAnswers(answers[0], answers[1], rankings);
+}
+
+const char* CharacterName(int32_t character) {
+    switch (character) {
+    case 0: return "Ivo";
+    case 1: return "Pellar";
+    default: return "?";
+    }
+}
+
+int FormatRankingLine(char* out, size_t capacity, int rank, const RankingEntry& entry) {
+    return std::snprintf(out, capacity, "%2d %8s %06d %s", rank, entry.name.c_str(),
+                         static_cast<int>(entry.score), CharacterName(entry.character));
+}

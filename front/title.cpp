@@ -1,0 +1,252 @@
+#include "front/title.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "app/globals.h"
+#include "platform/assets.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "play/board.h"
+#include "play/player.h"
+
+bool HitRect(int x, int y, const ButtonRect& rect) {
+    return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom;
+}
+
+bool HitRect(const ButtonRect& rect) { return HitRect(input.mouseX, input.mouseY, rect); }
+
+void DrawHighlight(const ButtonRect& rect) {
+    SetBlend(BlendMode::Alpha, 128);
+    DrawBox(rect.left, rect.top, rect.right, rect.bottom, MakeColor(255, 255, 255), true);
+    SetBlend(BlendMode::None, 0);
+}
+
+CTitle::CTitle() {
+    titleImage = LoadImageAsync("data/title.png");
+    logoImage = LoadImageAsync("data/logo.png");
+    storyImage = LoadImageAsync("data/arasuji.png");
+    startImage = LoadImageAsync("data/start.png");
+    nowLoadingImage = LoadImageAsync("data/nl.png");
+    ruleImages[0] = LoadImageAsync("data/rule1.png");
+    ruleImages[1] = LoadImageAsync("data/rule2.png");
+    ruleImages[2] = LoadImageAsync("data/rule3.png");
+    ruleImages[3] = LoadImageAsync("data/rule4.png");
+    ruleImages[4] = LoadImageAsync("data/rule5.png");
+    rankingImages[0] = LoadImageAsync("data/rank1.png");
+    rankingImages[1] = LoadImageAsync("data/rank2.png");
+    rankingEntryTimer = 0;
+    timer = 0;
+    page = TITLE_MENU;
+    subPage = 0;
+}
+
+CTitle::~CTitle() {
+    FreeImage(titleImage);
+    FreeImage(logoImage);
+    FreeImage(storyImage);
+    FreeImage(startImage);
+    FreeImage(nowLoadingImage);
+    for (int image : ruleImages) FreeImage(image);
+    for (int image : rankingImages) FreeImage(image);
+}
+
+void CTitle::Reset() {
+    timer = 0;
+    page = TITLE_MENU;
+    subPage = 0;
+    rankingEntryTimer = 0;
+}
+
+void CTitle::StartGame() {
+    globals.player->Reset();
+    globals.block->Deal();
+    globals.scene = SCENE_PLAY;
+    StopAllBgm();
+}
+
+void CTitle::Update() {
+    const bool left = MousePressed(MOUSE_LEFT);
+    const bool right = MousePressed(MOUSE_RIGHT);
+
+    if (timer < TITLE_INTRO_FRAMES) {
+        // A click only cuts the fade short; it never chooses a menu entry.
+        if (left) timer = TITLE_INTRO_FRAMES;
+        ++timer;
+        return;
+    }
+
+    switch (page) {
+    case TITLE_MENU:
+        if (left) {
+            for (int k = 0; k < MENU_ENTRIES; ++k) {
+                if (!HitRect(MenuEntryRect(k))) continue;
+                PlaySoundEffect(SE_CLICK);
+                switch (k) {
+                case 0: page = TITLE_START; break;
+                case 1: page = TITLE_STORY; break;
+                case 2: page = TITLE_RULES; subPage = 0; break;
+                case 3: page = TITLE_RANKING; subPage = 0; rankingEntryTimer = timer; break;
+                default: globals.quitRequested = true; break;
+                }
+                break;
+            }
+        }
+        break;
+
+    case TITLE_STORY:
+        if (right) {
+            page = TITLE_MENU;
+            PlaySoundEffect(SE_CANCEL);
+        }
+        break;
+
+    case TITLE_RULES:
+        if (left) {
+            if (subPage != 0 && HitRect(BACK_ARROW_RECT)) {
+                --subPage;
+                PlaySoundEffect(SE_CLICK);
+            }
+            if (subPage != RULE_PAGES - 1 && HitRect(FORWARD_ARROW_RECT)) {
+                ++subPage;
+                PlaySoundEffect(SE_CLICK);
+            }
+        }
+        if (right) {
+            page = TITLE_MENU;
+            PlaySoundEffect(SE_CANCEL);
+        }
+        break;
+
+    case TITLE_START:
+        if (left) {
+            for (int k = 0; k < 2; ++k) {
+                if (HitRect(CharacterOptionRect(k))) globals.character = k;
+            }
+            for (int k = 0; k < 2; ++k) {
+                if (HitRect(ModeOptionRect(k))) globals.mode = k;
+            }
+            if (HitRect(START_BUTTON_RECT)) StartGame();
+        }
+        if (right) {
+            page = TITLE_MENU;
+            PlaySoundEffect(SE_CANCEL);
+        }
+        break;
+
+    case TITLE_RANKING:
+        // The entry frame drew the now-loading picture; this frame blocks on
+        // the two requests while it stays on screen.
+        if (timer - 1 == rankingEntryTimer) {
+            FetchRankings();
+            subPage = 0;
+        }
+        if (left) {
+            if (subPage != 0 && HitRect(BACK_ARROW_RECT)) {
+                --subPage;
+                PlaySoundEffect(SE_CLICK);
+            }
+            if (subPage != RANKING_LISTS - 1 && HitRect(FORWARD_ARROW_RECT)) {
+                ++subPage;
+                PlaySoundEffect(SE_CLICK);
+            }
+        }
+        if (right) {
+            page = TITLE_MENU;
+            PlaySoundEffect(SE_CANCEL);
+        }
+        break;
+
+    default:
+        break;
+    }
+    ++timer;
+}
+
+void CTitle::DrawRankingList(int list) const {
+    char line[RANKING_LINE_CAPACITY];
+    for (int k = 0; k < RANKING_ENTRIES; ++k) {
+        FormatRankingLine(line, sizeof line, k + 1, rankings[list][k]);
+        DrawBitmapText(line, RANKING_LINE_X, RankingLineY(k));
+    }
+}
+
+void CTitle::Draw() const {
+    DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
+
+    if (timer < TITLE_INTRO_FRAMES) {
+        SetBlend(BlendMode::Alpha, 8 * timer);
+        DrawImage(0, 0, titleImage, true);
+        DrawImage(0, 0, logoImage, true);
+        SetBlend(BlendMode::None, 0);
+        return;
+    }
+
+    DrawImage(0, 0, titleImage, true);
+    // A slow bob of the logo, up to 8 pixels each way, once round in 360 frames.
+    const float angle = static_cast<float>(timer - 32) * std::numbers::pi_v<float> / 180.0f;
+    const int bob = static_cast<int>(8.0f * std::sin(angle));
+    DrawImage(0, static_cast<float>(bob), logoImage, true);
+
+    switch (page) {
+    case TITLE_MENU:
+        for (int k = 0; k < MENU_ENTRIES; ++k) {
+            if (HitRect(MenuEntryRect(k))) DrawHighlight(MenuEntryRect(k));
+        }
+        break;
+
+    case TITLE_STORY:
+        DrawImage(0, 0, storyImage, true);
+        break;
+
+    case TITLE_RULES: {
+        const int rule = subPage >= 0 && subPage < RULE_PAGES ? subPage : 0;
+        DrawImage(0, 0, ruleImages[rule], true);
+        if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
+        if (HitRect(FORWARD_ARROW_RECT) && subPage != RULE_PAGES - 1) {
+            DrawHighlight(FORWARD_ARROW_RECT);
+        }
+        break;
+    }
+
+    case TITLE_START: {
+        DrawImage(0, 0, startImage, true);
+        const Color frameColor = MakeColor(32, 32, 32);
+        const int character = globals.character == 1 ? 1 : 0;
+        const int mode = globals.mode == 1 ? 1 : 0;
+        const ButtonRect chosenCharacter = CharacterOptionRect(character);
+        const ButtonRect chosenMode = ModeOptionRect(mode);
+        DrawBox(chosenCharacter.left, chosenCharacter.top, chosenCharacter.right,
+                chosenCharacter.bottom, frameColor, false);
+        DrawBox(chosenMode.left, chosenMode.top, chosenMode.right, chosenMode.bottom, frameColor,
+                false);
+        for (int k = 0; k < 2; ++k) {
+            if (HitRect(CharacterOptionRect(k))) DrawHighlight(CharacterOptionRect(k));
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (HitRect(ModeOptionRect(k))) DrawHighlight(ModeOptionRect(k));
+        }
+        if (HitRect(START_BUTTON_RECT)) DrawHighlight(START_BUTTON_RECT);
+        break;
+    }
+
+    case TITLE_RANKING: {
+        const int list = subPage >= 0 && subPage < RANKING_LISTS ? subPage : 0;
+        DrawImage(0, 0, rankingImages[list], true);
+        if (timer == rankingEntryTimer + 1) {
+            DrawImageRotated(320, 240, 1.0, 0.0, nowLoadingImage, true, false);
+            break;
+        }
+        DrawRankingList(list);
+        if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
+        if (HitRect(FORWARD_ARROW_RECT) && subPage != RANKING_LISTS - 1) {
+            DrawHighlight(FORWARD_ARROW_RECT);
+        }
+        break;
+    }
+
+    default:
+        break;
+    }
+}

@@ -1,0 +1,70 @@
+// The title scene: intro fade, the menu painted on the title picture, and the
+// Story, Rules, Start and Ranking pages. One object lives for the whole run
+// (globals.title); it is re-entered through Reset.
+#pragma once
+
+#include <cstdint>
+
+#include "front/ranking.h"
+
+enum TitlePage : int {
+    TITLE_MENU = 0, TITLE_STORY = 1, TITLE_RULES = 2, TITLE_START = 3, TITLE_RANKING = 4,
+};
+
+// A button on screen; all four edges belong to it.
+struct ButtonRect {
+    int left, top, right, bottom;
+};
+
+// True when this frame's mouse position lies in the rectangle, edges included.
+bool HitRect(const ButtonRect& rect);
+// The same test for an explicit point.
+bool HitRect(int x, int y, const ButtonRect& rect);
+// Half-transparent white box over a button, the same for every scene.
+void DrawHighlight(const ButtonRect& rect);
+
+constexpr int TITLE_INTRO_FRAMES = 32;
+constexpr int RULE_PAGES = 5;
+constexpr int MENU_ENTRIES = 5;
+
+// Menu entry k: 0 Start, 1 Story, 2 Rules, 3 Ranking, 4 quit.
+constexpr ButtonRect MenuEntryRect(int k) { return {427, 220 + 48 * k, 587, 260 + 48 * k}; }
+constexpr ButtonRect BACK_ARROW_RECT = {92, 378, 146, 408};
+constexpr ButtonRect FORWARD_ARROW_RECT = {492, 378, 546, 408};
+constexpr ButtonRect CharacterOptionRect(int k) { return {232 + 96 * k, 202, 312 + 96 * k, 226}; }
+constexpr ButtonRect ModeOptionRect(int k) { return {232 + 96 * k, 256, 312 + 96 * k, 280}; }
+constexpr ButtonRect START_BUTTON_RECT = {280, 303, 360, 327};
+
+// Where line k of a ranking list is drawn.
+constexpr int RANKING_LINE_X = 92;
+constexpr int RankingLineY(int k) { return 128 + 24 * k; }
+
+class CTitle {
+public:
+    CTitle();  // starts the twelve pictures loading
+    virtual ~CTitle();
+
+    int titleImage;
+    int logoImage;
+    int storyImage;
+    int startImage;
+    int ruleImages[RULE_PAGES];
+    int rankingImages[RANKING_LISTS];
+    int nowLoadingImage;
+    int32_t rankingEntryTimer;
+    int32_t timer;       // frames since the title was entered
+    int32_t page;        // TitlePage
+    int32_t subPage;     // Rules: picture 0..4; Ranking: list 0 or 1
+    RankingEntry rankings[RANKING_LISTS][RANKING_ENTRIES];
+
+    void Update();
+    void Draw() const;
+    // Next frame starts with the fade-in on the Menu page.
+    void Reset();
+    // Clears both lists and refills them from the ranking server (blocking).
+    void FetchRankings();
+
+private:
+    void StartGame();
+    void DrawRankingList(int list) const;
+};
