@@ -1,0 +1,45 @@
+// save.dat: both best scores, little-endian, written whole and atomically.
+#include "app/savedata.h"
+
+#include "app/globals.h"
+#include "platform/assets.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "play/player.h"
+
+void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE]) {
+    for (int mode = 0; mode < 2; ++mode) {
+        const uint32_t value = static_cast<uint32_t>(bestScore[mode]);
+        for (int k = 0; k < 4; ++k) out[mode * 4 + k] = static_cast<unsigned char>(value >> (8 * k));
+    }
+}
+
+void DecodeSaveData(const unsigned char* data, size_t size, int32_t bestScore[2]) {
+    for (int mode = 0; mode < 2; ++mode) {
+        uint32_t value = 0;
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = static_cast<size_t>(mode * 4 + k);
+            const uint32_t byte = (data != nullptr && at < size) ? data[at] : 0u;
+            value |= byte << (8 * k);
+        }
+        bestScore[mode] = static_cast<int32_t>(value);
+    }
+}
+
+void WriteSaveData() {
+    if (globals.player == nullptr) return;
+    unsigned char bytes[SAVE_DATA_SIZE];
+    EncodeSaveData(globals.player->bestScore, bytes);
+    // A failed write leaves the previous file as it was; the game goes on.
+    WriteFileAtomic(SAVE_DATA_PATH, bytes, sizeof bytes);
+}
+
+bool ReadSaveData() {
+    if (AssetSize(SAVE_DATA_PATH) == -1) return false;
+    // Never more than the 8 bytes that matter, whatever the file's size; an
+    // unreadable or short file leaves zeros.
+    unsigned char bytes[SAVE_DATA_SIZE] = {};
+    ReadAssetInto(SAVE_DATA_PATH, bytes, sizeof bytes);
+    if (globals.player != nullptr) DecodeSaveData(bytes, sizeof bytes, globals.player->bestScore);
+    return true;
+}

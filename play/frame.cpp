@@ -1,0 +1,61 @@
+// The score frame: picture by character, best score and score, the time bar
+// and (Standard only) one gauge per plain kind.
+#include "play/frame.h"
+
+#include <cstdio>
+
+#include "app/globals.h"
+#include "platform/assets.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "play/player.h"
+
+CFrame::CFrame() {
+    frameImages[0] = LoadImageAsync("data\\frame1.png");
+    frameImages[1] = LoadImageAsync("data\\frame2.png");
+    LoadImageTilesAsync("data\\obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
+                        pieceImages);
+    LoadImageTilesAsync("data\\shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
+                        shadowImages);
+}
+
+CFrame::~CFrame() {
+    FreeImage(frameImages[0]);
+    FreeImage(frameImages[1]);
+    for (int k = 0; k < PIECE_KINDS; ++k) {
+        FreeImage(pieceImages[k]);
+        FreeImage(shadowImages[k]);
+    }
+}
+
+void CFrame::Draw() const {
+    const int character = globals.character == 1 ? 1 : 0;
+    const int mode = globals.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
+    DrawImage(0, 0, frameImages[character], true);
+
+    const CPlayer* player = globals.player;
+    if (player == nullptr) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", static_cast<int>(player->bestScore[mode]));
+    DrawBitmapText(text, 480, 140);
+    std::snprintf(text, sizeof text, "%06d", static_cast<int>(player->score));
+    DrawBitmapText(text, 480, 192);
+
+    const Color grey = MakeColor(32, 32, 32);
+    DrawBox(480, 248, 624, 268, grey, false);
+    const int bar = player->timeLeft / 32;  // 144 pixels for a full game
+    DrawBox(480, 248, 480 + (bar > 0 ? bar : 0), 268, grey, true);
+
+    if (mode != MODE_STANDARD) return;
+    static const int gaugeKinds[7] = {1, 2, 3, 4, 5, 6, 8};
+    for (int i = 0; i < 7; ++i) {
+        const int kind = gaugeKinds[i];
+        const int y = 288 + 24 * i;
+        DrawImage(480, y, shadowImages[kind], true);
+        DrawImage(480, y, pieceImages[kind], true);
+        DrawBox(512, y, 612, y + 20, grey, false);
+        int fill = player->tally[kind] % TALLY_BONUS_STEP;
+        if (fill < 0) fill = 0;
+        DrawBox(512, y, 512 + 5 * fill, y + 20, grey, true);
+    }
+}

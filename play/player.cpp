@@ -1,0 +1,160 @@
+// The game in progress: start phase, play with scoring, penalties and the
+// special move, the timer and the end phase that saves and hands over to the
+// game-over scene.
+#include "play/player.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "app/savedata.h"
+#if __has_include("front/title.h")
+#include "front/title.h"
+#define KORVA_HAVE_TITLE 1
+#endif
+#include "platform/assets.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+
+// All cells within Manhattan distance 2: the centre and its four neighbours
+// go at once, the outer ring one stagger later.
+const SpecialCell specialPattern[SPECIAL_CELLS] = {
+    {0, 0, 0},  {1, 0, 0},  {0, 1, 0},  {-1, 0, 0}, {0, -1, 0},
+    {2, 0, 1},  {1, 1, 1},  {1, -1, 1}, {0, 2, 1},  {0, -2, 1},
+    {-1, 1, 1}, {-1, -1, 1}, {-2, 0, 1},
+};
+
+namespace {
+
+int CurrentMode() { return globals.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD; }
+
+}  // namespace
+
+CPlayer::CPlayer() {
+    readyImage = LoadImageAsync("data\\ready.png");
+    bestScore[0] = 0;
+    bestScore[1] = 0;
+    Reset();
+}
+
+CPlayer::~CPlayer() = default;
+
+void CPlayer::Reset() {
+    timeLeft = GAME_FRAMES;
+    playFrame = 0;
+    std::memset(soundSchedule, 0, sizeof soundSchedule);
+    score = 0;
+    std::memset(tally, 0, sizeof tally);
+    lockout = 0;
+    readyCountdown = READY_FRAMES;
+    endCountdown = 0;
+    specialReady = true;
+}
+
+void CPlayer::Update() {
+    if (readyCountdown > 0) {
+        if (--readyCountdown == 0) PlayBgm(BGM_MAIN);
+        return;
+    }
+    if (endCountdown > 0) {
+        if (--endCountdown == 0) {
+            WriteSaveData();
+            globals.scene = SCENE_GAMEOVER;
+        }
+        return;
+    }
+
+    // Escape leaves at once without saving; the rest of this frame still runs.
+    if (IsKeyDown(KEY_ESCAPE)) {
+#ifdef KORVA_HAVE_TITLE
+        if (globals.title != nullptr) globals.title->Reset();
+#endif
+        StopAllBgm();
+        PlayBgm(BGM_TITLE);
+        globals.scene = SCENE_TITLE;
+    }
+
+    const int mode = CurrentMode();
+    const bool standard = mode == MODE_STANDARD;
+    CBlock* block = globals.block;
+    const int x = input.mouseX;
+    const int y = input.mouseY;
+
+    if (block != nullptr && MousePressed(MOUSE_LEFT) && lockout == 0 && x > BOARD_LEFT &&
+        x < BOARD_LEFT + BOARD_SIZE * CELL_PIXELS && y > BOARD_TOP &&
+        y < BOARD_TOP + BOARD_SIZE * CELL_PIXELS) {
+        const int column = (x - BOARD_LEFT) / CELL_PIXELS;
+        const int row = (y - BOARD_TOP) / CELL_PIXELS;
+        if (block->TypeAt(column, row) == PIECE_EMPTY) {
+            int32_t removed[PIECE_KINDS] = {};
+            int32_t longestRun = 0;
+            const bool anything = block->ResolveClick(column, row, removed, longestRun);
+
+            int32_t total = 0;
+            for (int kind = 0; kind < PIECE_KINDS; ++kind) {
+                const int32_t old = tally[kind];
+                tally[kind] = old + removed[kind];
+                total += removed[kind];
+                if (standard && tally[kind] / TALLY_BONUS_STEP > old / TALLY_BONUS_STEP) {
+                    score += TALLY_BONUS;
+                }
+            }
+            score += standard ? (longestRun + 1) * total * 10 : total * 10;
+
+            if (removed[PIECE_HAZARD] > 0 || !anything) {
+                lockout = LOCKOUT_FRAMES;
+                PlaySoundEffect(SE_BU);
+            } else {
+                // One removal sound per step of the run, in time with the pops.
+                for (int32_t j = 0; j <= longestRun; ++j) {
+                    const int32_t at = playFrame + RUN_STAGGER * j;
+                    if (at >= 0 && at < SOUND_SCHEDULE_SIZE) soundSchedule[at] = 1;
+                }
+            }
+
+            if (!standard && block->IsCleared()) {
+                score += timeLeft;
+                timeLeft = 0;
+            }
+        }
+    }
+
+    if (block != nullptr && MousePressed(MOUSE_RIGHT) && specialReady && standard) {
+        // Truncating division: a cursor a little left of or above the board
+        // still aims at column or row 0.
+        const int column = (x - BOARD_LEFT) / CELL_PIXELS;
+        const int row = (y - BOARD_TOP) / CELL_PIXELS;
+        if (globals.character == 1) {
+            const int kind = static_cast<int>(BoardRandomBetween(6, 1));
+            PlaySoundEffect(SE_BOMB2);
+            for (const SpecialCell& at : specialPattern) {
+                const int c = column + at.columnOffset;
+                const int r = row + at.rowOffset;
+                if (CBlock::OnBoard(c, r) && block->TypeAt(c, r) != PIECE_EMPTY) {
+                    block->SetType(c, r, kind);
+                }
+            }
+        } else {
+            PlaySoundEffect(SE_BOMB1);
+            for (const SpecialCell& at : specialPattern) {
+                const int c = column + at.columnOffset;
+                const int r = row + at.rowOffset;
+                if (CBlock::OnBoard(c, r)) block->RemoveCell(c, r, at.delay);
+            }
+        }
+        specialReady = false;
+    }
+
+    if (playFrame >= 0 && playFrame < SOUND_SCHEDULE_SIZE && soundSchedule[playFrame] != 0) {
+        PlaySoundEffect(SE_OK);
+    }
+    if (lockout > 0) --lockout;
+    if (score >= bestScore[mode]) bestScore[mode] = score;
+
+    ++playFrame;
+    --timeLeft;
+    if (timeLeft <= 0) {
+        StopAllBgm();
+        PlaySoundEffect(SE_END);
+        endCountdown = END_FRAMES;
+    }
+}
