@@ -98,7 +98,8 @@ int LoadSound(const char* path, int simultaneousPlays) {
     s.path = p;
     s.slots = std::clamp(simultaneousPlays, 1, 3);
     if (audioOpen) {
-        if (s.streamed) s.music = Mix_LoadMUS(p.c_str());
+        // Music is recognised by its content, not by its file name.
+        if (s.streamed) s.music = Mix_LoadMUS_RW(SDL_RWFromFile(p.c_str(), "rb"), 1);
         else s.chunk = Mix_LoadWAV(p.c_str());
         if (!s.music && !s.chunk) return -1;
     }
