@@ -1,0 +1,49 @@
+// Measures the paced frame loop: updates per second over a run of frames and
+// the share of one core the process used meanwhile.
+//   loop_pacing [frames]   (default 600; run with SDL_VIDEODRIVER=dummy,
+//                           offscreen, or under Xvfb)
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/game.h"
+#include "app/globals.h"
+#include "platform/platform.h"
+
+static double Seconds(clockid_t id) {
+    timespec ts;
+    clock_gettime(id, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+int main(int argc, char** argv) {
+    int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+    // An empty working folder: the loading scene fades in over black and then
+    // waits at its set-up, which is as idle as the game gets.
+    auto dir = std::filesystem::temp_directory_path() / "korva-loop-pacing";
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    if (StartUp() != 0) {
+        std::fprintf(stderr, "platform did not start\n");
+        return 1;
+    }
+    RunFrame();  // first frame anchors the schedule
+    int startCount = globals.frameCount;
+    double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (int i = 0; i < frames; ++i) {
+        UpdateScene();
+        DrawScene();
+        PresentFrame();
+        PumpMessages();
+    }
+    double wall = Seconds(CLOCK_MONOTONIC) - wall0, cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    int counted = globals.frameCount - startCount;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::printf("driver=%s frames=%d wall=%.3fs updates/s=%.3f cpu=%.1f%% of one core\n", driver ? driver : "(default)",
+                counted, wall, counted / wall, 100.0 * cpu / wall);
+    ShutDown();
+    return 0;
+}
