@@ -7,10 +7,7 @@
 
 #include "app/globals.h"
 #include "app/savedata.h"
-#if __has_include("front/title.h")
 #include "front/title.h"
-#define KORVA_HAVE_TITLE 1
-#endif
 #include "platform/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -65,9 +62,7 @@ void CPlayer::Update() {
 
     // Escape leaves at once without saving; the rest of this frame still runs.
     if (IsKeyDown(KEY_ESCAPE)) {
-#ifdef KORVA_HAVE_TITLE
         if (globals.title != nullptr) globals.title->Reset();
-#endif
         StopAllBgm();
         PlayBgm(BGM_TITLE);
         globals.scene = SCENE_TITLE;
