@@ -1,0 +1,28 @@
+#include "app/script_xtal.h"
+
+#include "app/script_engine.h"
+#include "platform/seams.h"
+
+CAny::CAny(ScriptValue value) : value(std::move(value)) {}
+
+CAny::~CAny() = default;
+
+std::string CAny::ToString() const { return ScriptToString(value); }
+
+int CAny::ToInt() const { return ScriptToInt(value); }
+
+CXtal::CXtal(const char* path, bool run) {
+    ScriptOutcome outcome = EvaluateScriptFile(path, run);
+    value = std::move(outcome.module);
+    if (!outcome.error.empty()) {
+        ShowMessageBox("", outcome.error.c_str());
+        ExitProcess(-1);
+    }
+}
+
+CXtal::~CXtal() = default;
+
+CAny CXtal::GetMember(const char* name) const {
+    if (!value) return CAny(ScriptValue::Undefined());
+    return CAny(value->Get(name));
+}
