@@ -12,6 +12,9 @@ struct Settings {
     // The consumer credentials of the account link; empty means "not configured".
     std::string twitterConsumerKey;
     std::string twitterConsumerSecret;
+    // The 640x480 picture is shown at this integer multiple (1-4) for
+    // high-density screens; the game keeps its 640x480 coordinates.
+    int windowScale = 1;
 };
 
 extern Settings settings;

@@ -1,0 +1,26 @@
+// Reading config.txt at set-up: the player's name, the two volumes and the
+// optional settings.
+#pragma once
+
+#include <string>
+
+#include "app/script_engine.h"
+#include "app/script_xtal.h"
+
+// Evaluates "config.txt" in the working folder, checks the player's name
+// (a bad one shows a message box captioned "エラー" and ends the process with
+// -1), applies the music and effect volumes, and fills the optional settings
+// the file defines. A file that cannot be read, compiled or evaluated ends
+// the process the same way, with the engine's text and an empty caption.
+void ReadConfiguration();
+
+// Same, from another file (tests, tools).
+void ReadConfigurationFrom(const char* path);
+
+// Destroys the evaluated configuration script.
+void ReleaseConfiguration();
+
+// The message a player name is refused with, or nullptr when it is fine.
+// Rules in this order: empty, longer than 8 bytes, any byte other than
+// 0-9, a-z, A-Z.
+const char* PlayerNameProblem(const std::string& name);
