@@ -1,3 +1,132 @@
 #include "net/twitter_link.h"
 
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+#include "net/credential_file.h"
+#include "net/oauth.h"
+#include "platform/assets.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/platform.h"
+#include "platform/seams.h"
+
 TwitterLinkState twitterLink;
+
+namespace {
+
+const char kCredentialPath[] = "oauth.cfg";
+
+const char kDoneCaption[] = "初期設定完了";
+const char kDoneText[] =
+    "Twitter連動の初期設定を行いました。\n一旦ゲームが終了するので再度起動してください。";
+
+const char kLinkCaption[] = "Twitter連動";
+const char kNotConfiguredText[] =
+    "Twitter連動が設定されていないため、連動の初期設定を行えません。\n"
+    "config.txt に TwitterConsumerKey と TwitterConsumerSecret を書いてください。";
+const char kMissingDataText[] =
+    "Twitter連動のデータ(oauth.cfg)が見つからないか、壊れています。\n"
+    "ランチャーでもう一度Twitter連動の設定を行ってください。";
+const char kFailedText[] =
+    "Twitter連動の初期設定に失敗しました。\n"
+    "次回の起動時にもう一度試みます。うまくいかない場合はランチャーで連動をやり直してください。";
+
+// The answer can be large; it is needed once per run, so it is not on the stack.
+char answer[kTokenAnswerMaxBytes + 1];
+
+// Copies text into a fixed field. False (and the field empty) when it does
+// not fit: a cut credential is worthless.
+template <size_t N>
+bool CopyField(char (&field)[N], std::string_view text) {
+    std::memset(field, 0, N);
+    if (text.size() >= N) return false;
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
+
+void ForgetAccessCredentials() {
+    std::memset(twitterLink.accessToken, 0, sizeof twitterLink.accessToken);
+    std::memset(twitterLink.accessTokenSecret, 0, sizeof twitterLink.accessTokenSecret);
+}
+
+CredentialFile ReadCredentialFile() {
+    const int64_t size = AssetSize(kCredentialPath);
+    if (size <= 0 || size > static_cast<int64_t>(kCredentialFileMaxBytes)) return {};
+    uint8_t bytes[kCredentialFileMaxBytes] = {};
+    if (!ReadAssetInto(kCredentialPath, bytes, sizeof bytes)) return {};
+    CredentialFile file = ParseCredentialFile(bytes, static_cast<size_t>(size));
+    std::memset(bytes, 0, sizeof bytes);
+    return file;
+}
+
+bool Fail(const char* text) {
+    ForgetAccessCredentials();
+    ShowMessageBox(kLinkCaption, text);
+    return false;
+}
+
+}  // namespace
+
+bool SetUpTwitterLink(const char* verifier) {
+    CopyField(twitterLink.verifier,
+              verifier ? std::string_view(verifier, strnlen(verifier, sizeof twitterLink.verifier))
+                       : std::string_view());
+    const bool configured = !settings.twitterConsumerKey.empty() && !settings.twitterConsumerSecret.empty() &&
+                            CopyField(twitterLink.consumerKey, settings.twitterConsumerKey) &&
+                            CopyField(twitterLink.consumerSecret, settings.twitterConsumerSecret);
+    ForgetAccessCredentials();
+
+    const CredentialFile file = ReadCredentialFile();
+    if (file.form == CredentialForm::Completed) {
+        // Linked on an earlier run: keep the credentials, start normally.
+        CopyField(twitterLink.accessToken, file.accessToken);
+        CopyField(twitterLink.accessTokenSecret, file.accessTokenSecret);
+        return false;
+    }
+    if (!configured) return Fail(kNotConfiguredText);
+    if (file.form != CredentialForm::Pending) return Fail(kMissingDataText);
+
+    char url[1024];
+    if (!SignAccessTokenRequest(twitterLink.consumerKey, file.requestToken.c_str(), twitterLink.consumerSecret,
+                                file.requestTokenSecret.c_str(), url, sizeof url)) {
+        return Fail(kFailedText);
+    }
+
+    HttpOptions options;
+    options.agent = "vr33";
+    options.extraHeader = "Authorization: OAuth";
+    options.connectTimeoutMs = 5000;
+    options.totalTimeoutMs = 15000;
+    std::memset(answer, 0, sizeof answer);
+    const int received = HttpFetch(url, options, answer, sizeof answer);
+    const TokenAnswer token = ScanTokenAnswer(answer, received > 0 ? static_cast<size_t>(received) : 0);
+    std::memset(answer, 0, sizeof answer);
+
+    // Without both halves of the access credentials there is nothing to
+    // store: the pending file stays, so the next start tries again.
+    if (token.accessToken.empty() || token.accessTokenSecret.empty() ||
+        !CopyField(twitterLink.accessToken, token.accessToken) ||
+        !CopyField(twitterLink.accessTokenSecret, token.accessTokenSecret)) {
+        return Fail(kFailedText);
+    }
+
+    std::string record = file.requestToken;
+    record += '&';
+    record += file.requestTokenSecret;
+    record += '&';
+    record += token.accessToken;
+    record += '&';
+    record += token.accessTokenSecret;
+    if (record.size() > kCompletedRecordMax) return Fail(kFailedText);
+    std::string bytes = BuildCredentialFile(record);
+    const bool written = WriteFileAtomic(kCredentialPath, bytes.data(), bytes.size(), 0600);
+    std::fill(record.begin(), record.end(), '\0');
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (!written) return Fail(kFailedText);
+
+    ShowMessageBox(kDoneCaption, kDoneText);
+    return true;
+}

@@ -23,21 +23,6 @@ const char kRequestSecret[] = "veNRnAWe6inFuo8o2u8SLLZLjolYDmDP7SzL0YfYI";
 const char kVerifier[] = "uw7NjWHT6OJ1MpJOXsHfNxoAhPKpgI8BlYDhxEjIBY";
 const int64_t kTime = 1318467427;
 
-// The query value of name in url, or "<none>".
-std::string QueryValue(const std::string& url, const std::string& name) {
-    const size_t query = url.find('?');
-    if (query == std::string::npos) return "<none>";
-    size_t at = query + 1;
-    while (at < url.size()) {
-        size_t end = url.find('&', at);
-        if (end == std::string::npos) end = url.size();
-        const std::string pair = url.substr(at, end - at);
-        if (pair.compare(0, name.size() + 1, name + "=") == 0) return pair.substr(name.size() + 1);
-        at = end + 1;
-    }
-    return "<none>";
-}
-
 TEST(AccessTokenRequest, FixedRequestHasTheExactBaseStringKeyAndUrl) {
     const auto r = BuildAccessTokenRequest(kServer, kConsumerKey, kRequestToken, kConsumerSecret,
                                            kRequestSecret, kVerifier, kTime);

@@ -74,4 +74,19 @@ inline std::string FromHex(const std::string& hex) {
     return out;
 }
 
+// The query value of name in url, or "<none>".
+inline std::string QueryValue(const std::string& url, const std::string& name) {
+    const size_t query = url.find('?');
+    if (query == std::string::npos) return "<none>";
+    size_t at = query + 1;
+    while (at < url.size()) {
+        size_t end = url.find('&', at);
+        if (end == std::string::npos) end = url.size();
+        const std::string pair = url.substr(at, end - at);
+        if (pair.compare(0, name.size() + 1, name + "=") == 0) return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return "<none>";
+}
+
 }  // namespace net_test

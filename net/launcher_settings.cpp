@@ -1,0 +1,28 @@
+#include "net/launcher_settings.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "net/launcher_file.h"
+#include "net/twitter_link.h"
+#include "platform/assets.h"
+
+namespace {
+const char kLauncherPath[] = "vkp17.cfg";
+}
+
+bool ReadLauncherSettings() {
+    if (!AssetExists(kLauncherPath)) return false;
+    // A read error leaves the buffer zero, which is then applied like content.
+    uint8_t buffer[kLauncherReadBytes] = {};
+    ReadAssetInto(kLauncherPath, buffer, sizeof buffer);
+    LauncherSettings launcher = ParseLauncherSettings(buffer, sizeof buffer);
+
+    SetBgmVolume(launcher.musicVolume);
+    SetSoundEffectVolume(launcher.effectVolume);
+    if (launcher.linkRequested == 1 && launcher.verifier[0] != '\0') {
+        if (SetUpTwitterLink(launcher.verifier)) globals.quitRequested = true;
+    }
+    std::memset(launcher.verifier, 0, sizeof launcher.verifier);
+    return true;
+}
