@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Headers and body go out in separate writes; without this the body
+    // waits on the peer's delayed acknowledgement (about 40 ms each answer).
+    server.set_tcp_nodelay(true);
     InstallRankingRoutes(server, store);
     int port = options.port;
     bool bound;

@@ -91,7 +91,7 @@ std::string RenderProductPage(const RankingList lists[kModeCount]) {
         "section{display:inline-block;vertical-align:top;margin:0 2em 2em 0}\n"
         "table{border-collapse:collapse}\n"
         "th,td{padding:.2em .8em;border-bottom:1px solid #345}\n"
-        "td:nth-child(1),td:nth-child(3){text-align:right;font-family:monospace}\n"
+        "td:nth-child(1),td:nth-child(3){text-align:right;font-variant-numeric:tabular-nums}\n"
         ".empty{color:#9ab}\n"
         "</style>\n</head>\n<body>\n"
         "<h1>KORVAMOSS</h1>\n"

@@ -80,15 +80,14 @@ int CServerProcess::Stop() {
 }
 
 int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& outPath, int timeoutMs) {
+               const std::string& outPath, int timeoutMs, const std::string& errPath) {
     pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-        }
+        int err = errPath.empty() ? out : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) dup2(out, STDOUT_FILENO);
+        if (err >= 0) dup2(err, STDERR_FILENO);
         for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -26,9 +26,9 @@ private:
 };
 
 // Runs argv with extra environment entries and returns its wait status;
-// stdout and stderr go to outPath.
+// stdout goes to outPath, stderr to errPath (to outPath too when empty).
 int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& outPath, int timeoutMs);
+               const std::string& outPath, int timeoutMs, const std::string& errPath = "");
 
 // A TCP port on 127.0.0.1 nothing listened on a moment ago.
 int PickFreePort();
