@@ -1,0 +1,184 @@
+// save.dat: the 8-byte little-endian layout, odd file sizes, and that an
+// interrupted write never costs the previous best scores.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "app/globals.h"
+#include "app/savedata.h"
+#include "play/player.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+}  // namespace
+
+class SaveDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedPlayer_ = globals.player;
+        globals.player = &player_;
+    }
+    void TearDown() override { globals.player = savedPlayer_; }
+    void SetBest(int32_t standard, int32_t respect) {
+        player_.bestScore[0] = standard;
+        player_.bestScore[1] = respect;
+    }
+    int FilesInFolder() const {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    }
+
+    test::ScratchFolder folder_;
+    CPlayer player_;
+    CPlayer* savedPlayer_ = nullptr;
+};
+
+TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
+    struct Case {
+        int32_t standard, respect;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {1234, 0, Bytes({0xD2, 0x04, 0, 0, 0, 0, 0, 0})},
+        {0, 0x01020304, Bytes({0, 0, 0, 0, 0x04, 0x03, 0x02, 0x01})},
+        {-1, INT32_MIN, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80})},
+        {INT32_MAX, -2, Bytes({0xFF, 0xFF, 0xFF, 0x7F, 0xFE, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const Case& c : cases) {
+        SetBest(c.standard, c.respect);
+        WriteSaveData();
+        EXPECT_EQ(folder_.Read("save.dat"), c.bytes) << c.standard;
+        SetBest(77, 77);
+        EXPECT_TRUE(ReadSaveData());
+        EXPECT_EQ(player_.bestScore[0], c.standard);
+        EXPECT_EQ(player_.bestScore[1], c.respect);
+    }
+    EXPECT_EQ(FilesInFolder(), 1) << "no temporary file left behind";
+}
+
+TEST_F(SaveDataTest, ReplacesALongerFileWhole) {
+    folder_.Write("save.dat", std::string(40, '\x11'));
+    SetBest(1234, 0);
+    WriteSaveData();
+    EXPECT_EQ(folder_.Read("save.dat"), Bytes({0xD2, 0x04, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(SaveDataTest, ReadsShortEmptyAndOverlongFiles) {
+    struct Case {
+        const char* name;
+        std::string file;
+        int32_t standard, respect;
+    };
+    std::string longFile = Bytes({0xD2, 0x04, 0, 0, 0x05, 0, 0, 0});
+    longFile += std::string(1 << 20, '\x7F');  // far more than the 8 bytes that matter
+    const Case cases[] = {
+        {"exact", Bytes({0xD2, 0x04, 0, 0, 0, 0, 0, 0}), 1234, 0},
+        {"four bytes", Bytes({0x10, 0x27, 0, 0}), 10000, 0},
+        {"five bytes", Bytes({1, 0, 0, 0, 0xFF}), 1, 255},
+        {"empty", "", 0, 0},
+        {"one megabyte", longFile, 1234, 5},
+        {"negative", Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80}), -2, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.Write("save.dat", c.file);
+        SetBest(999, 999);
+        EXPECT_TRUE(ReadSaveData());
+        EXPECT_EQ(player_.bestScore[0], c.standard);
+        EXPECT_EQ(player_.bestScore[1], c.respect);
+    }
+}
+
+TEST_F(SaveDataTest, MissingFileLeavesScoresAlone) {
+    SetBest(31, 41);
+    EXPECT_FALSE(ReadSaveData());
+    EXPECT_EQ(player_.bestScore[0], 31);
+    EXPECT_EQ(player_.bestScore[1], 41);
+    // A folder of that name is not a save file either.
+    std::filesystem::create_directory(folder_.path() / "save.dat");
+    EXPECT_FALSE(ReadSaveData());
+    EXPECT_EQ(player_.bestScore[0], 31);
+}
+
+TEST_F(SaveDataTest, CrashOrFullDiskDuringTheWriteKeepsTheOldFile) {
+    const std::string old = Bytes({0xD2, 0x04, 0, 0, 7, 0, 0, 0});
+    folder_.Write("save.dat", old);
+    SetBest(5555, 6666);
+    // The child may write at most 4 bytes to any file. With the default
+    // action of SIGXFSZ it dies in the middle of the write (a crash); with
+    // the signal ignored the write fails as on a full disk.
+    for (bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "crash" : "write error");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!crash) signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4, 4};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            WriteSaveData();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (crash) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(FilesInFolder(), 1) << "the failed temporary file is removed";
+        }
+        EXPECT_EQ(folder_.Read("save.dat"), old);
+        SetBest(0, 0);
+        EXPECT_TRUE(ReadSaveData());
+        EXPECT_EQ(player_.bestScore[0], 1234);
+        EXPECT_EQ(player_.bestScore[1], 7);
+        SetBest(5555, 6666);
+    }
+}
+
+TEST_F(SaveDataTest, UnwritableFolderIsSilentAndKeepsTheOldFile) {
+    const std::string old = Bytes({1, 0, 0, 0, 2, 0, 0, 0});
+    folder_.Write("save.dat", old);
+    // A rename over a directory fails; the write is dropped quietly.
+    std::filesystem::remove(folder_.path() / "save.dat");
+    std::filesystem::create_directory(folder_.path() / "save.dat");
+    SetBest(9, 9);
+    WriteSaveData();
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.path() / "save.dat"));
+    EXPECT_EQ(FilesInFolder(), 1);
+}
+
+TEST(SaveDataLayout, DecodePadsShortInputAndIgnoresTheRest) {
+    const unsigned char bytes[12] = {0x78, 0x56, 0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 1, 2, 3, 4};
+    int32_t best[2] = {5, 5};
+    DecodeSaveData(bytes, sizeof bytes, best);
+    EXPECT_EQ(best[0], 0x12345678);
+    EXPECT_EQ(best[1], static_cast<int32_t>(0x89ABCDEFu));
+    DecodeSaveData(bytes, 2, best);
+    EXPECT_EQ(best[0], 0x5678);
+    EXPECT_EQ(best[1], 0);
+    DecodeSaveData(nullptr, 0, best);
+    EXPECT_EQ(best[0], 0);
+    unsigned char out[SAVE_DATA_SIZE];
+    const int32_t values[2] = {0x12345678, static_cast<int32_t>(0x89ABCDEFu)};
+    EncodeSaveData(values, out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 8), std::string(reinterpret_cast<const char*>(bytes), 8));
+}
