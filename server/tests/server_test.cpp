@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -146,11 +147,19 @@ TEST(ServerProcess, RegistersRanksRefusesAndPersists) {
     EXPECT_TRUE(ExitedWith(again.Stop(), 0));
 }
 
-// Reads from fd until the peer closes or 5 s pass.
-std::string ReadUntilClosed(int fd) {
+// Reads one answer with a Content-Length body from fd (5 s at most).
+std::string ReadOneAnswer(int fd) {
     std::string data;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
+        size_t end = data.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            size_t at = data.find("Content-Length: ");
+            if (at != std::string::npos && at < end &&
+                data.size() >= end + 4 + size_t(std::atoi(data.c_str() + at + 16))) {
+                break;
+            }
+        }
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char chunk[1024];
@@ -173,7 +182,13 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlight) {
     addr.sin_port = htons(uint16_t(server.port));
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
-    // Half a request is on the wire when the stop signal arrives.
+    // A first answer on this connection proves a worker holds it.
+    const std::string first = "GET /product/qz41/ranking.cgi?mode=0 HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(send(fd, first.data(), first.size(), MSG_NOSIGNAL), ssize_t(first.size()));
+    std::string answer = ReadOneAnswer(fd);
+    ASSERT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+
+    // Half of the next request is on the wire when the stop signal arrives.
     const std::string head = "GET /product/qz41/register.cgi?data=YWIAAAAAAADSBAAAZAAAAAEA HTTP/1.1\r\nHost: x\r\n";
     ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -181,7 +196,7 @@ TEST(ServerProcess, SigtermFinishesTheRequestInFlight) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(send(fd, "\r\n", 2, MSG_NOSIGNAL), 2);
 
-    std::string reply = ReadUntilClosed(fd);
+    std::string reply = ReadOneAnswer(fd);
     close(fd);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
     EXPECT_EQ(reply.substr(reply.size() >= 2 ? reply.size() - 2 : 0), "ok");
