@@ -13,6 +13,7 @@
 
 #include "app/globals.h"
 #include "app/loading.h"
+#include "app/settings.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "play/board.h"
@@ -129,6 +130,8 @@ class FrontFixture : public test::GameFixture {
 protected:
     void SetUp() override {
         test::GameFixture::SetUp();
+        savedSettings = settings;
+        settings = Settings{};
         WriteDefaultConfig();
         WriteSounds(folder);
     }
@@ -149,6 +152,7 @@ protected:
             globals.loading = nullptr;
         }
         test::GameFixture::TearDown();
+        settings = savedSettings;
     }
 
     // From start-up through the loading scene to the title's first frame.
@@ -171,6 +175,8 @@ protected:
         RunFrames(1);
         Mouse(x, y, 0);
     }
+
+    Settings savedSettings;
 };
 
 }  // namespace fronttest
