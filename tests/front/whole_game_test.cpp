@@ -1,0 +1,138 @@
+// Whole runs of the game, headless: loading, title, start, a game played to
+// its end, game over and back to the title, once in each mode.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/savedata.h"
+#include "app/settings.h"
+#include "front/gameover.h"
+#include "front/title.h"
+#include "platform/http.h"
+#include "platform/platform.h"
+#include "play/board.h"
+#include "play/player.h"
+#include "tests/front/front_support.h"
+
+namespace {
+
+using namespace fronttest;
+
+constexpr int LEFT = 1, RIGHT = 2;
+
+class WholeGame : public FrontFixture {
+protected:
+    void SetUp() override {
+        FrontFixture::SetUp();
+        WriteFrontArt();
+        SetHttpSeam([this](const std::string& url, const HttpOptions&) {
+            requests.push_back(url);
+            return std::string();
+        });
+    }
+
+    void ClickOn(const ButtonRect& r, int buttons = LEFT) {
+        Press((r.left + r.right) / 2, (r.top + r.bottom) / 2, buttons);
+        RunFrames(1);
+    }
+
+    // From the title's Menu page: choose, start, play until the game is over.
+    // Returns the frames the game took.
+    int PlayOneGame(int character, int mode) {
+        ClickOn(MenuEntryRect(0));
+        ClickOn(CharacterOptionRect(character));
+        ClickOn(ModeOptionRect(mode));
+        Press(START_BUTTON_RECT.left, START_BUTTON_RECT.top, LEFT);
+        EXPECT_EQ(globals.scene, SCENE_PLAY);
+        int frames = 0;
+        // Click around the board now and then, as a player would.
+        uint32_t walk = 12345;
+        while (globals.scene == SCENE_PLAY && frames < 6000) {
+            walk = walk * 1103515245u + 12345u;
+            const int column = (walk >> 8) % BOARD_SIZE, row = (walk >> 16) % BOARD_SIZE;
+            const int x = BOARD_LEFT + CELL_PIXELS * column + CELL_PIXELS / 2;
+            const int y = BOARD_TOP + CELL_PIXELS * row + CELL_PIXELS / 2;
+            Mouse(x, y, frames % 6 == 0 ? LEFT : 0);
+            if (!RunFrames(1)) break;
+            ++frames;
+        }
+        Mouse(10, 470);
+        return frames;
+    }
+
+    std::vector<std::string> requests;
+};
+
+TEST_F(WholeGame, BothModesFromLoadingToGameOverAndBack) {
+    StartToTitle();
+    Mouse(10, 470);
+    RunFrames(TITLE_INTRO_FRAMES);
+    bool firstGameOver = true;
+    for (int mode : {MODE_STANDARD, MODE_RESPECT}) {
+        SCOPED_TRACE(mode);
+        const int frames = PlayOneGame(mode, mode);
+        ASSERT_EQ(globals.scene, SCENE_GAMEOVER);
+        EXPECT_GE(frames, READY_FRAMES + END_FRAMES);
+        EXPECT_LE(frames, READY_FRAMES + GAME_FRAMES + END_FRAMES + 2);
+        const int32_t score = globals.player->score;
+        EXPECT_EQ(globals.player->bestScore[mode], std::max(0, score));
+
+        // save.dat holds this mode's best.
+        const std::string save = folder.Read("save.dat");
+        ASSERT_EQ(save.size(), SAVE_DATA_SIZE);
+        int32_t best[2];
+        DecodeSaveData(reinterpret_cast<const unsigned char*>(save.data()), save.size(), best);
+        EXPECT_EQ(best[mode], globals.player->bestScore[mode]);
+
+        RunFrames(1);
+        if (firstGameOver) {
+            EXPECT_NE(Pixel(10, 10), GAMEOVER) << "the first game over fades in";
+            RunFrames(GAMEOVER_FADE_FRAMES);
+        }
+        EXPECT_EQ(Pixel(10, 10), GAMEOVER);
+        char text[16];
+        std::snprintf(text, sizeof text, "%06d", score);
+        EXPECT_EQ(ReadText(GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y, 10), text);
+
+        const size_t before = requests.size();
+        ClickOn(REGISTER_BUTTON_RECT);
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().substr(requests.back().size() - 24),
+                  ScoreRecordQuery(MakeScoreRecord("tester", score, globals.frameCount - 2, mode, mode)));
+
+        ClickOn(SHARE_BUTTON_RECT);
+        ASSERT_FALSE(browserOpened.empty());
+        EXPECT_EQ(browserOpened.back(), ShareAddress(mode, mode, score, settings.rankingServer));
+
+        Press(10, 10, RIGHT);
+        EXPECT_EQ(globals.scene, SCENE_TITLE);
+        EXPECT_EQ(IsSoundPlaying(bgmHandles[BGM_TITLE]), 1);
+        RunFrames(TITLE_INTRO_FRAMES);
+        EXPECT_EQ(Pixel(10, 470), TITLE);
+        firstGameOver = false;
+    }
+}
+
+TEST_F(WholeGame, AConfiguredRankingServerIsUsedWithoutItsCredentialsInShares) {
+    folder.Write("config.txt",
+                 "Name : \"tester\";\nBGMVolume : 100;\nSEVolume : 100;\n"
+                 "RankingServer : \"http://user:pw@ranks.example:9000\";\n");
+    StartToTitle();
+    Mouse(10, 470);
+    RunFrames(TITLE_INTRO_FRAMES);
+    ClickOn(MenuEntryRect(3));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], "http://user:pw@ranks.example:9000/product/qz41/ranking.cgi?mode=0");
+
+    globals.scene = SCENE_GAMEOVER;
+    ClickOn(SHARE_BUTTON_RECT);
+    ASSERT_EQ(browserOpened.size(), 1u);
+    EXPECT_NE(browserOpened[0].find("http%3A%2F%2Franks%2Eexample%3A9000%2Fproduct%2Fqz41%2F"),
+              std::string::npos);
+    EXPECT_EQ(browserOpened[0].find("pw"), std::string::npos);
+}
+
+}  // namespace
