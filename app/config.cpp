@@ -29,11 +29,9 @@ const char* PlayerNameProblem(const std::string& name) {
     return nullptr;
 }
 
-void ReadConfiguration() { ReadConfigurationFrom("config.txt"); }
-
-void ReadConfigurationFrom(const char* path) {
+void ReadConfiguration() {
     configScript.reset();
-    configScript = std::make_unique<CXtal>(path, true);
+    configScript = std::make_unique<CXtal>("config.txt", true);
     const CXtal& script = *configScript;
 
     globals.playerName = script.GetMember("Name").ToString();

@@ -14,9 +14,6 @@
 // the process the same way, with the engine's text and an empty caption.
 void ReadConfiguration();
 
-// Same, from another file (tests, tools).
-void ReadConfigurationFrom(const char* path);
-
 // Destroys the evaluated configuration script.
 void ReleaseConfiguration();
 
