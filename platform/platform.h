@@ -20,6 +20,9 @@ void SetWindowStyle(int preset);            // 9: fixed size, caption, minimise 
 void SetWindowTitle(const char* title);
 void SetWindowIcon(int resourceId);         // 101: data/icon.png
 void SetScreenMode(int width, int height, int bits, int hz);
+// Shows every screen pixel as factor x factor window pixels (1..4), for
+// high-resolution displays. The game still sees 640x480.
+void SetWindowScale(int factor);
 int PlatformInit();                         // 0, or -1 on failure
 void PlatformEnd();                         // closes the window, frees every handle
 int PumpMessages();                         // -1 once the window was closed; waits while inactive

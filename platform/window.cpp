@@ -64,7 +64,10 @@ bool focusedOnce = false;
 bool focusLost = false;
 bool minimised = false;
 
-// Mouse as last reported by the window system.
+// Window pixels per screen pixel (WindowScale setting).
+int windowScale = 1;
+
+// Mouse as last reported by the window system, in window pixels.
 int mouseX = 0, mouseY = 0;
 int mouseButtons = 0;
 
@@ -72,6 +75,10 @@ int mouseButtons = 0;
 bool injected = false;
 int injMouseX = 0, injMouseY = 0, injButtons = 0;
 bool injKeys[256] = {};
+
+// Window pixels to screen pixels, rounding toward minus infinity so that the
+// pixel left of the window is -1 at every scale.
+int ToScreen(int v) { return v >= 0 ? v / windowScale : -((-v + windowScale - 1) / windowScale); }
 
 int64_t NowNs() {
     timespec ts;
@@ -349,6 +356,11 @@ void SetWindowTitle(const char* title) {
     if (window) SDL_SetWindowTitle(window, config.title.c_str());
 }
 void SetWindowIcon(int resourceId) { config.iconId = resourceId; }
+void SetWindowScale(int factor) {
+    windowScale = factor < 1 ? 1 : factor > 4 ? 4 : factor;
+    if (window) SDL_SetWindowSize(window, config.width * windowScale, config.height * windowScale);
+}
+
 void SetScreenMode(int width, int height, int, int) {
     config.width = width;
     config.height = height;
@@ -371,7 +383,7 @@ int PlatformInit() {
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
     window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              config.width, config.height, flags);
+                              config.width * windowScale, config.height * windowScale, flags);
     if (!window) {
         IMG_Quit();
         SDL_Quit();
@@ -459,6 +471,7 @@ void PlatformEnd() {
     IMG_Quit();
     SDL_Quit();
     initialised = false;
+    windowScale = 1;
     blendMode = BlendMode::None;
     blendAlpha = 255;
 }
@@ -697,13 +710,13 @@ void GetMousePosition(int* x, int* y) {
         SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(window, &wx, &wy);
         if (!(gx == 0 && gy == 0)) {
-            *x = gx - wx;
-            *y = gy - wy;
+            *x = ToScreen(gx - wx);
+            *y = ToScreen(gy - wy);
             return;
         }
     }
-    *x = mouseX;
-    *y = mouseY;
+    *x = ToScreen(mouseX);
+    *y = ToScreen(mouseY);
 }
 
 // ---- test controls -------------------------------------------------------------------

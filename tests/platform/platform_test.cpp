@@ -2,6 +2,8 @@
 // rule, mouse edges, bitmap text placement, screenshots and the frame loop.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <filesystem>
 
 #include "app/game.h"
@@ -275,4 +277,29 @@ TEST_F(PlatformFrames, QuitEndsTheLoopAfterTheFrameIsPresented) {
     globals.quitRequested = false;
     harness::RequestClose();
     EXPECT_FALSE(RunFrame()) << "a closed window ends the loop too";
+}
+
+TEST_F(PlatformFrames, WindowScaleMapsMouseBackToScreenPixels) {
+    harness::InjectInput(false);
+    ASSERT_EQ(PlatformInit(), 0);
+    started = true;
+    SetWindowScale(2);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 101;
+    e.motion.y = 61;
+    SDL_PushEvent(&e);
+    PumpMessages();
+    int x = 0, y = 0;
+    GetMousePosition(&x, &y);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 30);
+    e.motion.x = -1;
+    e.motion.y = 959;
+    SDL_PushEvent(&e);
+    PumpMessages();
+    GetMousePosition(&x, &y);
+    EXPECT_EQ(x, -1) << "just left of the window stays negative";
+    EXPECT_EQ(y, 479);
+    harness::InjectInput(true);
 }
