@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Makes every picture, the bitmap font, the sound effects and the two music
+loops of KORVAMOSS and writes them into game/.
+
+Run it with Debian's own interpreter (python3-pil), the DejaVu and Noto CJK
+fonts and lame installed:  /usr/bin/python3 tools/gen_assets.py
+Nothing is downloaded. Two runs give identical files: all randomness is seeded,
+PNGs carry no time stamps or text chunks and lame runs with fixed options.
+
+Options:
+  --out DIR       write into DIR instead of game/ (data/ and bgm_main.mp3 go there)
+  --only WHAT     images or sounds
+  --mock DIR      also write play-screen mock-ups into DIR, to judge the look
+"""
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from assetgen import bitmapfont, frame, mock, pieces, scenery, screens  # noqa: E402
+from assetgen.core import save_png  # noqa: E402
+
+
+def build_images(out, mock_dir=None):
+    data = os.path.join(out, "data")
+    obj, shadow, wild = pieces.build()
+    assets = (obj, shadow, wild)
+    save_png(obj, os.path.join(data, "obj.png"))
+    save_png(shadow, os.path.join(data, "shadow.png"))
+    save_png(wild, os.path.join(data, "obj_p.png"))
+    save_png(bitmapfont.build(), os.path.join(data, "ascii.png"))
+    back = scenery.board_back()
+    save_png(back, os.path.join(data, "back.png"), palette=True)
+    frames = []
+    for k in range(2):
+        fr = frame.build(k)
+        frames.append(fr)
+        save_png(fr, os.path.join(data, "frame%d.png" % (k + 1)), palette=True)
+    save_png(screens.title(assets), os.path.join(data, "title.png"), palette=True)
+    save_png(screens.logo(), os.path.join(data, "logo.png"), palette=True)
+    save_png(screens.story(assets), os.path.join(data, "arasuji.png"), palette=True)
+    save_png(screens.start_page(assets), os.path.join(data, "start.png"), palette=True)
+    for k, page in enumerate(screens.rules(assets)):
+        save_png(page, os.path.join(data, "rule%d.png" % (k + 1)), palette=True)
+    for k in range(2):
+        save_png(screens.ranking(k), os.path.join(data, "rank%d.png" % (k + 1)), palette=True)
+    save_png(screens.gameover(assets), os.path.join(data, "gameover.png"), palette=True)
+    save_png(screens.loadback(), os.path.join(data, "loadback.png"), palette=True)
+    save_png(screens.spinner(), os.path.join(data, "loading.png"))
+    save_png(screens.ready(), os.path.join(data, "ready.png"))
+    save_png(screens.now_loading(), os.path.join(data, "nl.png"))
+    save_png(screens.icon(assets), os.path.join(data, "icon.png"))
+    if mock_dir:
+        os.makedirs(mock_dir, exist_ok=True)
+        for k in range(2):
+            m = mock.play_screen(back, obj, shadow, wild, frames[k], mode=k)
+            save_png(m, os.path.join(mock_dir, "play%d.png" % k))
+
+
+def build_sounds(out):
+    from assetgen import sound
+    sound.build(out)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.dirname(
+        os.path.abspath(__file__))), "game"))
+    ap.add_argument("--only", choices=["images", "sounds"])
+    ap.add_argument("--mock")
+    a = ap.parse_args()
+    t0 = time.time()
+    if a.only in (None, "images"):
+        build_images(a.out, a.mock)
+        print("images done in %.1f s" % (time.time() - t0))
+    if a.only in (None, "sounds"):
+        t1 = time.time()
+        build_sounds(a.out)
+        print("sounds done in %.1f s" % (time.time() - t1))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
