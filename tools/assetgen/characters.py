@@ -9,7 +9,7 @@ import math
 
 from PIL import Image, ImageDraw, ImageFilter
 
-from .core import SS, blur, new, over, rgba, shade, star_points, with_mask
+from .core import SS, new, over, rgba, shade, star_points, with_mask
 
 OUT = (44, 28, 24)
 SKIN = (252, 216, 184)

@@ -414,9 +414,7 @@ def quantize_rgba(img, colors):
     q = img.quantize(colors=colors - 1, method=Image.Quantize.FASTOCTREE,
                      dither=Image.Dither.FLOYDSTEINBERG)
     pal = q.getpalette()[: 3 * (colors - 1)]
-    trns = q.info.get("transparency")
     # Rebuild the alpha table from the source so it stays exact where it is 0 or 255.
-    rgba_pal = q.convert("RGBA")
     a_src = img.getchannel("A")
     idx = list(q.getdata())
     asrc = list(a_src.getdata())
@@ -435,5 +433,4 @@ def quantize_rgba(img, colors):
     out.putdata(newidx)
     alphas = [255 if a > 250 else max(1, a) for a in alphas]
     out.info["transparency"] = bytes(alphas + [0])
-    del rgba_pal, trns
     return out

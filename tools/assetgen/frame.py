@@ -8,8 +8,8 @@ all in dark grey, so the bar and the gauges sit on light paper.
 from PIL import Image, ImageDraw, ImageFilter
 
 from . import characters
-from .core import (COND_B, GOLD, SANS_B, SERIF_B, blur, draw_text, gradient, mix, new, over,
-                   rgba, rounded_mask, shade, with_mask)
+from .core import (COND_B, SANS_B, SERIF_B, blur, draw_text, gradient, new, over, rounded_mask,
+                   with_mask)
 from .scenery import moss_texture, paper_texture, wood_texture
 
 HOLE = (24, 24, 455, 455)  # inclusive
@@ -105,7 +105,8 @@ def build(which):
     _label(img, 480, 173, "SCORE")
     _inset(img, (474, 188, 618, 219), 6, (12, 24, 18))
     _label(img, 480, 227, "TIME")
-    _inset(img, (476, 244, 627, 271), 6, (20, 16, 12))
+    _inset(img, (476, 244, 627, 271), 6, (150, 112, 62), edge_dark=(40, 26, 14),
+           edge_light=(230, 190, 120))
     bar = new(144, 20)
     bar = paper_texture(144, 20, 61, (246, 236, 204), 6)
     over(bar, gradient((144, 20), (255, 255, 255, 70), (120, 90, 40, 40)))

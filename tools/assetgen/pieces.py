@@ -9,7 +9,7 @@ import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from .core import blur, mix, new, over, rgba, shade, star_points, with_mask
+from .core import mix, new, over, rgba, shade, star_points, with_mask
 
 T = 24
 S = 8  # supersampling of the tiles

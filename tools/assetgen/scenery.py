@@ -2,10 +2,10 @@
 import math
 import random
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter
+from PIL import Image, ImageDraw
 
-from .core import (SS, blur, glow_dot, gradient, mix, new, noise_layer, over, rgba, shade,
-                   tint_noise, with_mask)
+from .core import (SS, blur, glow_dot, gradient, mix, new, noise_layer, over, rgba, tint_noise,
+                   with_mask)
 
 
 def sky(w, h, stops):

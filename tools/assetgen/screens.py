@@ -5,10 +5,10 @@ import random
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from . import bitmapfont, characters, layout
-from .core import (COND, COND_B, CREAM, INK, ROUND_B, SANS, SANS_B, SERIF, SERIF_B, SERIF_BI,
-                   SERIF_I, SS, blur, down, draw_text, glow_dot, gradient, hi, mix, new, over,
-                   paragraph, rgba, rounded_mask, shade, star_points, with_mask, wrap, font)
+from . import characters, layout
+from .core import (COND_B, INK, ROUND_B, SANS_B, SERIF, SERIF_B, SERIF_BI, SERIF_I, SS, blur,
+                   down, draw_text, font, glow_dot, gradient, hi, mix, new, over, paragraph, rgba,
+                   rounded_mask, with_mask)
 from .scenery import (board_back, fireflies, forest, moss_texture, mushroom, paper_texture,
                       wood_texture)
 
@@ -311,7 +311,6 @@ def logo():
     over(big, blur(sh, 4 * SS), (3 * SS, 6 * SS))
     over(big, with_mask((255, 240, 196), outline2))
     over(big, with_mask((26, 40, 22), outline))
-    gh = letters.size[1]
     fill = gradient(letters.size, (246, 214, 120), (196, 110, 40))
     fill.putalpha(letters)
     over(big, fill)
@@ -635,13 +634,13 @@ def rules(assets):
 def ranking(n):
     """rank1 (Standard) and rank2 (Respect): ten calm lines at (92, 128 + 24k)."""
     img = wood_page(120 + n)
-    x0, y0, x1, y1 = 40, 16, 599, 368
+    x0, y0, x1, y1 = 40, 16, 599, 372
     paper_sheet(img, (x0, y0, x1, y1), 130 + n)
     heading(img, 320, 26, "RANKING", anchor="ct", size=28)
     draw_text(img, (320, 68), ["STANDARD", "RESPECT"][n], SANS_B, 15, (120, 80, 40), anchor="ct",
               spacing=3)
     # the board the lines are written on: dark felt with faint stripes per line
-    bx0, by0, bx1, by1 = 72, 100, 567, 362
+    bx0, by0, bx1, by1 = 72, 100, 567, 370
     felt = moss_texture(bx1 - bx0 + 1, by1 - by0 + 1, 140 + n, (30, 54, 40), 6, 10)
     stripes = new(*felt.size)
     fd = ImageDraw.Draw(stripes)
@@ -681,7 +680,6 @@ def gameover(assets):
     over(img, characters.ivo(210, "oh"), (24, 250))
     over(img, characters.pellar(204, "wink"), (170, 256))
     # the score card on the right, reaching past the screen edge
-    card = new(W, H)
     m = Image.new("L", (W, H), 0)
     ImageDraw.Draw(m).rounded_rectangle([376, 80, 660, 300], 14, fill=255)
     over(img, with_mask((0, 0, 0), m.point(lambda v: v * 120 // 255).filter(
@@ -722,7 +720,6 @@ def spinner():
     """Eight leaves in a ring, fading round; the game turns it 6 degrees a frame."""
     size = 48
     c = hi(size, size)
-    d = ImageDraw.Draw(c)
     k = SS
     cx = cy = size / 2 * k
     for i in range(8):
@@ -790,7 +787,6 @@ def icon(assets):
     img = down(c)
     obj = assets[0]
     for (kind, x, y) in ((1, 8, 8), (3, 32, 8), (4, 8, 32), (8, 32, 32)):
-        t = tile_of(obj, kind).resize((24, 24))
         over(img, tile_of(assets[1], kind), (x, y))
-        over(img, t, (x, y))
+        over(img, tile_of(obj, kind), (x, y))
     return img

@@ -206,7 +206,6 @@ class Synth:
             ring[idx] = damp * 0.5 * (a + b)
             out.append(a)
             idx = (idx + 1) % period
-        rel = int(0.05 * sr)
         end = int(dur * sr)
         for i in range(end, n):
             t = (i - end) / (n - end)
