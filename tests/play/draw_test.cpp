@@ -1,0 +1,424 @@
+// The play screen, drawn through the real frame dispatcher onto the headless
+// back buffer with flat-colour stand-in art: pops and their timing, hazards
+// shrinking, the wild glow, the cursor highlight, the banner, the end fade and
+// the score frame's read-outs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "app/game.h"
+#include "app/globals.h"
+#include "platform/harness.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "play/frame.h"
+#include "play_support.h"
+#include "tests/support/harness.h"
+
+using playtest::Put;
+
+namespace {
+
+constexpr uint32_t kBack = 0xFF306090;  // board background (48, 96, 144)
+constexpr uint32_t kTransparent = 0x00000000;
+constexpr uint32_t kGrey = 0x202020;
+constexpr uint32_t kBanner = 0xFFC08040;
+
+// Piece tile k: an opaque colour far from the background; tile 0 (empty) is
+// see-through.
+uint32_t PieceColour(int k) {
+    static const uint32_t colours[PIECE_KINDS] = {kTransparent, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
+                                                  0xFFFF00FF, 0xFF00FFFF, 0xFFFF8000, 0xFFFFFFFF,
+                                                  0xFF80FF80, 0xFFFF80C0};
+    return colours[k];
+}
+constexpr uint32_t kShadow9 = 0xFF102030;  // the wild piece's shadow, never drawn
+uint32_t WildFrameColour(int k) {
+    static const uint32_t colours[4] = {0xFFE00000, 0xFF00E000, 0xFF0000E0, 0xFFE0E0E0};
+    return colours[k];
+}
+// Font tile i gets red channel i, so each glyph can be told from its pixels.
+uint32_t GlyphColour(int i) { return 0xFF000000u | (uint32_t(i) << 16) | 0x8080u; }
+
+int Px(int column) { return BOARD_LEFT + CELL_PIXELS * column; }
+int Py(int row) { return BOARD_TOP + CELL_PIXELS * row; }
+
+int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+// Each channel within `tolerance` of the expected blend of `src` over `dst`.
+bool NearBlend(uint32_t actual, uint32_t src, uint32_t dst, int alpha, int tolerance = 3) {
+    for (int shift : {0, 8, 16}) {
+        const double expected = Channel(src, shift) * alpha / 255.0 + Channel(dst, shift) * (255 - alpha) / 255.0;
+        if (std::abs(Channel(actual, shift) - expected) > tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class PlayDrawTest : public test::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        WriteArt(false);
+        StartGame();
+        globals.scene = SCENE_PLAY;
+        globals.mode = MODE_STANDARD;
+        globals.character = 0;
+        globals.block = new CBlock();
+        globals.player = new CPlayer();
+        globals.frame = new CFrame();
+        harness::FinishLoads();
+        ASSERT_EQ(PendingLoads(), 0);
+        player().readyCountdown = 0;
+        playtest::ClearBoard(block());
+        playtest::PutBorder(block());
+        Mouse(630, 470);
+    }
+    void TearDown() override {
+        delete globals.frame;
+        delete globals.player;
+        delete globals.block;
+        globals.frame = nullptr;
+        globals.player = nullptr;
+        globals.block = nullptr;
+        GameFixture::TearDown();
+    }
+    void WriteArt(bool opaqueWild) {
+        const std::string d = folder.path().string() + "/data/";
+        test::WritePng(d + "back.png", 432, 432, kBack);
+        std::vector<uint32_t> pieces, shadows;
+        for (int k = 0; k < PIECE_KINDS; ++k) {
+            pieces.push_back(PieceColour(k));
+            shadows.push_back(k == PIECE_WILD ? kShadow9 : kTransparent);
+        }
+        test::WriteTilesPng(d + "obj.png", 24, 24, pieces);
+        test::WriteTilesPng(d + "shadow.png", 24, 24, shadows);
+        std::vector<uint32_t> wild;
+        for (int k = 0; k < 4; ++k) wild.push_back(opaqueWild ? WildFrameColour(k) : kTransparent);
+        test::WriteTilesPng(d + "obj_p.png", 24, 24, wild);
+        test::WritePng(d + "frame1.png", 8, 8, 0xFF11AA22);
+        test::WritePng(d + "frame2.png", 8, 8, 0xFF22BB33);
+        test::WritePng(d + "ready.png", 100, 40, kBanner);
+        std::vector<uint32_t> glyphs;
+        for (int i = 0; i < 96; ++i) glyphs.push_back(GlyphColour(i));
+        test::WriteTilesPng(d + "ascii.png", 24, 24, glyphs, 16);
+    }
+    CBlock& block() { return *globals.block; }
+    CPlayer& player() { return *globals.player; }
+
+    // Number of rows, along screen column x between y0 and y1, whose pixel
+    // differs from the reference frame.
+    static int SpanY(const std::vector<uint32_t>& now, const std::vector<uint32_t>& ref, int x, int y0, int y1) {
+        int first = -1, last = -1;
+        for (int y = y0; y <= y1; ++y) {
+            if ((now[y * 640 + x] & 0xFFFFFF) != (ref[y * 640 + x] & 0xFFFFFF)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    }
+};
+
+TEST_F(PlayDrawTest, BackgroundGridAndPieces) {
+    Put(block(), 3, 4, 5);
+    DrawScene();
+    EXPECT_EQ(Pixel(Px(3) + 12, Py(4) + 12), PieceColour(5) & 0xFFFFFF);
+    EXPECT_EQ(Pixel(Px(2) + 12, Py(4) + 12), kBack & 0xFFFFFF) << "empty cells show the board";
+    // Half-transparent black grid lines on every inner cell boundary.
+    EXPECT_TRUE(NearBlend(Pixel(48, 100), 0, kBack, 128)) << std::hex << Pixel(48, 100);
+    EXPECT_TRUE(NearBlend(Pixel(100, 360), 0, kBack, 128));
+    EXPECT_EQ(Pixel(49, 100), kBack & 0xFFFFFF);
+    EXPECT_EQ(Pixel(24, 100), kBack & 0xFFFFFF) << "no line on the board's own edge";
+    EXPECT_EQ(Pixel(460, 100), 0u) << "nothing right of the board but the frame";
+}
+
+TEST_F(PlayDrawTest, DepthTwoRunPieceWaitsEightFramesThenPopsSixteen) {
+    // Right of the click at (5, 5): three 3s in a row; left: one 3.
+    for (int c : {9, 10, 11}) Put(block(), c, 5, 3);
+    Put(block(), 2, 5, 3);
+    const int cx = Px(11) + 12, cy = Py(5) + 12;
+    // Reference: the same screen once every pop has ended.
+    std::vector<std::vector<uint32_t>> frames;
+    Mouse(Px(5) + 12, Py(5) + 12, 1);
+    RunFrames(1);
+    frames.push_back(harness::ReadBackBuffer());
+    Mouse(Px(5) + 12, Py(5) + 12, 0);
+    for (int f = 1; f < 30; ++f) {
+        RunFrames(1);
+        frames.push_back(harness::ReadBackBuffer());
+    }
+    ASSERT_EQ(block().CellAt(11, 5).removedType, 3);
+    const std::vector<uint32_t>& settled = frames.back();
+    EXPECT_EQ(settled[cy * 640 + cx] & 0xFFFFFF, kBack & 0xFFFFFF);
+
+    static const double growth[16] = {1.0,   1.4,   1.6,   1.733, 1.833, 1.913, 1.98,  2.037,
+                                      2.087, 2.132, 2.172, 2.208, 2.241, 2.272, 2.3,   2.327};
+    for (int f = 0; f < 30; ++f) {
+        SCOPED_TRACE(f);
+        const uint32_t centre = frames[f][cy * 640 + cx] & 0xFFFFFF;
+        // Measured right of where the piece before it can reach (x <= 304).
+        const int span = SpanY(frames[f], settled, cx + 8, cy - 40, cy + 40);
+        if (f < 8 || f >= 24) {
+            EXPECT_EQ(centre, kBack & 0xFFFFFF);
+            EXPECT_EQ(span, 0);
+        } else {
+            const int step = f - 8;
+            const int alpha = std::min(255, 16 * (16 - step));
+            // While the piece before it swells over this one (frames 11-19)
+            // the colour underneath is not the board's.
+            if (f < 11 || f > 19) {
+                EXPECT_TRUE(NearBlend(centre, PieceColour(3), kBack, alpha)) << std::hex << centre;
+            }
+            EXPECT_NEAR(span, 24 * growth[step], 1.0) << "step " << step;
+        }
+    }
+    // The first pop frame is exact: opaque, 24 pixels, on the cell.
+    EXPECT_EQ(frames[8][(Py(5) - 1) * 640 + cx + 8] & 0xFFFFFF, settled[(Py(5) - 1) * 640 + cx + 8] & 0xFFFFFF);
+    EXPECT_EQ(frames[8][Py(5) * 640 + cx + 8] & 0xFFFFFF, PieceColour(3) & 0xFFFFFF);
+    EXPECT_EQ(frames[8][(Py(5) + 23) * 640 + cx + 8] & 0xFFFFFF, PieceColour(3) & 0xFFFFFF);
+}
+
+TEST_F(PlayDrawTest, HazardShrinksToASixteenth) {
+    Put(block(), 8, 3, PIECE_HAZARD);
+    const int cx = Px(8) + 12, cy = Py(3) + 12;
+    std::vector<std::vector<uint32_t>> frames;
+    Mouse(Px(8) + 12, Py(8) + 12, 1);
+    for (int f = 0; f < 20; ++f) {
+        RunFrames(1);
+        Mouse(Px(8) + 12, Py(8) + 12, 0);
+        frames.push_back(harness::ReadBackBuffer());
+    }
+    ASSERT_EQ(block().CellAt(8, 3).removedType, PIECE_HAZARD);
+    const std::vector<uint32_t>& settled = frames.back();
+    struct Case {
+        int frame;
+        double size, tolerance;
+    };
+    for (const Case& c : {Case{0, 24.0, 0.0}, Case{4, 18.0, 1.0}, Case{8, 12.0, 1.0}, Case{12, 6.0, 1.0}}) {
+        EXPECT_NEAR(SpanY(frames[c.frame], settled, cx, cy - 20, cy + 20), c.size, c.tolerance) << c.frame;
+    }
+    // The last frame: 1.5 pixels at alpha 16, hardly a trace.
+    EXPECT_LE(SpanY(frames[15], settled, cx, cy - 20, cy + 20), 2);
+    EXPECT_EQ(frames[0][cy * 640 + cx] & 0xFFFFFF, PieceColour(7) & 0xFFFFFF) << "first frame opaque";
+    EXPECT_EQ(SpanY(frames[16], settled, cx, cy - 20, cy + 20), 0);
+}
+
+TEST_F(PlayDrawTest, WildGlowPeaksAndTroughsEvery72Frames) {
+    Put(block(), 6, 6, PIECE_WILD);
+    struct Case {
+        int age;
+        int level;
+    };
+    const Case cases[] = {{18, 255}, {18 + 72, 255}, {18 + 72 * 500, 255}, {54, 1},
+                          {54 + 72 * 3, 1}, {54 + 72 * 1000, 1}, {0, 128}, {36, 128}};
+    for (const Case& c : cases) {
+        block().CellAt(6, 6).age = c.age;
+        DrawScene();
+        const uint32_t expected = (uint32_t(c.level) << 16) | (uint32_t(c.level) << 8);
+        EXPECT_NEAR(static_cast<int>(Pixel(Px(6) + 12, Py(6) + 14) >> 16), c.level, 1) << c.age;
+        EXPECT_EQ(Pixel(Px(6) + 12, Py(6) + 14) & 0xFF, 0u);
+        if (c.level == 255 || c.level == 1) {
+            EXPECT_EQ(Pixel(Px(6) + 12, Py(6) + 14), expected) << c.age;
+        }
+        // The glow box spans x 4..19 and y 8..20 of the cell; no shadow elsewhere.
+        const uint32_t glow = Pixel(Px(6) + 12, Py(6) + 14);
+        EXPECT_EQ(Pixel(Px(6) + 4, Py(6) + 8), glow) << c.age;
+        EXPECT_EQ(Pixel(Px(6) + 19, Py(6) + 20), glow) << c.age;
+        EXPECT_EQ(Pixel(Px(6) + 20, Py(6) + 14), kBack & 0xFFFFFF);
+        EXPECT_EQ(Pixel(Px(6) + 12, Py(6) + 21), kBack & 0xFFFFFF);
+        EXPECT_EQ(Pixel(Px(6) + 2, Py(6) + 2), kBack & 0xFFFFFF);
+    }
+}
+
+TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
+    Put(block(), 3, 3, 2);
+    const uint32_t red = 0xFFFF0000;
+    struct Case {
+        const char* name;
+        int x, y, lockout, ready, end;
+        int column, row;   // cell to look at
+        int expect;        // 0 none, 1 red, 2 grey
+    };
+    const Case cases[] = {
+        {"empty cell", Px(7) + 5, Py(7) + 20, 0, 0, 0, 7, 7, 1},
+        {"occupied cell", Px(3) + 12, Py(3) + 12, 0, 0, 0, 3, 3, 0},
+        {"left border pixel", 24, Py(7) + 12, 0, 0, 0, 0, 7, 0},
+        {"top border pixel", Px(7) + 12, 24, 0, 0, 0, 7, 0, 0},
+        {"first pixel inside", 25, 25, 0, 0, 0, 0, 0, 1},
+        {"right of the board", 456, Py(7) + 12, 0, 0, 0, 17, 7, 0},
+        {"lock-out", Px(7) + 12, Py(7) + 12, 120, 0, 0, 7, 7, 2},
+        {"lock-out's last frame", Px(7) + 12, Py(7) + 12, 1, 0, 0, 7, 7, 2},
+        {"end phase, no fade yet", Px(7) + 12, Py(7) + 12, 0, 0, 64, 7, 7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player().lockout = c.lockout;
+        player().readyCountdown = c.ready;
+        player().endCountdown = c.end;
+        harness::SetMouse(c.x, c.y);
+        SampleInput();
+        DrawScene();
+        const int type = block().TypeAt(c.column, c.row);
+        const uint32_t under = type == 0 ? kBack : PieceColour(type);
+        const uint32_t at = Pixel(Px(c.column) + 12, Py(c.row) + 12);
+        if (c.expect == 0) {
+            EXPECT_EQ(at, under & 0xFFFFFF) << std::hex << at;
+        }
+        if (c.expect == 1) {
+            EXPECT_TRUE(NearBlend(at, red, kBack, 128)) << std::hex << at;
+        }
+        if (c.expect == 2) {
+            EXPECT_TRUE(NearBlend(at, kGrey, kBack, 128)) << std::hex << at;
+        }
+        // The box covers exactly its cell.
+        if (c.expect != 0) {
+            EXPECT_EQ(Pixel(Px(c.column) + 25, Py(c.row) + 12), kBack & 0xFFFFFF);
+            EXPECT_NE(Pixel(Px(c.column) + 23, Py(c.row) + 12), kBack & 0xFFFFFF);
+        }
+    }
+    // Under the end fade the highlighted cell still differs from its neighbour.
+    player().endCountdown = 20;
+    harness::SetMouse(Px(7) + 12, Py(7) + 12);
+    SampleInput();
+    DrawScene();
+    EXPECT_NE(Pixel(Px(7) + 12, Py(7) + 12), Pixel(Px(8) + 12, Py(7) + 12));
+}
+
+TEST_F(PlayDrawTest, StartBannerHidesTheBoardAndZooms) {
+    Put(block(), 2, 2, 4);
+    harness::SetMouse(Px(5) + 12, Py(5) + 12);
+    SampleInput();
+    struct Case {
+        int ready;
+        double scale;
+        int alpha;
+    };
+    const Case cases[] = {{150, 2.7, 120}, {117, 1.05, 252}, {116, 1.0, 255}, {33, 1.0, 255},
+                          {32, 1.0, 128}, {16, 2.6, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ready);
+        player().readyCountdown = c.ready;
+        DrawScene();
+        EXPECT_EQ(Pixel(Px(2) + 12, Py(2) + 12), kGrey) << "board hidden";
+        EXPECT_EQ(Pixel(Px(5) + 12, Py(5) + 12), kGrey) << "no highlight";
+        int left = -1, right = -1;
+        for (int x = 0; x < 640; ++x) {
+            if (Pixel(x, 240) != kGrey && x >= 24 && x < 456) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        }
+        const double width = right - left + 1;
+        const double expected = std::min(100 * c.scale, 432.0);
+        EXPECT_NEAR(width, expected, 2.0);
+        EXPECT_TRUE(NearBlend(Pixel(240, 240), kBanner, kGrey, c.alpha)) << std::hex << Pixel(240, 240);
+    }
+    player().readyCountdown = 180;
+    DrawScene();
+    EXPECT_EQ(Pixel(240, 240), kGrey) << "the banner starts invisible";
+}
+
+TEST_F(PlayDrawTest, EndFadeDarkensBoardButNotTheScoreFrame) {
+    struct Case {
+        int end;
+        int alpha;
+    };
+    for (const Case& c : {Case{64, 0}, Case{60, 15}, Case{32, 127}, Case{1, 251}}) {
+        player().endCountdown = c.end;
+        DrawScene();
+        EXPECT_TRUE(NearBlend(Pixel(Px(5) + 12, Py(5) + 12), 0, kBack, c.alpha))
+            << c.end << " " << std::hex << Pixel(Px(5) + 12, Py(5) + 12);
+        EXPECT_EQ(Pixel(480, 258), kGrey) << "time bar drawn above the fade";
+    }
+}
+
+TEST_F(PlayDrawTest, ScoreFrameReadOuts) {
+    player().score = 1234;
+    player().bestScore[0] = 98765;
+    player().bestScore[1] = 5;
+    DrawScene();
+    EXPECT_EQ(Pixel(3, 3), 0x11AA22u) << "frame picture of character 0";
+    auto glyphAt = [&](int x, int y) { return static_cast<int>(Pixel(x + 2, y + 12) >> 16) + 32; };
+    const char* best = "098765";
+    const char* score = "001234";
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(glyphAt(480 + 18 * i, 140), best[i]) << i;
+        EXPECT_EQ(glyphAt(480 + 18 * i, 192), score[i]) << i;
+    }
+    globals.character = 1;
+    globals.mode = MODE_RESPECT;
+    DrawScene();
+    EXPECT_EQ(Pixel(3, 3), 0x22BB33u) << "frame picture of character 1";
+    EXPECT_EQ(glyphAt(480 + 18 * 5, 140), '5') << "best score of the mode in play";
+}
+
+TEST_F(PlayDrawTest, TimeBarIsTimeLeftOver32) {
+    struct Case {
+        int timeLeft;
+        int width;
+    };
+    for (const Case& c : {Case{4620, 144}, Case{320, 10}, Case{64, 2}, Case{63, 1}, Case{31, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(c.timeLeft);
+        player().timeLeft = c.timeLeft;
+        DrawScene();
+        // The outline is on x 480 and 623, y 248 and 267; the fill from x 480.
+        EXPECT_EQ(Pixel(480, 258), kGrey);
+        EXPECT_EQ(Pixel(623, 258), kGrey);
+        EXPECT_EQ(Pixel(550, 248), kGrey);
+        EXPECT_EQ(Pixel(550, 267), kGrey);
+        int filled = 0;
+        for (int x = 481; x < 623; ++x) filled += Pixel(x, 258) == kGrey;
+        EXPECT_EQ(filled, std::max(0, std::min(c.width, 143) - 1));
+    }
+}
+
+TEST_F(PlayDrawTest, GaugesShowTallyMod20InStandardOnly) {
+    const int kinds[7] = {1, 2, 3, 4, 5, 6, 8};
+    const int tallies[7] = {7, 20, 39, 0, 1, 19, 45};
+    for (int i = 0; i < 7; ++i) player().tally[kinds[i]] = tallies[i];
+    player().tally[7] = 13;
+    DrawScene();
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(kinds[i]);
+        const int y = 288 + 24 * i;
+        EXPECT_EQ(Pixel(480 + 12, y + 12), PieceColour(kinds[i]) & 0xFFFFFF);
+        EXPECT_EQ(Pixel(512, y + 10), kGrey);
+        EXPECT_EQ(Pixel(611, y + 10), kGrey);
+        int filled = 0;
+        for (int x = 513; x < 611; ++x) filled += Pixel(x, y + 10) == kGrey;
+        EXPECT_EQ(filled, std::max(0, 5 * (tallies[i] % 20) - 1));
+    }
+    globals.mode = MODE_RESPECT;
+    DrawScene();
+    for (int y = 280; y < 470; ++y)
+        for (int x = 470; x < 640; x += 3) ASSERT_EQ(Pixel(x, y), 0u) << x << "," << y;
+}
+
+class WildAnimationTest : public PlayDrawTest {
+protected:
+    void SetUp() override {
+        PlayDrawTest::SetUp();
+        // Replace the see-through wild frames with opaque ones.
+        delete globals.block;
+        WriteArt(true);
+        globals.block = new CBlock();
+        harness::FinishLoads();
+        playtest::ClearBoard(block());
+    }
+};
+
+TEST_F(WildAnimationTest, FourFramesOf15AndWildPopUsesFrame1) {
+    Put(block(), 4, 4, PIECE_WILD);
+    for (const auto& [age, frame] : std::vector<std::pair<int, int>>{{0, 0}, {14, 0}, {15, 1}, {44, 2}, {59, 3}, {60, 0}, {75, 1}}) {
+        block().CellAt(4, 4).age = age;
+        DrawScene();
+        EXPECT_EQ(Pixel(Px(4) + 12, Py(4) + 12), WildFrameColour(frame) & 0xFFFFFF) << age;
+    }
+    block().CellAt(4, 4) = Cell{0, PIECE_WILD, 3, 16};
+    DrawScene();
+    EXPECT_EQ(Pixel(Px(4) + 12, Py(4) + 12), WildFrameColour(1) & 0xFFFFFF);
+}
