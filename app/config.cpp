@@ -1,10 +1,13 @@
 #include "app/config.h"
 
+#include "platform/platform.h"
+
 #include <memory>
 
 #include "app/globals.h"
 #include "app/settings.h"
 #include "platform/assets.h"
+#include "platform/platform.h"
 #include "platform/seams.h"
 
 namespace {
@@ -54,6 +57,7 @@ void ReadConfiguration() {
         const int factor = scale.ToInt();
         settings.windowScale = factor < 1 ? 1 : factor > 4 ? 4 : factor;
     }
+    SetWindowScale(settings.windowScale);
 }
 
 void ReleaseConfiguration() { configScript.reset(); }

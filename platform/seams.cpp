@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -39,7 +40,9 @@ void ShowMessageBox(const char* caption, const char* text) {
         messageBoxSeam(caption ? caption : "", text ? text : "");
         return;
     }
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr);
+    // Without a display the box cannot appear; the text must still reach the player.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr) != 0)
+        std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
 }
 void SetMessageBoxSeam(std::function<void(const std::string&, const std::string&)> show) {
     messageBoxSeam = std::move(show);
