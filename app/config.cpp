@@ -1,7 +1,5 @@
 #include "app/config.h"
 
-#include "platform/platform.h"
-
 #include <memory>
 
 #include "app/globals.h"
