@@ -1,0 +1,503 @@
+// A ranking server that misbehaves: nothing listening, connections cut or
+// reset, a server that never answers or drips its answer, a 10 MB answer, an
+// error page, redirect loops. Real sockets on 127.0.0.1, no seam: every fetch
+// must come back within its timeouts, never write past the caller's buffer,
+// and leave both ranking lists cleared while the game goes on.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/settings.h"
+#include "front/ranking.h"
+#include "front/title.h"
+#include "platform/http.h"
+#include "tests/front/front_support.h"
+
+namespace {
+
+using namespace fronttest;
+using Clock = std::chrono::steady_clock;
+
+// Generous safety bounds, far above the 2 s connect and 4 s total timeouts;
+// they catch a hang, not a slow machine.
+constexpr double kFetchBoundSeconds = 8.0;
+constexpr double kRankingFrameBoundSeconds = 14.0;  // one frame, two requests
+
+enum class Behaviour {
+    Refuse,          // accept, then close at once
+    Reset,           // accept, then reset the connection
+    Silent,          // read the request, never answer
+    Drip,            // answer one byte a second
+    Huge,            // 10 MB of junk
+    HugeRanking,     // 10 MB of well-formed ranking lines
+    ServerError,     // 500 with an HTML body
+    RedirectLoop,    // 302 to itself, forever
+    RedirectToFile,  // 302 to a file:// address
+    Answer,          // a plain 200 with the given body
+};
+
+constexpr size_t kHugeBytes = 10u << 20;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string HugeRankingHead() {
+    std::string head;
+    for (int i = 0; i < 12; ++i) head += "0,big" + std::to_string(i) + "," + std::to_string(90000 - i) + ",1\n";
+    head[0] = '1';
+    return head;
+}
+
+// One listening socket on an ephemeral port and a thread per connection.
+class HostileServer {
+public:
+    explicit HostileServer(Behaviour behaviour, std::string body = "") : behaviour_(behaviour), body_(std::move(body)) {
+        listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(listenFd_, 0);
+        const int one = 1;
+        setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listenFd_, 16), 0);
+        socklen_t length = sizeof address;
+        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        acceptThread_ = std::thread([this] { AcceptLoop(); });
+    }
+
+    ~HostileServer() {
+        stop_ = true;
+        acceptThread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::thread& t : workers_) t.join();
+        close(listenFd_);
+    }
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int Connections() const { return connections_; }
+    int Requests() const { return requests_; }
+
+private:
+    void AcceptLoop() {
+        while (!stop_) {
+            pollfd p{listenFd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            ++connections_;
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers_.emplace_back([this, fd] {
+                Serve(fd);
+                close(fd);
+            });
+        }
+    }
+
+    // Waits for the socket in slices so that the server can always be stopped.
+    bool WaitFor(int fd, short events, int milliseconds) {
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!stop_ && Clock::now() < end) {
+            pollfd p{fd, events, 0};
+            if (poll(&p, 1, 50) > 0) return true;
+        }
+        return false;
+    }
+
+    // Reads up to the blank line that ends the request head.
+    bool ReadRequest(int fd) {
+        std::string head;
+        char chunk[1024];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            if (!WaitFor(fd, POLLIN, 10000)) return false;
+            const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) return false;
+            head.append(chunk, size_t(n));
+        }
+        ++requests_;
+        return true;
+    }
+
+    bool SendAll(int fd, const std::string& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            if (!WaitFor(fd, POLLOUT, 10000)) return false;
+            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) return false;
+            sent += size_t(n);
+        }
+        return true;
+    }
+
+    static std::string Response(const char* status, const std::string& body, const std::string& extra = "") {
+        return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+    }
+
+    void Serve(int fd) {
+        switch (behaviour_) {
+        case Behaviour::Refuse:
+            return;
+        case Behaviour::Reset: {
+            const linger hard{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            return;
+        }
+        case Behaviour::Silent:
+            if (!ReadRequest(fd)) return;
+            // Hold the connection until the client gives up.
+            while (WaitFor(fd, POLLIN, 60000)) {
+                char c;
+                if (recv(fd, &c, 1, 0) <= 0) return;
+            }
+            return;
+        case Behaviour::Drip: {
+            if (!ReadRequest(fd)) return;
+            const std::string answer = Response("200 OK", "1,drip,100,0\n2,drip,99,1\n");
+            for (char c : answer) {
+                if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+                if (WaitFor(fd, POLLIN, 1000)) return;  // the client hung up (or spoke)
+            }
+            return;
+        }
+        case Behaviour::Huge:
+        case Behaviour::HugeRanking: {
+            if (!ReadRequest(fd)) return;
+            std::string block(64 * 1024, behaviour_ == Behaviour::Huge ? 'x' : '\n');
+            if (behaviour_ == Behaviour::HugeRanking) {
+                for (size_t at = 0; at + 16 < block.size(); at += 16) std::memcpy(&block[at], "9,tail,1,1\n\n\n\n\n\n", 16);
+            }
+            std::string first = behaviour_ == Behaviour::Huge ? "<html>" : HugeRankingHead();
+            first += block.substr(first.size());
+            if (!SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugeBytes) + "\r\n\r\n")) return;
+            for (size_t sent = 0; sent < kHugeBytes; sent += block.size()) {
+                if (!SendAll(fd, sent == 0 ? first : block)) return;
+            }
+            return;
+        }
+        case Behaviour::ServerError:
+            if (!ReadRequest(fd)) return;
+            SendAll(fd, Response("500 Internal Server Error", body_));
+            return;
+        case Behaviour::RedirectLoop:
+            if (!ReadRequest(fd)) return;
+            // A body that would read as a ranking list if it were ever kept.
+            SendAll(fd, Response("302 Found", "1,loop,1,0\n2,loop,1,0\n",
+                                 "Location: /product/qz41/ranking.cgi?mode=0\r\n"));
+            return;
+        case Behaviour::RedirectToFile:
+            if (!ReadRequest(fd)) return;
+            SendAll(fd, Response("302 Found", "1,moved,1,0\n", "Location: file:///etc/passwd\r\n"));
+            return;
+        case Behaviour::Answer:
+            if (!ReadRequest(fd)) return;
+            SendAll(fd, Response("200 OK", body_));
+            return;
+        }
+    }
+
+    Behaviour behaviour_;
+    std::string body_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<int> requests_{0};
+    std::thread acceptThread_;
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+};
+
+// A port on which nothing listens: bound once to get it, then released.
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A listener whose queue is full and that never accepts: the handshake of any
+// further client goes unanswered, as with a server behind a dead link.
+class FullQueue {
+public:
+    FullQueue() {
+        listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listenFd_, 0);
+        socklen_t length = sizeof address;
+        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers_.push_back(fd);
+        }
+        usleep(100 * 1000);  // let the handshakes that will complete do so
+    }
+    ~FullQueue() {
+        for (int fd : fillers_) close(fd);
+        close(listenFd_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+// Every hostile kind, with what a fetch of it must keep.
+struct Case {
+    const char* name;
+    std::optional<Behaviour> behaviour;  // empty: nothing listening / full queue
+    bool fullQueue;
+    std::string body;
+};
+
+const std::string kErrorPage = "<html><body><h1>500 Internal Server Error</h1>1,x,1,0</body></html>";
+
+std::vector<Case> Cases() {
+    return {
+        {"down", std::nullopt, false, ""},
+        {"not accepting", std::nullopt, true, ""},
+        {"closes at once", Behaviour::Refuse, false, ""},
+        {"resets", Behaviour::Reset, false, ""},
+        {"never answers", Behaviour::Silent, false, ""},
+        {"drips a byte a second", Behaviour::Drip, false, ""},
+        {"10 MB of junk", Behaviour::Huge, false, ""},
+        {"500 with a body", Behaviour::ServerError, false, kErrorPage},
+        {"redirect loop", Behaviour::RedirectLoop, false, ""},
+        {"redirect to a file", Behaviour::RedirectToFile, false, ""},
+    };
+}
+
+// A live server (or a dead port) for one case.
+struct Target {
+    std::unique_ptr<HostileServer> server;
+    std::unique_ptr<FullQueue> queue;
+    std::string url;
+};
+
+Target Serve(const Case& c) {
+    Target t;
+    if (c.behaviour) {
+        t.server = std::make_unique<HostileServer>(*c.behaviour, c.body);
+        t.url = t.server->Url();
+    } else if (c.fullQueue) {
+        t.queue = std::make_unique<FullQueue>();
+        t.url = t.queue->Url();
+    } else {
+        t.url = "http://127.0.0.1:" + std::to_string(FreePort());
+    }
+    return t;
+}
+
+constexpr unsigned char kGuard = 0xA5;
+constexpr int kGuardBytes = 256;
+
+struct FetchResult {
+    int kept = -1;
+    double seconds = 0;
+    std::string text;    // the kept bytes
+    bool terminated = false;
+    bool guardIntact = false;
+};
+
+// HttpFetch into a ranking-sized buffer with guard bytes behind it.
+FetchResult GuardedFetch(const std::string& url, const HttpOptions& options = HttpOptions{}) {
+    std::vector<unsigned char> buffer(HTTP_BUFFER_SIZE + kGuardBytes, kGuard);
+    std::memset(buffer.data(), 'Z', HTTP_BUFFER_SIZE);
+    FetchResult r;
+    const auto start = Clock::now();
+    r.kept = HttpFetch(url.c_str(), options, reinterpret_cast<char*>(buffer.data()), HTTP_BUFFER_SIZE);
+    r.seconds = SecondsSince(start);
+    if (r.kept >= 0 && r.kept < HTTP_BUFFER_SIZE) {
+        r.text.assign(reinterpret_cast<char*>(buffer.data()), size_t(r.kept));
+        r.terminated = buffer[size_t(r.kept)] == 0;
+    }
+    r.guardIntact = true;
+    for (int i = 0; i < kGuardBytes; ++i) r.guardIntact = r.guardIntact && buffer[HTTP_BUFFER_SIZE + i] == kGuard;
+    return r;
+}
+
+class NetworkFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetHttpSeam(nullptr);
+        // libcurl's global set-up, once, before any thread uses it.
+        GuardedFetch("http://127.0.0.1:" + std::to_string(FreePort()) + "/");
+    }
+};
+
+TEST_F(NetworkFaults, EveryFetchEndsInTimeAndStaysInItsBuffer) {
+    const std::vector<Case> cases = Cases();
+    std::vector<Target> targets;
+    for (const Case& c : cases) targets.push_back(Serve(c));
+    // All at once: each may take up to the total timeout.
+    std::vector<FetchResult> results(cases.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = GuardedFetch(targets[i].url + "/product/qz41/ranking.cgi?mode=0"); });
+    }
+    for (std::thread& t : threads) t.join();
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const FetchResult& r = results[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(r.seconds, kFetchBoundSeconds);
+        EXPECT_TRUE(r.guardIntact) << "written past the buffer";
+        ASSERT_GE(r.kept, 0);
+        ASSERT_LT(r.kept, HTTP_BUFFER_SIZE);
+        EXPECT_TRUE(r.terminated);
+        if (targets[i].server) {
+            EXPECT_GE(targets[i].server->Connections(), 1) << "the fault was met";
+        }
+        if (c.behaviour == Behaviour::Huge) {
+            EXPECT_EQ(r.kept, HTTP_BUFFER_SIZE - 1) << "as much as fits, then cut";
+            EXPECT_EQ(r.text.substr(0, 6), "<html>");
+        } else if (c.behaviour == Behaviour::ServerError) {
+            EXPECT_EQ(r.text, kErrorPage) << "the body of an error answer is kept like any other";
+        } else {
+            EXPECT_EQ(r.text, "") << "nothing usable arrives";
+        }
+    }
+    // A loop of redirects is followed a few times, not forever.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].behaviour == Behaviour::RedirectLoop) {
+            EXPECT_GE(targets[i].server->Requests(), 2);
+            EXPECT_LE(targets[i].server->Requests(), 10);
+        }
+    }
+}
+
+TEST_F(NetworkFaults, AHugeWellFormedAnswerIsCutCleanly) {
+    HostileServer server(Behaviour::HugeRanking);
+    const FetchResult r = GuardedFetch(server.Url() + "/");
+    EXPECT_LT(r.seconds, kFetchBoundSeconds);
+    EXPECT_TRUE(r.guardIntact);
+    ASSERT_EQ(r.kept, HTTP_BUFFER_SIZE - 1);
+    EXPECT_TRUE(r.terminated);
+    EXPECT_EQ(r.text.substr(0, HugeRankingHead().size()), HugeRankingHead());
+
+    // Read as a list, only the head counts; nothing is read past the cut.
+    RankingEntry lists[RANKING_LISTS][RANKING_ENTRIES];
+    ParseRankingAnswers(r.text.c_str(), r.text.c_str(), lists);
+    for (int l = 0; l < RANKING_LISTS; ++l) {
+        for (int k = 0; k < RANKING_ENTRIES; ++k) {
+            EXPECT_EQ(lists[l][k].name, "big" + std::to_string(k));
+            EXPECT_EQ(lists[l][k].score, 90000 - k);
+            EXPECT_EQ(lists[l][k].character, 1);
+        }
+    }
+}
+
+// The environment's proxy settings are not ours to follow: a proxy could read
+// or rewrite the ranking traffic.
+TEST_F(NetworkFaults, ProxyVariablesInTheEnvironmentAreIgnored) {
+    HostileServer proxy(Behaviour::Answer, "1,proxy,1,0\n");
+    HostileServer direct(Behaviour::Answer, "1,direct,2,1\n");
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) setenv(name, proxy.Url().c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+
+    const FetchResult r = GuardedFetch(direct.Url() + "/product/qz41/ranking.cgi?mode=0");
+
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+        else unsetenv(names[i]);
+    }
+    EXPECT_EQ(r.text, "1,direct,2,1\n");
+    EXPECT_EQ(proxy.Connections(), 0);
+    EXPECT_EQ(direct.Requests(), 1);
+}
+
+// The same servers behind the title's Ranking page: the frame that fetches
+// comes back within the timeouts of its two requests, both lists stay
+// cleared, and the game carries on.
+class RankingPageFaults : public FrontFixture {
+protected:
+    void SetUp() override {
+        FrontFixture::SetUp();
+        WriteFrontArt();
+        SetHttpSeam(nullptr);
+    }
+};
+
+TEST_F(RankingPageFaults, TheGameGoesOnWithClearedLists) {
+    StartToTitle();
+    Mouse(10, 470);
+    RunFrames(TITLE_INTRO_FRAMES);
+    const ButtonRect ranking = MenuEntryRect(3);
+    const int x = (ranking.left + ranking.right) / 2, y = (ranking.top + ranking.bottom) / 2;
+
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const Target target = Serve(c);
+        settings.rankingServer = target.url;
+        for (auto& list : globals.title->rankings)
+            for (RankingEntry& e : list) e = {"stale", 4321, 1};
+
+        Press(x, y, 1);  // the frame of the choice shows the now-loading picture
+        ASSERT_EQ(globals.title->page, TITLE_RANKING);
+        const auto start = Clock::now();
+        ASSERT_TRUE(RunFrames(1));  // the frame that fetches
+        EXPECT_LT(SecondsSince(start), kRankingFrameBoundSeconds);
+        if (target.server) {
+            EXPECT_GE(target.server->Connections(), 2) << "both lists were asked for";
+        }
+
+        for (const auto& list : globals.title->rankings) {
+            for (const RankingEntry& e : list) {
+                EXPECT_EQ(e.name, "");
+                EXPECT_EQ(e.score, 0);
+                EXPECT_EQ(e.character, 0);
+            }
+        }
+        EXPECT_EQ(ReadText(RANKING_LINE_X, RankingLineY(0), 30), " 1          000000 Ivo");
+        EXPECT_EQ(ReadText(RANKING_LINE_X, RankingLineY(9), 30), "10          000000 Ivo");
+
+        // Back to the menu: the scene still answers the mouse.
+        Press(10, 10, 2);
+        ASSERT_TRUE(RunFrames(2));
+        EXPECT_EQ(globals.title->page, TITLE_MENU);
+        EXPECT_EQ(globals.scene, SCENE_TITLE);
+        Mouse(10, 470);
+    }
+}
+
+}  // namespace
