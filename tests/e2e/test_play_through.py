@@ -1,0 +1,309 @@
+#!/usr/bin/python3
+"""The shipped game in a real X window, played through with real input:
+loading -> title -> Start page (Pellar, Respect) -> a game with clicks on the
+board -> P -> Escape -> Ranking -> a whole game to game over -> REGISTER ->
+the score on the Ranking page -> QUIT, exit code 0.
+
+Every step is proved on the game's own P screenshots, against pictures built
+from the shipped art, and the registration also against the ranking server's
+answer."""
+
+import os
+import struct
+import sys
+import time
+
+from PIL import ImageDraw
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (Failure, Session, best_respect_move, check, log, matches, read_board,  # noqa: E402
+                         region_difference, run, SCREEN)
+
+GREY = (32, 32, 32)
+
+# Buttons of the title, Start page and game-over screens (left, top, right, bottom).
+MENU = [(427, 220 + 48 * k, 587, 260 + 48 * k) for k in range(5)]
+START, STORY, RULES, RANKING, QUIT = range(5)
+FORWARD_ARROW = (492, 378, 546, 408)
+CHARACTER = [(232 + 96 * k, 202, 312 + 96 * k, 226) for k in range(2)]
+MODE = [(232 + 96 * k, 256, 312 + 96 * k, 280) for k in range(2)]
+START_BUTTON = (280, 303, 360, 327)
+REGISTER = (396, 196, 636, 220)
+
+PELLAR, RESPECT = 1, 1
+NAME = "Tester9"
+GAME_FRAMES = 180 + 4620 + 64
+
+
+def centre(box):
+    return ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+
+
+def outline(image, box, colour):
+    """DrawBox not filled: right and bottom edges exclusive."""
+    out = image.copy()
+    ImageDraw.Draw(out).rectangle([box[0], box[1], box[2] - 1, box[3] - 1], outline=colour)
+    return out
+
+
+class PlayThrough:
+    def __init__(self, session):
+        self.s = session
+        self.art = session.art
+
+    # -- what each screen should look like
+    def title_matches(self, shot, page=None):
+        for d in range(-8, 9):
+            layers = ["title.png", ("logo.png", (0, d))]
+            if page:
+                layers.append(page)
+            if matches(shot, self.art.over_black(*layers)):
+                return True
+        return False
+
+    def start_page(self, character, mode):
+        expected = self.art.over_black("start.png")
+        expected = outline(expected, CHARACTER[character], GREY)
+        return outline(expected, MODE[mode], GREY)
+
+    def ranking_page(self, picture, lines):
+        expected = self.art.over_black(picture)
+        for k, line in enumerate(lines):
+            expected = self.art.text(expected, line, 92, 128 + 24 * k)
+        return expected
+
+    @staticmethod
+    def ranking_lines(entries):
+        lines = []
+        for k in range(10):
+            name, score, character = entries[k] if k < len(entries) else ("", 0, 0)
+            lines.append("%2d %8s %06d %s" % (k + 1, name, score, ("Ivo", "Pellar")[character]))
+        return lines
+
+    def check_ranking(self, shot, picture, entries, what):
+        expected = self.ranking_page(picture, self.ranking_lines(entries))
+        if not matches(shot, expected):
+            background = self.art.over_black(picture)
+            seen = [self.art.read_text(shot, background, 92, 128 + 24 * k, 22,
+                                       " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+                    for k in range(3)]
+            raise Failure("%s: ranking page differs; first lines read as %r, expected %r"
+                          % (what, seen, self.ranking_lines(entries)[:3]))
+        log("ranking page shows %s" % what)
+
+    def score_text_ok(self, shot, x, y, value, background):
+        box = (x, y, x + 18 * 5 + 24, y + 24)
+        expected = self.art.text(background, "%06d" % value, x, y)
+        return region_difference(shot, expected, box) < 1.5
+
+    def frame_background(self):
+        return self.art.over_black("frame2.png")
+
+    def time_bar(self, shot):
+        """Width of the filled part of the time bar, in pixels."""
+        width = 0
+        while width < 144 and shot.getpixel((480 + width, 258)) == GREY:
+            width += 1
+        return width
+
+    # -- steps
+    def loading(self):
+        s = self.s
+        # Hold P from the first moment the window can take keys: the first
+        # frame that sees it down saves a screenshot of the loading scene.
+        s.xdotool("keydown", "p")
+        s.focus()
+        deadline = time.monotonic() + 10
+        while not s.shots() and time.monotonic() < deadline:
+            time.sleep(0.02)
+        s.xdotool("keyup", "p")
+        shots = s.shots()
+        check(shots, "no screenshot while P was held at start-up")
+        from PIL import Image
+        shot = Image.open(os.path.join(s.workdir, "ss", shots[0])).convert("RGB")
+        backdrop = self.art.over_black("loadback.png")
+        # The backdrop fades in and out over black: the frame is the backdrop
+        # at some strength a. The spinner corner is left out.
+        box = (0, 0, 640, 380)
+        shown = sum(sum(px) for px in shot.crop(box).getdata())
+        full = sum(sum(px) for px in backdrop.crop(box).getdata())
+        strength = shown / full
+        check(strength > 0.02, "the first frame with P held is black: no loading backdrop (%.3f)" % strength)
+        faded = backdrop.point(lambda v: int(v * strength + 0.5))
+        check(matches(shot, faded, box, tolerance=10, share=0.01),
+              "the first screenshot is not the loading backdrop (strength %.2f)" % strength)
+        log("loading backdrop seen at strength %.2f" % strength)
+
+    def to_title(self):
+        s = self.s
+        s.park_pointer()
+        s.wait_for_screen(self.title_matches, "title menu", timeout=30)
+
+    def open_start_page(self, character, mode):
+        s = self.s
+        s.click(*centre(MENU[START]))
+        s.park_pointer()
+        shot = s.screenshot("start page")
+        check(matches(shot, self.start_page(character, mode)),
+              "START did not open the Start page with character %d and mode %d chosen" % (character, mode))
+
+    def choose_pellar_respect(self):
+        s = self.s
+        s.click(*centre(CHARACTER[PELLAR]))
+        s.click(*centre(MODE[RESPECT]))
+        s.park_pointer()
+        shot = s.screenshot("Pellar and Respect chosen")
+        check(matches(shot, self.start_page(PELLAR, RESPECT)),
+              "the selection frames are not around Pellar and Respect")
+
+    def start_game(self):
+        """Clicks start; returns the first play screenshot after the start phase."""
+        s = self.s
+        s.click(*centre(START_BUTTON))
+        started = time.monotonic()
+        s.park_pointer()
+        shot = s.screenshot("start phase")
+        # During the start phase the board is hidden under frame grey.
+        hidden = shot.crop((30, 30, 150, 100)).getcolors(1 << 16)
+        check(hidden and max(hidden)[1] == GREY, "the board is not hidden during the start phase")
+        time.sleep(max(0.0, started + 180 / 60 - time.monotonic()))
+
+        def board_shown(image):
+            try:
+                read_board(self.art, image)
+                return True
+            except Failure:
+                return False
+
+        shot = s.wait_for_screen(board_shown, "the board after the start phase", timeout=30)
+        frame = self.frame_background()
+        top = (456, 0, 640, 130)
+        check(matches(shot, frame, top), "the score frame is not Pellar's picture")
+        check(not matches(shot, self.art.over_black("frame1.png"), top), "Ivo's frame picture is shown for Pellar")
+        # Respect shows no gauges under the time bar.
+        check(matches(shot, frame, (470, 280, 630, 460)), "something is drawn under the time bar in Respect")
+        return shot, started
+
+    def play_moves(self, shot, count, score):
+        """Clicks `count` empty cells that clear pieces; every click is checked
+        on the board and the score. Returns the new score and screenshot."""
+        s = self.s
+        board = read_board(self.art, shot)
+        for n in range(count):
+            move = best_respect_move(board)
+            check(move is not None, "no move left on the board")
+            column, row, gone = move
+            s.click(24 + 24 * column + 12, 24 + 24 * row + 12)
+            s.park_pointer()
+            time.sleep(0.35)  # the pops last 16 frames
+            shot = s.screenshot()
+            after = read_board(self.art, shot)
+            for c, r in gone:
+                board[c][r] = 0
+            check(after == board, "click %d on (%d, %d) did not clear exactly %s" % (n + 1, column, row, gone))
+            score += 10 * len(gone)
+            check(self.score_text_ok(shot, 480, 192, score, self.frame_background()),
+                  "after click %d the score does not read %06d" % (n + 1, score))
+            log("click on (%d, %d) cleared %d pieces, score %d" % (column, row, len(gone), score))
+        return score, shot
+
+
+def main(args):
+    with Session(args, "play") as s:
+        t = PlayThrough(s)
+        s.start_xvfb()
+        s.start_server()
+        # A rival in each list, so both lists are known before our game.
+        s.register("Rival", 500, 0, 0)
+        s.register("Rival2", 20, 0, 1)
+        s.make_workdir(name=NAME)
+        s.start_game()
+
+        t.loading()
+        t.to_title()
+        t.open_start_page(0, 0)
+        t.choose_pellar_respect()
+
+        # A first game: a deal of 200 plain pieces, clicks on the board, P, Escape.
+        shot, _ = t.start_game()
+        board = read_board(t.art, shot)
+        pieces = sum(1 for column in board for kind in column if kind)
+        check(pieces == 200, "a Respect deal shows %d pieces, not 200" % pieces)
+        check(all(kind not in (7, 9) for column in board for kind in column),
+              "a Respect deal shows hazards or wild pieces")
+        bar_at_start = t.time_bar(shot)
+        first_score, shot = t.play_moves(shot, 3, 0)
+        check(t.score_text_ok(shot, 480, 140, first_score, t.frame_background()),
+              "the best score does not follow the score")
+        bar_later = t.time_bar(shot)
+        check(0 < bar_later < bar_at_start <= 144, "the time bar does not run down (%d then %d)"
+              % (bar_at_start, bar_later))
+        s.key("Escape")
+        s.park_pointer()
+        s.wait_for_screen(t.title_matches, "title after Escape", timeout=5)
+        check(not os.path.exists(os.path.join(s.workdir, "save.dat")), "Escape saved the game")
+
+        # Ranking: the two lists from the server, list 0 then list 1.
+        s.click(*centre(MENU[RANKING]))
+        s.park_pointer()
+        time.sleep(0.3)
+        t.check_ranking(s.screenshot(), "rank1.png", [("Rival", 500, 0)], "Standard list before")
+        s.click(*centre(FORWARD_ARROW))
+        s.park_pointer()
+        t.check_ranking(s.screenshot(), "rank2.png", [("Rival2", 20, 0)], "Respect list before")
+        s.click(320, 240, button=3)
+        s.park_pointer()
+        s.wait_for_screen(t.title_matches, "menu again", timeout=5)
+
+        # A whole game, to its end. The choices stay from the first game.
+        t.open_start_page(PELLAR, RESPECT)
+        shot, started = t.start_game()
+        score, shot = t.play_moves(shot, 5, 0)
+        remaining = started + GAME_FRAMES / 60 - time.monotonic()
+        log("waiting %.0f s for the end of the game" % remaining)
+        time.sleep(max(0.0, remaining - 1))
+
+        def game_over(image):
+            expected = t.art.text(t.art.over_black("gameover.png"), "%06d" % score, 420, 128)
+            return matches(image, expected)
+
+        s.wait_for_screen(game_over, "game over with score %06d" % score, timeout=30)
+        with open(os.path.join(s.workdir, "save.dat"), "rb") as f:
+            saved = f.read()
+        best = max(first_score, score)
+        check(saved == struct.pack("<ii", 0, best), "save.dat holds %s, expected best scores 0 and %d"
+              % (saved.hex(), best))
+
+        # REGISTER: the server has it, and the Ranking page shows it.
+        s.click(*centre(REGISTER))
+        s.park_pointer()
+        time.sleep(0.3)
+        status, answer = s.http_get("/product/qz41/ranking.cgi?mode=1")
+        lines = answer.split("\n")
+        check(status == 200 and lines[0] == "1,%s,%d,1" % (NAME, score) and lines[1] == "2,Rival2,20,0",
+              "the server's Respect list after REGISTER is %r" % answer[:80])
+        log("server lists %s" % lines[0])
+        s.click(320, 240, button=3)
+        s.park_pointer()
+        s.wait_for_screen(t.title_matches, "title after game over", timeout=5)
+        s.click(*centre(MENU[RANKING]))
+        s.park_pointer()
+        time.sleep(0.3)
+        t.check_ranking(s.screenshot(), "rank1.png", [("Rival", 500, 0)], "Standard list after")
+        s.click(*centre(FORWARD_ARROW))
+        s.park_pointer()
+        t.check_ranking(s.screenshot(), "rank2.png", [(NAME, score, PELLAR), ("Rival2", 20, 0)],
+                        "Respect list with our score")
+
+        # QUIT from the menu: an orderly end.
+        s.click(320, 240, button=3)
+        s.park_pointer()
+        s.wait_for_screen(t.title_matches, "menu before QUIT", timeout=5)
+        s.click(*centre(MENU[QUIT]))
+        code = s.wait_exit(10)
+        check(code == 0, "QUIT ended the game with exit code %d" % code)
+        log("QUIT: exit code 0 after %.0f s" % (time.monotonic() - s.game_started))
+
+
+if __name__ == "__main__":
+    run(main)
