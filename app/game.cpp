@@ -3,41 +3,26 @@
 // arriving), draw it, take a screenshot on a fresh press of P, present.
 #include "app/game.h"
 
+#include "app/config.h"
 #include "app/globals.h"
+#include "app/loading.h"
 #include "app/screenshot.h"
+#include "front/gameover.h"
+#include "front/title.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
 #include "platform/text.h"
-
-#if __has_include("app/config.h")
-#include "app/config.h"
-#define KORVA_HAVE_CONFIG 1
-#endif
-#if __has_include("app/loading.h")
-#include "app/loading.h"
-#define KORVA_HAVE_LOADING 1
-#endif
-#if __has_include("front/title.h") && __has_include("front/gameover.h")
-#include "front/gameover.h"
-#include "front/title.h"
-#define KORVA_HAVE_FRONT 1
-#endif
-#if __has_include("play/board.h") && __has_include("play/player.h") && __has_include("play/frame.h")
 #include "play/board.h"
 #include "play/frame.h"
 #include "play/player.h"
-#define KORVA_HAVE_PLAY 1
-#endif
 
 namespace {
 bool screenshotKeyWasDown = false;
 }
 
 int StartUp() {
-#ifdef KORVA_HAVE_CONFIG
     StartScriptEngine();
-#endif
     globals.productCode = "qz41";
     SetWindowed(true);
     SetLogOutput(false);
@@ -56,9 +41,7 @@ int StartUp() {
     globals.scene = SCENE_LOADING;
     globals.frameCount = 0;
     screenshotKeyWasDown = false;
-#ifdef KORVA_HAVE_LOADING
     if (!globals.loading) globals.loading = new CLoading();
-#endif
     LoadFont();
     return 0;
 }
@@ -66,26 +49,18 @@ int StartUp() {
 void UpdateScene() {
     SampleInput();
     if (globals.scene == SCENE_LOADING || PendingLoads() > 0) {
-#ifdef KORVA_HAVE_LOADING
         if (globals.loading) UpdateLoading(globals.loading);
-#endif
     } else {
         switch (globals.scene) {
         case SCENE_TITLE:
-#ifdef KORVA_HAVE_FRONT
             if (globals.title) globals.title->Update();
-#endif
             break;
         case SCENE_PLAY:
-#ifdef KORVA_HAVE_PLAY
             if (globals.block) globals.block->Tick();
             if (globals.player) globals.player->Update();
-#endif
             break;
         case SCENE_GAMEOVER:
-#ifdef KORVA_HAVE_FRONT
             if (globals.gameover) globals.gameover->Update();
-#endif
             break;
         default:
             break;
@@ -98,28 +73,20 @@ void DrawScene() {
     DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
     switch (globals.scene) {
     case SCENE_PLAY:
-#ifdef KORVA_HAVE_PLAY
         if (globals.block) globals.block->Draw();
         if (globals.player) globals.player->Draw();
         if (globals.frame) globals.frame->Draw();
-#endif
         break;
     case SCENE_TITLE:
-#ifdef KORVA_HAVE_FRONT
         if (globals.title) globals.title->Draw();
-#endif
         break;
     case SCENE_GAMEOVER:
-#ifdef KORVA_HAVE_FRONT
         if (globals.gameover) globals.gameover->Draw();
-#endif
         break;
     default:
         break;
     }
-#ifdef KORVA_HAVE_LOADING
     if (globals.loading) DrawLoading(globals.loading);
-#endif
 }
 
 bool RunFrame() {
@@ -136,9 +103,7 @@ bool RunFrame() {
 
 void ShutDown() {
     PlatformEnd();
-#ifdef KORVA_HAVE_CONFIG
     StopScriptEngine();
-#endif
 }
 
 int RunGame() {

@@ -9,11 +9,17 @@
 
 #include "app/game.h"
 #include "app/globals.h"
+#include "app/loading.h"
+#include "front/gameover.h"
+#include "front/title.h"
 #include "platform/harness.h"
 #include "platform/http.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
+#include "play/board.h"
+#include "play/frame.h"
+#include "play/player.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +105,20 @@ void GameFixture::SetUp() {
 void GameFixture::TearDown() {
     if (started) ShutDown();
     started = false;
+    // The game never deletes its scenes (they live as long as the process);
+    // a test's process outlives many games, so the fixture does.
+    delete globals.title;
+    delete globals.gameover;
+    delete globals.frame;
+    delete globals.block;
+    delete globals.player;
+    delete globals.loading;
+    globals.title = nullptr;
+    globals.gameover = nullptr;
+    globals.frame = nullptr;
+    globals.block = nullptr;
+    globals.player = nullptr;
+    globals.loading = nullptr;
     SetMessageBoxSeam(nullptr);
     SetExitSeam(nullptr);
     SetBrowserSeam(nullptr);
