@@ -77,15 +77,6 @@ protected:
         playtest::PutBorder(block());
         Mouse(630, 470);
     }
-    void TearDown() override {
-        delete globals.frame;
-        delete globals.player;
-        delete globals.block;
-        globals.frame = nullptr;
-        globals.player = nullptr;
-        globals.block = nullptr;
-        GameFixture::TearDown();
-    }
     void WriteArt(bool opaqueWild) {
         const std::string d = folder.path().string() + "/data/";
         test::WritePng(d + "back.png", 432, 432, kBack);
