@@ -5,6 +5,7 @@
 // screenshot is exactly the frame.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -292,6 +293,26 @@ SDL_Scancode ScanCodeToSdl(int code) {
     return SDL_SCANCODE_UNKNOWN;
 }
 
+// The X server went away (stopped, or the session ended). Xlib gives no way
+// back after this, and its own handler calls exit(1), which destroys the
+// image loader's thread object while the thread still runs and so aborts.
+// Losing the display is the window going away for good: end as a closed
+// window does. No file write can be under way here, since writes run on this
+// same thread between X calls, and nothing can be shown or released any more.
+int OnDisplayLost(void*) { std::_Exit(0); }
+
+// SDL loads libX11 itself; reach its handler setter without linking to it.
+void WatchForLostDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using IOErrorHandler = int (*)(void*);
+    auto setHandler = reinterpret_cast<IOErrorHandler (*)(IOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+    if (setHandler) setHandler(OnDisplayLost);
+    dlclose(x11);
+}
+
 bool WindowInactive() { return minimised || (focusedOnce && focusLost); }
 
 void HandleEvent(const SDL_Event& e) {
@@ -389,6 +410,7 @@ int PlatformInit() {
         SDL_Quit();
         return -1;
     }
+    WatchForLostDisplay();
     // Accelerated renderers follow the display's vertical blank when it runs at
     // 60 Hz; everywhere else our own schedule paces the frames.
     const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
