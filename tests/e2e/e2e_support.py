@@ -6,6 +6,7 @@ Only Debian's python3 and python3-pil are used."""
 
 import argparse
 import os
+import random
 import shutil
 import signal
 import struct
@@ -246,25 +247,32 @@ class Session:
 
     # -- X server
     def start_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.scratch, "xvfb.log"), "w"))
-        os.close(write_fd)
-        self.procs.append(proc)
-        self.xvfb = proc
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_fd)
-        check(number.strip().isdigit(), "Xvfb did not report a display")
-        self.display = ":" + number.decode().strip()
-        log("Xvfb on %s" % self.display)
-        return self.display
+        # A random high display number rather than the first free one: a
+        # program elsewhere on the machine that assumes :0 must never find,
+        # focus or close our window.
+        rng = random.Random()
+        for _ in range(30):
+            number = rng.randint(400, 899)
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", ":%d" % number, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.scratch, "xvfb.log"), "w"))
+            deadline = time.monotonic() + 20
+            while proc.poll() is None and time.monotonic() < deadline:
+                if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                    break
+                time.sleep(0.02)
+            if proc.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
+                self.procs.append(proc)
+                self.xvfb = proc
+                self.display = ":%d" % number
+                log("Xvfb on %s" % self.display)
+                return self.display
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        raise Failure("Xvfb did not start")
 
     # -- ranking server
     def start_server(self):
@@ -324,7 +332,7 @@ class Session:
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             check(self.game.poll() is None, "the game ended at start-up with %s" % self.game.returncode)
-            out = self.xdotool("search", "--name", "^KORVAMOSS$", check_rc=False)
+            out = self.xdotool("search", "--onlyvisible", "--name", "^KORVAMOSS$", check_rc=False)
             ids = [w for w in out.split() if w.isdigit()]
             if ids:
                 self.window = ids[0]
@@ -349,8 +357,13 @@ class Session:
     def focus(self):
         # No window manager runs under Xvfb: nothing gives the window the
         # focus unless we do.
-        self.xdotool("windowfocus", self.window)
-        time.sleep(0.1)
+        deadline = time.monotonic() + 10
+        while True:
+            self.xdotool("windowfocus", self.window, check_rc=False)
+            time.sleep(0.1)
+            if self.xdotool("getwindowfocus", check_rc=False).strip() == self.window:
+                return
+            check(time.monotonic() < deadline, "the game window does not take the focus")
 
     def move(self, x, y):
         self.xdotool("mousemove", "--window", self.window, str(x), str(y))
