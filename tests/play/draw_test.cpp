@@ -413,3 +413,18 @@ TEST_F(WildAnimationTest, FourFramesOf15AndWildPopUsesFrame1) {
     DrawScene();
     EXPECT_EQ(Pixel(Px(4) + 12, Py(4) + 12), WildFrameColour(1) & 0xFFFFFF);
 }
+
+TEST_F(PlayDrawTest, CorruptedCellsAndGlobalsDrawWithoutHarm) {
+    Put(block(), 1, 1, 99);
+    Put(block(), 2, 1, -5);
+    block().CellAt(3, 1) = Cell{0, 77, 0, 10};
+    block().CellAt(4, 1) = Cell{PIECE_WILD, 0, -100, 0};
+    globals.character = 9;
+    globals.mode = -2;
+    player().tally[1] = -7;
+    player().timeLeft = -500;
+    DrawScene();
+    EXPECT_EQ(Pixel(Px(1) + 12, Py(1) + 12), kBack & 0xFFFFFF);
+    EXPECT_EQ(Pixel(Px(3) + 12, Py(1) + 12), kBack & 0xFFFFFF);
+    EXPECT_EQ(Pixel(3, 3), 0x11AA22u) << "an unknown character shows the first frame picture";
+}

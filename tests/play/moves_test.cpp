@@ -406,3 +406,28 @@ TEST_F(CompactTest, RowsAreJudgedOnTheBoardAsTheColumnsLeftIt) {
     EXPECT_EQ(At(17, 4).type, refill[5]) << "column 17's refill moved up with its row";
     for (int c = 0; c < BOARD_SIZE; ++c) EXPECT_EQ(At(c, 17).type, refill[18 + c]) << c;
 }
+
+TEST_F(MovesTest, OutOfRangeValuesNeverReachOutsideTheArrays) {
+    // A corrupted cell blocks its ray but matches nothing and counts nowhere.
+    Build({{10, 8, 42}, {5, 8, -3}, {8, 3, 3}, {8, 12, 3}});
+    Outcome out = Click(8, 8);
+    EXPECT_TRUE(out.result);
+    EXPECT_EQ(out.removed[3], 2);
+    EXPECT_EQ(At(10, 8).type, 42);
+    EXPECT_EQ(At(5, 8).type, -3);
+    // Off-board clicks and runs do nothing.
+    Build({{3, 3, 3}});
+    out = Click(-1, 5);
+    EXPECT_FALSE(out.result);
+    out = Click(5, 18);
+    EXPECT_FALSE(out.result);
+    EXPECT_EQ(block().RemoveRun(18, 0, 3, 0, DIR_RIGHT), 0);
+    EXPECT_EQ(block().RemoveRun(3, 3, 3, 0, 9), 0) << "a bad direction is read as right";
+    EXPECT_EQ(At(3, 3).type, 0);
+    // A mode value outside the two modes deals the Standard set.
+    globals.mode = 7;
+    block().Deal();
+    int occupied = 0;
+    for (const Cell& cell : block().cells) occupied += cell.type != 0;
+    EXPECT_EQ(occupied, 181);
+}
