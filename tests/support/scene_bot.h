@@ -1,0 +1,51 @@
+// A player made of code: it drives the real frame loop with injected input,
+// through the real scenes. From the title's menu it opens the Start page,
+// picks a character and a mode, starts, clicks empty cells (mostly ones that
+// clear something, now and then one that does not), uses the special move
+// once, waits out the game, and on the game-over screen right-clicks back to
+// the title. Used by the soak test and the soak and allocation benchmarks.
+#pragma once
+
+#include <cstdint>
+
+namespace bot {
+
+struct GameResult {
+    int character = 0;
+    int mode = 0;
+    int32_t score = 0;
+    int32_t best = 0;     // the mode's best score when the game ended
+    int playFrames = 0;   // frames spent in the Play scene
+    int clicks = 0;       // left clicks on empty cells
+    bool reachedGameOver = false;
+    bool backAtTitle = false;
+};
+
+class SceneBot {
+public:
+    explicit SceneBot(uint32_t seed) : rng_(seed ? seed : 1) {}
+
+    // Runs whole frames until the title's menu takes clicks (loading over,
+    // fade-in over). False if the loop ended or it took too long.
+    bool ReachTitleMenu();
+    // From the title's menu: one whole game with this character and mode,
+    // then back to the title's menu. False if the loop ended or a step did
+    // not come within its frame limit; `out` says how far it got.
+    bool PlayGame(int character, int mode, GameResult& out);
+    // Frames run so far by the bot.
+    int64_t Frames() const { return frames_; }
+
+private:
+    bool Frame(int x, int y, int buttons);
+    bool Click(int x, int y, int button);
+    bool ClickCentre(int left, int top, int right, int bottom);
+    // An empty cell a click on which clears pieces (hazards aside), chosen
+    // at random; false if there is none.
+    bool FindClearingCell(int& column, int& row);
+    uint32_t Next();
+
+    uint32_t rng_;
+    int64_t frames_ = 0;
+};
+
+}  // namespace bot
