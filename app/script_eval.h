@@ -27,7 +27,7 @@ struct ScriptModule {
 struct ScriptRuntimeError {
     int code = 0;  // ScriptRuntimeCode; 0 = no error
     int line = 0;
-    std::string op;  // the operator involved, for the operand errors
+    const char* op = "";  // the operator involved, for the operand errors (static text)
 };
 
 // Runs program into module (every name starts undefined). On a run-time
