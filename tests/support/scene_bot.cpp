@@ -29,7 +29,9 @@ bool SceneBot::Frame(int x, int y, int buttons) {
     harness::SetMouse(x, y);
     harness::SetMouseButtons(buttons);
     ++frames_;
-    return RunFrame();
+    const bool going = RunFrame();
+    if (observer_) observer_(observerContext_);
+    return going;
 }
 
 bool SceneBot::Click(int x, int y, int button) { return Frame(x, y, button) && Frame(x, y, 0); }
@@ -78,10 +80,7 @@ bool SceneBot::FindClearingCell(int& column, int& row) {
     return false;
 }
 
-bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
-    out = GameResult{};
-    out.character = character;
-    out.mode = mode;
+bool SceneBot::StartGame(int character, int mode) {
     const ButtonRect startEntry = MenuEntryRect(0);
     if (!ClickCentre(startEntry.left, startEntry.top, startEntry.right, startEntry.bottom)) return false;
     const ButtonRect who = CharacterOptionRect(character), how = ModeOptionRect(mode);
@@ -90,7 +89,14 @@ bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
     if (!ClickCentre(START_BUTTON_RECT.left, START_BUTTON_RECT.top, START_BUTTON_RECT.right,
                      START_BUTTON_RECT.bottom))
         return false;
-    if (globals.scene != SCENE_PLAY) return false;
+    return globals.scene == SCENE_PLAY;
+}
+
+bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
+    out = GameResult{};
+    out.character = character;
+    out.mode = mode;
+    if (!StartGame(character, mode)) return false;
 
     // The frame that released the start button was already the first of Play.
     out.playFrames = 1;

@@ -28,24 +28,35 @@ public:
     // Runs whole frames until the title's menu takes clicks (loading over,
     // fade-in over). False if the loop ended or it took too long.
     bool ReachTitleMenu();
+    // From the title's menu: opens the Start page, picks, clicks start.
+    // True when the Play scene has begun.
+    bool StartGame(int character, int mode);
     // From the title's menu: one whole game with this character and mode,
     // then back to the title's menu. False if the loop ended or a step did
     // not come within its frame limit; `out` says how far it got.
     bool PlayGame(int character, int mode, GameResult& out);
     // Frames run so far by the bot.
     int64_t Frames() const { return frames_; }
+    // Called after every frame the bot runs (benchmarks count per frame).
+    void SetFrameObserver(void (*observer)(void*), void* context) {
+        observer_ = observer;
+        observerContext_ = context;
+    }
 
-private:
-    bool Frame(int x, int y, int buttons);
-    bool Click(int x, int y, int button);
-    bool ClickCentre(int left, int top, int right, int bottom);
     // An empty cell a click on which clears pieces (hazards aside), chosen
     // at random; false if there is none.
     bool FindClearingCell(int& column, int& row);
     uint32_t Next();
 
+private:
+    bool Frame(int x, int y, int buttons);
+    bool Click(int x, int y, int button);
+    bool ClickCentre(int left, int top, int right, int bottom);
+
     uint32_t rng_;
     int64_t frames_ = 0;
+    void (*observer_)(void*) = nullptr;
+    void* observerContext_ = nullptr;
 };
 
 }  // namespace bot
