@@ -1,9 +1,11 @@
 // Soak: the scene bot plays whole games in a row through the real frames,
 // cycling through both characters and both modes, and the resident memory is
 // read after every game.
-//   soak [games] [seed]   (default 500 games; a copy of game/ is the working
-//                          folder; SDL_VIDEODRIVER and SDL_AUDIODRIVER default
-//                          to dummy)
+//   soak [games] [seed] [draw-every]
+//     default 500 games, draw every frame; a copy of game/ is the working
+//     folder; SDL_VIDEODRIVER and SDL_AUDIODRIVER default to dummy. With
+//     draw-every n, only every n-th frame is drawn (the rest still update,
+//     present and pump), for long runs under the sanitizers.
 // Prints the resident memory after games 1, 10, 50, 100, ... and the last, and
 // ends with a summary line; the exit code is 1 when a game went wrong.
 #include <unistd.h>
@@ -32,8 +34,9 @@ static double ResidentMiB() {
 int main(int argc, char** argv) {
     const int games = argc > 1 ? std::atoi(argv[1]) : 500;
     const unsigned seed = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 20240613u;
-    if (games < 1) {
-        std::fprintf(stderr, "usage: soak [games] [seed]\n");
+    const int drawEvery = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (games < 1 || drawEvery < 1) {
+        std::fprintf(stderr, "usage: soak [games] [seed] [draw-every]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -51,17 +54,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     bot::SceneBot player(seed);
+    player.SetDrawEvery(drawEvery);
     if (!player.ReachTitleMenu()) {
         std::fprintf(stderr, "the title never came\n");
         return 1;
     }
-    int failures = 0;
+    int failures = 0, played = 0;
     double rssAt10 = 0, rssFirst = 0, rssPeak = 0;
     int32_t best[2] = {0, 0};
     for (int game = 1; game <= games; ++game) {
         const int character = game % 2, mode = (game / 2) % 2;
         bot::GameResult result;
         const bool ok = player.PlayGame(character, mode, result);
+        played = game;
         bool sane = ok && result.reachedGameOver && result.backAtTitle && result.score > 0 &&
                     result.score < 200000 && result.best >= result.score && result.best >= best[mode];
         if (ok) best[mode] = result.best;
@@ -83,9 +88,9 @@ int main(int argc, char** argv) {
         }
     }
     const double rssLast = ResidentMiB();
-    std::printf("soak: %d games, %d went wrong, resident after game 1 %.1f MiB, game 10 %.1f MiB, game %d %.1f MiB "
+    std::printf("soak: %d games (drawing every %d. frame), %d went wrong, resident after game 1 %.1f MiB, game 10 %.1f MiB, game %d %.1f MiB "
                 "(%+.1f MiB from game 10), peak %.1f MiB; best scores %d and %d\n",
-                games, failures, rssFirst, rssAt10, games, rssLast, rssLast - rssAt10, rssPeak, best[0], best[1]);
+                played, drawEvery, failures, rssFirst, rssAt10, played, rssLast, rssLast - rssAt10, rssPeak, best[0], best[1]);
     ShutDown();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);

@@ -29,7 +29,14 @@ bool SceneBot::Frame(int x, int y, int buttons) {
     harness::SetMouse(x, y);
     harness::SetMouseButtons(buttons);
     ++frames_;
-    const bool going = RunFrame();
+    bool going;
+    if (drawEvery_ == 1 || frames_ % drawEvery_ == 0) {
+        going = RunFrame();
+    } else {
+        UpdateScene();
+        PresentFrame();
+        going = !globals.quitRequested && PumpMessages() != -1;
+    }
     if (observer_) observer_(observerContext_);
     return going;
 }

@@ -37,6 +37,10 @@ public:
     bool PlayGame(int character, int mode, GameResult& out);
     // Frames run so far by the bot.
     int64_t Frames() const { return frames_; }
+    // Draw only every n-th frame (1: every frame, as the game does). The
+    // other frames still update, present and pump messages; long soaks use
+    // this to spend their time in the game's logic rather than in pixels.
+    void SetDrawEvery(int n) { drawEvery_ = n < 1 ? 1 : n; }
     // Called after every frame the bot runs (benchmarks count per frame).
     void SetFrameObserver(void (*observer)(void*), void* context) {
         observer_ = observer;
@@ -55,6 +59,7 @@ private:
 
     uint32_t rng_;
     int64_t frames_ = 0;
+    int drawEvery_ = 1;
     void (*observer_)(void*) = nullptr;
     void* observerContext_ = nullptr;
 };
