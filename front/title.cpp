@@ -66,6 +66,19 @@ void CTitle::StartGame() {
     StopAllBgm();
 }
 
+// The arrows of a paged picture: back first, then forward with the page that
+// now holds; an arrow does nothing on the page where it would leave the range.
+void CTitle::TurnPage(int pages) {
+    if (subPage != 0 && HitRect(BACK_ARROW_RECT)) {
+        --subPage;
+        PlaySoundEffect(SE_CLICK);
+    }
+    if (subPage != pages - 1 && HitRect(FORWARD_ARROW_RECT)) {
+        ++subPage;
+        PlaySoundEffect(SE_CLICK);
+    }
+}
+
 void CTitle::Update() {
     const bool left = MousePressed(MOUSE_LEFT);
     const bool right = MousePressed(MOUSE_RIGHT);
@@ -103,16 +116,7 @@ void CTitle::Update() {
         break;
 
     case TITLE_RULES:
-        if (left) {
-            if (subPage != 0 && HitRect(BACK_ARROW_RECT)) {
-                --subPage;
-                PlaySoundEffect(SE_CLICK);
-            }
-            if (subPage != RULE_PAGES - 1 && HitRect(FORWARD_ARROW_RECT)) {
-                ++subPage;
-                PlaySoundEffect(SE_CLICK);
-            }
-        }
+        if (left) TurnPage(RULE_PAGES);
         if (right) {
             page = TITLE_MENU;
             PlaySoundEffect(SE_CANCEL);
@@ -142,16 +146,7 @@ void CTitle::Update() {
             FetchRankings();
             subPage = 0;
         }
-        if (left) {
-            if (subPage != 0 && HitRect(BACK_ARROW_RECT)) {
-                --subPage;
-                PlaySoundEffect(SE_CLICK);
-            }
-            if (subPage != RANKING_LISTS - 1 && HitRect(FORWARD_ARROW_RECT)) {
-                ++subPage;
-                PlaySoundEffect(SE_CLICK);
-            }
-        }
+        if (left) TurnPage(RANKING_LISTS);
         if (right) {
             page = TITLE_MENU;
             PlaySoundEffect(SE_CANCEL);

@@ -65,6 +65,7 @@ public:
     void FetchRankings();
 
 private:
+    void TurnPage(int pages);
     void StartGame();
     void DrawRankingList(int list) const;
 };

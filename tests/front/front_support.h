@@ -136,21 +136,6 @@ protected:
         WriteSounds(folder);
     }
     void TearDown() override {
-        // The scene objects live "until the process ends"; a test ends sooner.
-        if (started) {
-            delete globals.title;
-            delete globals.gameover;
-            delete globals.frame;
-            delete globals.block;
-            delete globals.player;
-            delete globals.loading;
-            globals.title = nullptr;
-            globals.gameover = nullptr;
-            globals.frame = nullptr;
-            globals.block = nullptr;
-            globals.player = nullptr;
-            globals.loading = nullptr;
-        }
         test::GameFixture::TearDown();
         settings = savedSettings;
     }
