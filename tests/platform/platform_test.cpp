@@ -113,17 +113,22 @@ TEST(Http, AnswerIsCutAndTerminated) {
     EXPECT_EQ(out[0], 0);
 }
 
-class PlatformFrames : public GameFixture {};
+class PlatformFrames : public GameFixture {
+protected:
+    // A stand-in font whose every glyph cell is fully white, on a black screen.
+    void StartWithWhiteFont() {
+        std::vector<uint32_t> white(96, 0xFFFFFFFF);
+        test::WriteTilesPng("data/ascii.png", 24, 24, white, 16);
+        ASSERT_EQ(PlatformInit(), 0);
+        started = true;
+        LoadFont();
+        harness::FinishLoads();
+        DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
+    }
+};
 
 TEST_F(PlatformFrames, BitmapTextCellsSitOnTheirAdvance) {
-    // A stand-in font: every glyph cell fully white.
-    std::vector<uint32_t> white(96, 0xFFFFFFFF);
-    test::WriteTilesPng("data/ascii.png", 24, 24, white, 16);
-    ASSERT_EQ(PlatformInit(), 0);
-    started = true;
-    LoadFont();
-    harness::FinishLoads();
-    DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
+    StartWithWhiteFont();
     DrawBitmapText("000000", 100, 50);
     // Cells at 100, 118, ... 190: the last covers 190..213.
     EXPECT_EQ(Pixel(100, 50), 0xFFFFFFu);
@@ -138,13 +143,7 @@ TEST_F(PlatformFrames, BitmapTextCellsSitOnTheirAdvance) {
 }
 
 TEST_F(PlatformFrames, HighBytesLeaveAGapAndDrawNothing) {
-    std::vector<uint32_t> white(96, 0xFFFFFFFF);
-    test::WriteTilesPng("data/ascii.png", 24, 24, white, 16);
-    ASSERT_EQ(PlatformInit(), 0);
-    started = true;
-    LoadFont();
-    harness::FinishLoads();
-    DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
+    StartWithWhiteFont();
     DrawBitmapText("\xC3\xA9" "A", 0, 0);
     EXPECT_EQ(Pixel(10, 10), 0u);
     EXPECT_EQ(Pixel(35, 10), 0u);
