@@ -393,6 +393,12 @@ int PlatformInit() {
     // pixels on every machine; a player can still pick another renderer with
     // SDL_RENDER_DRIVER.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // Left alone, SDL puts the software renderer's window surface on an
+    // OpenGL texture on X11, which under Xvfb means Mesa's llvmpipe: about
+    // 90 MB more memory and three times the CPU on an idle screen. The
+    // window's own framebuffer (shared-memory image) is what a software
+    // renderer wants.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
