@@ -104,6 +104,8 @@ struct Texture {
     bool failed = false;
     int users = 0;
     int width = 0, height = 0;
+    bool opaque = false;          // no pixel with alpha below 255
+    SDL_Rect visible{0, 0, 0, 0};  // smallest rectangle holding every pixel with alpha above 0
 };
 
 struct Image {
@@ -156,6 +158,35 @@ void LoaderMain() {
     }
 }
 
+// Pictures drawn with transparency cost a blend per pixel. Most of ours are
+// either fully opaque (full-screen pages: a plain copy gives the same pixels)
+// or mostly see-through (overlays: the fully transparent edges change
+// nothing). Both are read off the decoded pixels once.
+void MeasureAlpha(Texture& t, const SDL_Surface* surface) {
+    int left = surface->w, top = surface->h, right = -1, bottom = -1;
+    bool opaque = true;
+    if (SDL_MUSTLOCK(surface) || surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        t.opaque = false;
+        t.visible = SDL_Rect{0, 0, surface->w, surface->h};
+        return;
+    }
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            const uint32_t alpha = row[x] >> 24;
+            if (alpha != 255) opaque = false;
+            if (alpha == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    t.opaque = opaque;
+    t.visible = right < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 void UploadSurface(Texture& t, SDL_Surface* surface) {
     t.pending = false;
     if (!surface) {
@@ -164,6 +195,7 @@ void UploadSurface(Texture& t, SDL_Surface* surface) {
     }
     t.width = surface->w;
     t.height = surface->h;
+    MeasureAlpha(t, surface);
     if (t.users > 0 && renderer) {
         t.texture = SDL_CreateTextureFromSurface(renderer, surface);
         if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -244,12 +276,13 @@ int NewImage(int texture, SDL_Rect src, bool whole) {
 }
 
 // The texture and source rectangle of a drawable handle, or false.
-bool Drawable(int handle, SDL_Texture** texture, SDL_Rect* src) {
+bool Drawable(int handle, SDL_Texture** texture, SDL_Rect* src, const Texture** record = nullptr) {
     if (handle < 0 || handle >= int(images.size()) || !images[handle].used) return false;
     const Image& image = images[handle];
     Texture& t = textures[image.texture];
     if (t.pending || t.failed || !t.texture) return false;
     *texture = t.texture;
+    if (record) *record = &t;
     if (image.whole) *src = SDL_Rect{0, 0, t.width, t.height};
     else *src = image.src;
     return true;
@@ -257,12 +290,15 @@ bool Drawable(int handle, SDL_Texture** texture, SDL_Rect* src) {
 
 // ---- drawing helpers -------------------------------------------------------
 
-void ApplyTextureState(SDL_Texture* texture, bool transparent) {
+// Returns true when the copy blends (so fully transparent pixels change nothing).
+bool ApplyTextureState(SDL_Texture* texture, bool transparent, bool opaque = false) {
     SDL_SetTextureScaleMode(texture, bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     int alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
     SDL_SetTextureAlphaMod(texture, Uint8(alpha));
-    SDL_SetTextureBlendMode(texture,
-                            (transparent || alpha < 255) ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    // An opaque picture blended at full strength is the picture itself.
+    bool blend = alpha < 255 || (transparent && !opaque);
+    SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    return blend;
 }
 
 void ApplyColor(Color color) {
@@ -626,8 +662,16 @@ void DrawImage(float x, float y, int handle, bool transparent) {
     if (!renderer) return;
     SDL_Texture* tex;
     SDL_Rect src;
-    if (!Drawable(handle, &tex, &src)) return;
-    ApplyTextureState(tex, transparent);
+    const Texture* record = nullptr;
+    if (!Drawable(handle, &tex, &src, &record)) return;
+    if (ApplyTextureState(tex, transparent, record->opaque)) {
+        // Blending: only the part with visible pixels needs copying.
+        SDL_Rect part;
+        if (!SDL_IntersectRect(&src, &record->visible, &part)) return;
+        x += float(part.x - src.x);
+        y += float(part.y - src.y);
+        src = part;
+    }
     SDL_FRect dst{x, y, float(src.w), float(src.h)};
     SDL_RenderCopyF(renderer, tex, &src, &dst);
 }
