@@ -21,9 +21,17 @@ namespace {
 char privateFolder[] = "/tmp/korva-save-fuzz-XXXXXX";
 char fuzzerFolder[4096];
 
+// Leaves no folder behind in /tmp when the run ends normally.
+void RemovePrivateFolder() {
+    const std::string file = std::string(privateFolder) + "/" + SAVE_DATA_PATH;
+    unlink(file.c_str());
+    rmdir(privateFolder);
+}
+
 CPlayer* Player() {
     static CPlayer* player = [] {
         if (mkdtemp(privateFolder) == nullptr) std::abort();
+        std::atexit(RemovePrivateFolder);
         if (getcwd(fuzzerFolder, sizeof fuzzerFolder) == nullptr) std::abort();
         auto* p = new CPlayer();
         globals.player = p;
