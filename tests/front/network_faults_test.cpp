@@ -25,6 +25,7 @@
 
 #include "app/globals.h"
 #include "app/settings.h"
+#include "front/gameover.h"
 #include "front/ranking.h"
 #include "front/title.h"
 #include "platform/http.h"
@@ -498,6 +499,36 @@ TEST_F(RankingPageFaults, TheGameGoesOnWithClearedLists) {
         EXPECT_EQ(globals.scene, SCENE_TITLE);
         Mouse(10, 470);
     }
+}
+
+// The score registration goes to the same server: pressing REGISTER against
+// it holds one frame for at most one request's timeouts, and the game-over
+// scene then carries on as before.
+TEST_F(RankingPageFaults, RegisteringWithAHostileServerReturnsInTime) {
+    StartToTitle();
+    globals.scene = SCENE_GAMEOVER;
+    RunFrames(GAMEOVER_FADE_FRAMES + 1);
+    const int x = (REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2;
+    const int y = (REGISTER_BUTTON_RECT.top + REGISTER_BUTTON_RECT.bottom) / 2;
+    for (const Case& c : Cases()) {
+        // The cases whose cost is the whole timeout are already timed above.
+        if (c.behaviour != Behaviour::Silent && c.behaviour != Behaviour::Huge &&
+            c.behaviour != Behaviour::Reset && c.behaviour != Behaviour::RedirectLoop)
+            continue;
+        SCOPED_TRACE(c.name);
+        const Target target = Serve(c);
+        settings.rankingServer = target.url;
+        Mouse(x, y, 1);
+        const auto start = Clock::now();
+        ASSERT_TRUE(RunFrames(1));  // the frame of the press sends the record
+        EXPECT_LT(SecondsSince(start), kFetchBoundSeconds);
+        EXPECT_GE(target.server->Connections(), 1) << "the record was sent";
+        Mouse(10, 470);
+        ASSERT_TRUE(RunFrames(2));
+        EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+        EXPECT_EQ(Pixel(10, 10), GAMEOVER);
+    }
+    EXPECT_TRUE(messageBoxes.empty());
 }
 
 }  // namespace
