@@ -5,7 +5,8 @@
 //   frame_cost [frames]   (default 4000, at most one game's worth; run with
 //                          SDL_VIDEODRIVER=dummy, the default here)
 // Prints median, p90, p99 and worst of update + draw, as milliseconds and as
-// a share of the 16.7 ms frame, and the same for the present on its own.
+// a share of the 16.7 ms frame, in wall-clock time and in the game thread's
+// CPU time, and the same for the present on its own.
 #include <time.h>
 #include <unistd.h>
 
@@ -26,9 +27,9 @@
 
 namespace fs = std::filesystem;
 
-static double NowMs() {
+static double NowMs(clockid_t clock = CLOCK_MONOTONIC) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
     harness::SetMouseButtons(0);
     while (globals.player->readyCountdown > 0) RunFrame();
 
-    std::vector<double> work, present;
+    std::vector<double> work, workCpu, present;
     work.reserve(size_t(frames));
+    workCpu.reserve(size_t(frames));
     present.reserve(size_t(frames));
     long popping = 0, glowing = 0, highlighted = 0;
     int x = 240, y = 240;
@@ -78,14 +80,15 @@ int main(int argc, char** argv) {
         }
         harness::SetMouse(x, y);
         harness::SetMouseButtons(buttons);
-        const double t0 = NowMs();
+        const double t0 = NowMs(), c0 = NowMs(CLOCK_THREAD_CPUTIME_ID);
         UpdateScene();
         DrawScene();
-        const double t1 = NowMs();
+        const double t1 = NowMs(), c1 = NowMs(CLOCK_THREAD_CPUTIME_ID);
         PresentFrame();
         PumpMessages();
         const double t2 = NowMs();
         work.push_back(t1 - t0);
+        workCpu.push_back(c1 - c0);
         present.push_back(t2 - t1);
         for (const Cell& cell : globals.block->cells) {
             if (cell.countdown >= 1 && cell.countdown <= REMOVAL_FRAMES) ++popping;
@@ -99,6 +102,9 @@ int main(int argc, char** argv) {
                 "score %d\n",
                 work.size(), popping / n, glowing / n, 100.0 * highlighted / n, globals.player->score);
     Report("update+draw", work);
+    // The same frames in the game thread's own CPU time: what is left when
+    // the time other processes took the core away is not counted.
+    Report("  (thread cpu)", workCpu);
     Report("present", present);
     ShutDown();
     fs::current_path(fs::temp_directory_path());

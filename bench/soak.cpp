@@ -8,6 +8,7 @@
 //     present and pump), for long runs under the sanitizers.
 // Prints the resident memory after games 1, 10, 50, 100, ... and the last, and
 // ends with a summary line; the exit code is 1 when a game went wrong.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
         }
     }
     const double rssLast = ResidentMiB();
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident of the whole run (VmHWM): %.1f MiB\n", usage.ru_maxrss / 1024.0);
     std::printf("soak: %d games (drawing every %d. frame), %d went wrong, resident after game 1 %.1f MiB, game 10 %.1f MiB, game %d %.1f MiB "
                 "(%+.1f MiB from game 10), peak %.1f MiB; best scores %d and %d\n",
                 played, drawEvery, failures, rssFirst, rssAt10, played, rssLast, rssLast - rssAt10, rssPeak, best[0], best[1]);

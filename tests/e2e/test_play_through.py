@@ -295,6 +295,10 @@ def main(args):
         t.check_ranking(s.screenshot(), "rank2.png", [(NAME, score, PELLAR), ("Rival2", 20, 0)],
                         "Respect list with our score")
 
+        with open("/proc/%d/status" % s.game.pid) as f:
+            peak = [line.split()[1] for line in f if line.startswith("VmHWM:")]
+        log("peak resident memory of the game so far: %.1f MiB" % (int(peak[0]) / 1024))
+
         # QUIT from the menu: an orderly end.
         s.click(320, 240, button=3)
         s.park_pointer()
