@@ -5,7 +5,7 @@
 // (SDL, SDL_image, SDL_mixer, libcurl), so the two are counted apart. Only
 // the game thread is counted; the image loader thread is not part of a frame.
 //   alloc_count [ranking-server-address]
-// With KORVA_ALLOC_TRACE=n the first n allocations made in Play frames are
+// With KORVA_ALLOC_TRACE=n the first n allocations made after loading are
 // printed with a backtrace (stderr), to find where they come from.
 // (default http://127.0.0.1:1, which refuses at once; SDL_VIDEODRIVER and
 // SDL_AUDIODRIVER default to dummy.) A tour of every scene and page: loading,
@@ -222,7 +222,7 @@ void Record(void* = nullptr) {
         if (news + mallocs > t.worst) t.worst = news + mallocs;
     }
     Snapshot();
-    traceFrame = traceLeft > 0 && (before == kPlay || before == kPlayStart);
+    traceFrame = traceLeft > 0 && before != kLoading;
 }
 
 void Step(int x, int y, int buttons, int frames = 1) {
