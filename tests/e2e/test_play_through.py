@@ -267,7 +267,9 @@ def main(args):
             expected = t.art.text(t.art.over_black("gameover.png"), "%06d" % score, 420, 128)
             return matches(image, expected)
 
-        s.wait_for_screen(game_over, "game over with score %06d" % score, timeout=30)
+        # A loaded machine runs the game slower than the clock: allow for it,
+        # and look only once a second (each screenshot costs the game a frame).
+        s.wait_for_screen(game_over, "game over with score %06d" % score, timeout=90, pause=1.0)
         with open(os.path.join(s.workdir, "save.dat"), "rb") as f:
             saved = f.read()
         best = max(first_score, score)
