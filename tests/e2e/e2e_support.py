@@ -8,7 +8,6 @@ import argparse
 import os
 import random
 import shutil
-import signal
 import struct
 import subprocess
 import sys

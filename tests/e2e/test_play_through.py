@@ -17,7 +17,7 @@ from PIL import ImageDraw
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, Session, best_respect_move, check, log, matches, read_board,  # noqa: E402
-                         region_difference, run, SCREEN)
+                         region_difference, run)
 
 GREY = (32, 32, 32)
 
