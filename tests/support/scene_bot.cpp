@@ -52,6 +52,9 @@ bool SceneBot::ReachTitleMenu() {
         if (globals.scene == SCENE_TITLE && PendingLoads() == 0 && globals.title &&
             globals.title->timer >= TITLE_INTRO_FRAMES && globals.title->page == TITLE_MENU)
             return true;
+        // Frames run unpaced here: wait for the image loader rather than
+        // spin through the frame limit on a slow machine.
+        if (PendingLoads() > 0) harness::FinishLoads();
         if (!Frame(8, 470, 0)) return false;
     }
     return false;
