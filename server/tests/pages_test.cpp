@@ -19,7 +19,7 @@ TEST(RankingAnswer, AlwaysTenLinesStartingWithOne) {
     };
     RankingList full;
     for (int i = 0; i < kRankingPlaces; ++i) {
-        full.rows[size_t(i)] = {"n" + std::to_string(i), 1000 - i, i % 2};
+        full.rows[size_t(i)] = {std::string("n") + std::to_string(i), 1000 - i, i % 2};
     }
     full.count = kRankingPlaces;
     const Case cases[] = {

@@ -12,7 +12,7 @@ namespace {
 
 ScoreRecord Record(const char* name, int32_t score, uint32_t frameCount, int character, int mode) {
     ScoreRecord record;
-    std::strncpy(record.name, name, kPlayerNameMax);
+    std::memcpy(record.name, name, strnlen(name, kPlayerNameMax));
     record.score = score;
     record.frameCount = frameCount;
     record.character = uint8_t(character);
@@ -93,14 +93,14 @@ TEST_F(RankingStoreTest, RepeatedRecordIsStoredOnce) {
 
 TEST_F(RankingStoreTest, KeepsTheTenBest) {
     for (int i = 0; i < 15; ++i) {
-        std::string name = "p" + std::to_string(i);
+        std::string name = std::string("p") + std::to_string(i);
         ASSERT_EQ(store.Register(Record(name.c_str(), 100 * i, uint32_t(i), i % 2, 1)), StoreResult::Stored);
     }
     std::vector<Row> top = Top(1);
     ASSERT_EQ(top.size(), 10u);
     for (int place = 0; place < 10; ++place) {
         int i = 14 - place;
-        EXPECT_EQ(top[size_t(place)], (Row{"p" + std::to_string(i), 100 * i, i % 2}));
+        EXPECT_EQ(top[size_t(place)], (Row{std::string("p") + std::to_string(i), 100 * i, i % 2}));
     }
     EXPECT_TRUE(Top(0).empty());
 }

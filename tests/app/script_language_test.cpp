@@ -20,7 +20,7 @@ std::string Describe(const ScriptValue& v) {
     case ScriptType::Undefined: return "undefined";
     case ScriptType::Null: return "null";
     case ScriptType::Bool: return v.boolean ? "bool true" : "bool false";
-    case ScriptType::Int: return "int " + std::to_string(v.integer);
+    case ScriptType::Int: return std::string("int ") + std::to_string(v.integer);
     case ScriptType::Float: {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "float %.17g", v.number);
@@ -241,7 +241,11 @@ TEST_F(ScriptLanguage, BoundsNestingNamesAndTexts) {
               "XRE1004:ファイル 'config.txt' の1行目: 文字列が長すぎます。");
     // ...and on all it makes together, however many names share the work.
     std::string many = "a : \"" + std::string(60000, 'x') + "\";\n";
-    for (int i = 0; i < 400; ++i) many += "b" + std::to_string(i) + " : a ~ 1;\n";
+    for (int i = 0; i < 400; ++i) {
+        many += 'b';
+        many += std::to_string(i);
+        many += " : a ~ 1;\n";
+    }
     const ScriptOutcome budget = EvaluateScriptText(many, "config.txt", true);
     // 16 MiB / 60001 bytes per result: the 280th concatenation goes over.
     EXPECT_EQ(budget.error, "XRE1005:ファイル 'config.txt' の281行目: 作られた文字列の合計が上限を超えました。");
@@ -249,11 +253,11 @@ TEST_F(ScriptLanguage, BoundsNestingNamesAndTexts) {
 
 TEST_F(ScriptLanguage, StopsListingAfterTenErrors) {
     std::string script;
-    for (int i = 1; i <= 15; ++i) script += "x" + std::to_string(i) + " = 1;\n";
+    for (int i = 1; i <= 15; ++i) script += std::string("x") + std::to_string(i) + " = 1;\n";
     const ScriptOutcome outcome = EvaluateScriptText(script, "config.txt", true);
     std::string expected = kCompileFailed;
     for (int i = 1; i <= 10; ++i) {
-        expected += "\nXCE1013:" + std::to_string(i) + "行目: 名前 'x" + std::to_string(i) + "' はまだ定義されていません。";
+        expected += std::string("\nXCE1013:") + std::to_string(i) + std::string("行目: 名前 'x") + std::to_string(i) + "' はまだ定義されていません。";
     }
     expected += "\nXCE1017:11行目: エラーが多すぎるため、ここでコンパイルをやめました。";
     EXPECT_EQ(outcome.error, expected);

@@ -62,8 +62,8 @@ std::string Lines(int count, int firstScore = 1000) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         if (i) text += "\n";
-        text += std::to_string(i + 1) + ",n" + std::to_string(i) + "," +
-                std::to_string(firstScore - i) + "," + std::to_string(i % 2);
+        text += std::to_string(i + 1) + std::string(",n") + std::to_string(i) + "," +
+                std::to_string(firstScore - i) + std::string(",") + std::to_string(i % 2);
     }
     return text;
 }
@@ -86,10 +86,10 @@ TEST(ParseRankingAnswers, BothListsTakeTheShorterLineCount) {
     const std::string a = Lines(3, 500), b = Lines(12, 900);
     ParseRankingAnswers(a.c_str(), b.c_str(), lists);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(lists[0][k].name, "n" + std::to_string(k));
+        EXPECT_EQ(lists[0][k].name, std::string("n") + std::to_string(k));
         EXPECT_EQ(lists[0][k].score, 500 - k);
         EXPECT_EQ(lists[0][k].character, k % 2);
-        EXPECT_EQ(lists[1][k].name, "n" + std::to_string(k));
+        EXPECT_EQ(lists[1][k].name, std::string("n") + std::to_string(k));
         EXPECT_EQ(lists[1][k].score, 900 - k);
     }
     for (int k = 3; k < RANKING_ENTRIES; ++k) {
