@@ -105,6 +105,11 @@ def kill_display(args):
         before = shot_sizes(s)
         s.xvfb.send_signal(signal.SIGKILL)
         s.xvfb.wait()
+        # A killed X server leaves its lock file and socket behind.
+        number = s.display.lstrip(":")
+        for stale in ("/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X%s" % number):
+            if os.path.exists(stale):
+                os.remove(stale)
         log("X server killed in the middle of a game")
         code = s.wait_exit(10)
         with open(os.path.join(s.scratch, "game.log")) as f:
