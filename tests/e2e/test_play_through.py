@@ -106,6 +106,14 @@ class PlayThrough:
             width += 1
         return width
 
+    def board_readable(self, shot):
+        """Every cell shows a whole tile: no pop in progress, no start banner."""
+        try:
+            read_board(self.art, shot)
+            return True
+        except Failure:
+            return False
+
     # -- steps
     def loading(self):
         s = self.s
@@ -168,14 +176,7 @@ class PlayThrough:
         check(hidden and max(hidden)[1] == GREY, "the board is not hidden during the start phase")
         time.sleep(max(0.0, started + 180 / 60 - time.monotonic()))
 
-        def board_shown(image):
-            try:
-                read_board(self.art, image)
-                return True
-            except Failure:
-                return False
-
-        shot = s.wait_for_screen(board_shown, "the board after the start phase", timeout=30)
+        shot = s.wait_for_screen(self.board_readable, "the board after the start phase", timeout=30)
         frame = self.frame_background()
         top = (456, 0, 640, 130)
         check(matches(shot, frame, top), "the score frame is not Pellar's picture")
@@ -195,8 +196,14 @@ class PlayThrough:
             column, row, gone = move
             s.click(24 + 24 * column + 12, 24 + 24 * row + 12)
             s.park_pointer()
-            time.sleep(0.35)  # the pops last 16 frames
-            shot = s.screenshot()
+            time.sleep(0.35)  # the pops last 16 frames; a loaded machine may need longer
+            before = [column[:] for column in board]
+
+            def settled(image):
+                # The click has been taken and its pops are over.
+                return self.board_readable(image) and read_board(self.art, image) != before
+
+            shot = s.wait_for_screen(settled, "the board after click %d" % (n + 1), timeout=10)
             after = read_board(self.art, shot)
             for c, r in gone:
                 board[c][r] = 0
