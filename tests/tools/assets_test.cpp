@@ -77,11 +77,11 @@ const PictureSpec kPictures[] = {
 };
 
 TEST(AssetPictures, EveryPictureLoadsWithItsSize) {
-    for (const auto& spec : kPictures) {
+    for (const auto& picture : kPictures) {
         Picture p;
-        ASSERT_TRUE(LoadPicture(spec.path, p)) << spec.path << ": " << IMG_GetError();
-        EXPECT_EQ(p.w, spec.w) << spec.path;
-        EXPECT_EQ(p.h, spec.h) << spec.path;
+        ASSERT_TRUE(LoadPicture(picture.path, p)) << picture.path << ": " << IMG_GetError();
+        EXPECT_EQ(p.w, picture.w) << picture.path;
+        EXPECT_EQ(p.h, picture.h) << picture.path;
     }
 }
 
