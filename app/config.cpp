@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/globals.h"
-#include "app/settings.h"
-#include "platform/assets.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/assets.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/script_engine.h"
-#include "app/script_xtal.h"
+#include "script/engine.h"
+#include "script/xtal.h"
 
 // Evaluates "config.txt" in the working folder, checks the player's name
 // (a bad one shows a message box captioned "エラー" and ends the process with

@@ -4,7 +4,7 @@
 #include "app/game.h"
 
 #include "app/config.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "app/loading.h"
 #include "app/screenshot.h"
 #include "front/gameover.h"
@@ -12,7 +12,7 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
-#include "platform/text.h"
+#include "core/text.h"
 #include "play/board.h"
 #include "play/frame.h"
 #include "play/player.h"

@@ -3,12 +3,12 @@
 #include <numbers>
 
 #include "app/config.h"
-#include "app/globals.h"
-#include "app/savedata.h"
+#include "core/globals.h"
+#include "play/savedata.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "net/launcher_settings.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
 #include "play/board.h"

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "platform/harness.h"

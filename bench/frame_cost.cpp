@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "play/board.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/platform.h"
 
 static double Seconds(clockid_t id) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "front/title.h"
 #include "platform/harness.h"
 #include "platform/platform.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/input.h"
 #include "play/board.h"
 #include "play/player.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/harness.h"
 #include "tests/support/scene_bot.h"
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
 

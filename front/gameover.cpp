@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/globals.h"
-#include "platform/assets.h"
+#include "core/globals.h"
+#include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "core/text.h"
 #include "play/player.h"
 
 CGameover::CGameover() {

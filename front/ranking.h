@@ -1,6 +1,5 @@
-// The online ranking: the game's one HTTP GET, the text splitter shared with
-// the Twitter link, the two top-ten lists and how one of their lines reads on
-// screen.
+// The online ranking: the game's one HTTP GET, the two top-ten lists and how
+// one of their lines reads on screen.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/text_fields.h"
 
 // Every answer goes into a zero-filled buffer of this size; at most size - 1
 // bytes of it are kept, so the buffer always reads as a terminated text.
@@ -26,15 +27,6 @@ struct RankingEntry {
 // (whatever the status) into out from its start and returns the number of
 // bytes kept; out[result] is 0. Nothing kept (0) when the server is down.
 int HttpGet(const char* url, char* out, int capacity);
-
-// Cuts text at every byte equal to any byte of separators. Empty pieces are
-// kept: n separators give n + 1 pieces, "" gives one empty piece.
-std::vector<std::string> SplitText(std::string_view text, std::string_view separators);
-
-// Decimal value as atoi reads it (leading white space, optional sign, digits
-// up to the first non-digit, 0 without digits), except that a value outside
-// the int32 range is clamped to it instead of being undefined.
-int32_t DecimalValue(std::string_view text);
 
 // Fills both lists from two answers (list 0 from answerStandard). Both are
 // cleared first; they stay cleared unless both answers begin with "1". The

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "front/gameover.h"
 #include "front/ranking.h"
 #include "net/base64.h"

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "front/gameover.h"
 #include "platform/seams.h"
 #include "play/player.h"

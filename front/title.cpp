@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/globals.h"
-#include "platform/assets.h"
+#include "core/globals.h"
+#include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "core/text.h"
 #include "play/board.h"
 #include "play/player.h"
 

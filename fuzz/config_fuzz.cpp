@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/script_engine.h"
+#include "script/engine.h"
 
 namespace {
 

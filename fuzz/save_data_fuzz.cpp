@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
-#include "app/savedata.h"
+#include "core/globals.h"
+#include "play/savedata.h"
 #include "play/player.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "front/ranking.h"
+#include "core/text_fields.h"
 #include "net/scramble.h"
 
 CredentialFile ParseCredentialFile(const uint8_t* bytes, size_t size) {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "net/launcher_file.h"
 #include "net/twitter_link.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 
 namespace {
 const char kLauncherPath[] = "vkp17.cfg";

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "net/base64.h"
 #include "net/hmac.h"
 #include "net/percent.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "net/credential_file.h"
 #include "net/oauth.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/platform.h"

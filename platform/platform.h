@@ -2,13 +2,19 @@
 // Written by us over SDL2, SDL2_image and SDL2_mixer; no other file of the game
 // includes SDL. Handles are ints, -1 means failure, as every caller expects.
 //
-// Who calls what:
-//   window and loop ......... app/game.cpp (start-up, frame loop, shut-down)
-//   images and drawing ...... scene constructors and Draw operations
+// It knows nothing of the game: nothing here includes a file outside platform/.
+//
+// Who calls what (the file that implements it in brackets):
+//   window and loop ......... app/game.cpp: start-up, frame loop, shut-down
+//                             [platform/window.cpp]
+//   images and drawing ...... scene constructors and Draw operations, core/text.cpp
+//                             [platform/draw.cpp]
 //   input ................... platform/input.cpp (once per frame), play/player.cpp
-//                             (Escape), app/game.cpp (P)
-//   sound ................... platform/assets.cpp (the music and effect tables)
-//   files ................... platform/assets.cpp (ReadWholeAsset), app/savedata.cpp
+//                             (Escape), app/game.cpp (P) [platform/window.cpp]
+//   sound ................... core/assets.cpp: the music and effect tables
+//                             [platform/sound.cpp]
+//   files ................... core/assets.cpp (ReadWholeAsset), play/savedata.cpp,
+//                             net/ (credentials) [platform/files.cpp]
 #pragma once
 
 #include <cstdint>

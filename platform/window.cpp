@@ -1,36 +1,28 @@
-// Window, frame pacing, drawing and images over SDL2 and SDL2_image.
+// The window, its events and the player's input, and frame pacing, over SDL2.
 //
-// The back buffer is a 640x480 render-target texture: every draw lands there,
-// PresentFrame copies it to the window, and screenshots read it back, so a
-// screenshot is exactly the frame.
+// One frame is: PumpMessages (events in, loads collected), the game's update
+// and drawing into the back buffer (platform/draw.cpp), PresentFrame (back
+// buffer to the window, then sleep until the frame's deadline).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cmath>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/video_internal.h"
+
+using namespace video;
 
 namespace {
 
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
 constexpr int64_t kFrameNs = 1000000000LL / 60;
 // A frame that starts this late gives up on catching up: the schedule is
 // re-anchored instead of racing through the missed frames.
@@ -45,13 +37,7 @@ struct WindowConfig {
     int height = kScreenH;
 } config;
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* backBuffer = nullptr;
 bool initialised = false;
-bool bilinear = false;
-BlendMode blendMode = BlendMode::None;
-int blendAlpha = 255;
 
 // Pacing state.
 bool pacing = true;
@@ -93,218 +79,6 @@ void SleepUntil(int64_t deadline) {
     ts.tv_nsec = deadline % 1000000000LL;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-}
-
-// ---- images ----------------------------------------------------------------
-
-struct Texture {
-    SDL_Texture* texture = nullptr;
-    SDL_Surface* decoded = nullptr;  // handed over by the loader, waiting for upload
-    bool pending = false;
-    bool failed = false;
-    int users = 0;
-    int width = 0, height = 0;
-    bool opaque = false;          // no pixel with alpha below 255
-    SDL_Rect visible{0, 0, 0, 0};  // smallest rectangle holding every pixel with alpha above 0
-};
-
-struct Image {
-    bool used = false;
-    int texture = -1;
-    SDL_Rect src{0, 0, 0, 0};
-    bool whole = true;  // the whole texture (its size is known only once decoded)
-};
-
-std::vector<Texture> textures;
-std::vector<Image> images;
-bool loadAsync = false;
-
-// Background decoding: the only other thread of the process. It turns files
-// into surfaces; textures are made on the game thread.
-struct LoadJob {
-    int texture;
-    std::string path;
-};
-std::mutex loadMutex;
-std::condition_variable loadWake;
-std::condition_variable loadDone;
-std::deque<LoadJob> loadQueue;
-std::vector<std::pair<int, SDL_Surface*>> loadResults;
-int loadsInFlight = 0;  // queued or decoding, guarded by loadMutex
-bool loaderStop = false;
-std::thread loader;
-
-void LoaderMain() {
-    for (;;) {
-        LoadJob job;
-        {
-            std::unique_lock<std::mutex> lock(loadMutex);
-            loadWake.wait(lock, [] { return loaderStop || !loadQueue.empty(); });
-            if (loaderStop) return;
-            job = std::move(loadQueue.front());
-            loadQueue.pop_front();
-        }
-        SDL_Surface* surface = IMG_Load(job.path.c_str());
-        if (surface) {
-            SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(surface);
-            surface = converted;
-        }
-        {
-            std::lock_guard<std::mutex> lock(loadMutex);
-            loadResults.emplace_back(job.texture, surface);
-        }
-        loadDone.notify_all();
-    }
-}
-
-// Pictures drawn with transparency cost a blend per pixel. Most of ours are
-// either fully opaque (full-screen pages: a plain copy gives the same pixels)
-// or mostly see-through (overlays: the fully transparent edges change
-// nothing). Both are read off the decoded pixels once.
-void MeasureAlpha(Texture& t, const SDL_Surface* surface) {
-    int left = surface->w, top = surface->h, right = -1, bottom = -1;
-    bool opaque = true;
-    if (SDL_MUSTLOCK(surface) || surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        t.opaque = false;
-        t.visible = SDL_Rect{0, 0, surface->w, surface->h};
-        return;
-    }
-    for (int y = 0; y < surface->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < surface->w; ++x) {
-            const uint32_t alpha = row[x] >> 24;
-            if (alpha != 255) opaque = false;
-            if (alpha == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    t.opaque = opaque;
-    t.visible = right < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
-void UploadSurface(Texture& t, SDL_Surface* surface) {
-    t.pending = false;
-    if (!surface) {
-        t.failed = true;
-        return;
-    }
-    t.width = surface->w;
-    t.height = surface->h;
-    MeasureAlpha(t, surface);
-    if (t.users > 0 && renderer) {
-        t.texture = SDL_CreateTextureFromSurface(renderer, surface);
-        if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        else t.failed = true;
-    }
-    SDL_FreeSurface(surface);
-}
-
-// Turns finished decodes into textures. Called from the game thread only.
-void CollectLoads() {
-    std::vector<std::pair<int, SDL_Surface*>> done;
-    {
-        std::lock_guard<std::mutex> lock(loadMutex);
-        if (loadResults.empty()) return;
-        done.swap(loadResults);
-        loadsInFlight -= int(done.size());
-    }
-    for (auto& [index, surface] : done) UploadSurface(textures[index], surface);
-}
-
-std::string NormalisePath(const char* path) {
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-int NewTexture(const char* path) {
-    std::string p = NormalisePath(path);
-    if (access(p.c_str(), R_OK) != 0) return -1;
-    int index = int(textures.size());
-    for (size_t i = 0; i < textures.size(); ++i) {
-        if (textures[i].users == 0 && !textures[i].pending) {
-            index = int(i);
-            break;
-        }
-    }
-    if (index == int(textures.size())) textures.emplace_back();
-    Texture& t = textures[index];
-    t = Texture{};
-    t.users = 0;
-    if (loadAsync) {
-        t.pending = true;
-        {
-            std::lock_guard<std::mutex> lock(loadMutex);
-            loadQueue.push_back({index, p});
-            ++loadsInFlight;
-        }
-        loadWake.notify_one();
-    } else {
-        SDL_Surface* surface = IMG_Load(p.c_str());
-        if (surface) {
-            SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(surface);
-            surface = converted;
-        }
-        t.users = 1;  // so the upload makes a texture; fixed up by the caller
-        UploadSurface(t, surface);
-        t.users = 0;
-    }
-    return index;
-}
-
-int NewImage(int texture, SDL_Rect src, bool whole) {
-    int handle = -1;
-    for (size_t i = 0; i < images.size(); ++i) {
-        if (!images[i].used) {
-            handle = int(i);
-            break;
-        }
-    }
-    if (handle < 0) {
-        handle = int(images.size());
-        images.emplace_back();
-    }
-    images[handle] = Image{true, texture, src, whole};
-    textures[texture].users++;
-    return handle;
-}
-
-// The texture and source rectangle of a drawable handle, or false.
-bool Drawable(int handle, SDL_Texture** texture, SDL_Rect* src, const Texture** record = nullptr) {
-    if (handle < 0 || handle >= int(images.size()) || !images[handle].used) return false;
-    const Image& image = images[handle];
-    Texture& t = textures[image.texture];
-    if (t.pending || t.failed || !t.texture) return false;
-    *texture = t.texture;
-    if (record) *record = &t;
-    if (image.whole) *src = SDL_Rect{0, 0, t.width, t.height};
-    else *src = image.src;
-    return true;
-}
-
-// ---- drawing helpers -------------------------------------------------------
-
-// Returns true when the copy blends (so fully transparent pixels change nothing).
-bool ApplyTextureState(SDL_Texture* texture, bool transparent, bool opaque = false) {
-    SDL_SetTextureScaleMode(texture, bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    int alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
-    SDL_SetTextureAlphaMod(texture, Uint8(alpha));
-    // An opaque picture blended at full strength is the picture itself.
-    bool blend = alpha < 255 || (transparent && !opaque);
-    SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    return blend;
-}
-
-void ApplyColor(Color color) {
-    int alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
-    SDL_SetRenderDrawBlendMode(renderer, alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, Uint8(color >> 16), Uint8(color >> 8), Uint8(color), Uint8(alpha));
 }
 
 SDL_Scancode ScanCodeToSdl(int code) {
@@ -493,8 +267,7 @@ int PlatformInit() {
             SDL_FreeSurface(icon);
         }
     }
-    loaderStop = false;
-    loader = std::thread(LoaderMain);
+    ImagesStart();
     closeRequested = false;
     focusedOnce = focusLost = minimised = false;
     nextDeadline = 0;
@@ -506,24 +279,7 @@ int PlatformInit() {
 
 void PlatformEnd() {
     if (!initialised) return;
-    {
-        std::lock_guard<std::mutex> lock(loadMutex);
-        loaderStop = true;
-        loadQueue.clear();
-    }
-    loadWake.notify_all();
-    if (loader.joinable()) loader.join();
-    {
-        std::lock_guard<std::mutex> lock(loadMutex);
-        for (auto& r : loadResults)
-            if (r.second) SDL_FreeSurface(r.second);
-        loadResults.clear();
-        loadsInFlight = 0;
-    }
-    for (auto& t : textures)
-        if (t.texture) SDL_DestroyTexture(t.texture);
-    textures.clear();
-    images.clear();
+    ImagesEnd();
     PlatformSoundEnd();
     PlatformFilesEnd();
     if (backBuffer) SDL_DestroyTexture(backBuffer);
@@ -536,8 +292,6 @@ void PlatformEnd() {
     SDL_Quit();
     initialised = false;
     windowScale = 1;
-    blendMode = BlendMode::None;
-    blendAlpha = 255;
 }
 
 int PumpMessages() {
@@ -587,170 +341,7 @@ void PresentFrame() {
 void UseArchives(bool) {}
 void SetArchiveExtension(const char*) {}
 void SetArchiveKey(const char*) {}
-void SetDrawTarget(DrawTarget) {
-    if (renderer) SDL_SetRenderTarget(renderer, backBuffer);
-}
-void SetDrawFilter(DrawFilter filter) { bilinear = filter == DrawFilter::Bilinear; }
 void SeedRandom(int seed) { std::srand(unsigned(seed)); }
-
-// ---- images ------------------------------------------------------------------
-
-void SetLoadAsync(bool on) { loadAsync = on; }
-
-int PendingLoads() {
-    CollectLoads();
-    int pending = 0;
-    for (const auto& t : textures)
-        if (t.pending) ++pending;
-    return pending;
-}
-
-int LoadImage(const char* path) {
-    int t = NewTexture(path);
-    if (t < 0) return -1;
-    return NewImage(t, SDL_Rect{0, 0, 0, 0}, true);
-}
-
-int LoadImageTiles(const char* path, int count, int across, int down, int width, int height,
-                   int* handles) {
-    if (count <= 0 || across <= 0 || down <= 0 || width <= 0 || height <= 0 || !handles) return -1;
-    int t = NewTexture(path);
-    if (t < 0) {
-        for (int i = 0; i < count; ++i) handles[i] = -1;
-        return -1;
-    }
-    for (int i = 0; i < count; ++i) {
-        int col = i % across, row = i / across;
-        handles[i] = NewImage(t, SDL_Rect{col * width, row * height, width, height}, false);
-    }
-    return 0;
-}
-
-void FreeImage(int handle) {
-    if (handle < 0 || handle >= int(images.size()) || !images[handle].used) return;
-    Image& image = images[handle];
-    Texture& t = textures[image.texture];
-    image.used = false;
-    if (--t.users == 0 && !t.pending) {
-        if (t.texture) SDL_DestroyTexture(t.texture);
-        t = Texture{};
-    }
-}
-
-void GetImageSize(int handle, int* width, int* height) {
-    *width = *height = 0;
-    SDL_Texture* tex;
-    SDL_Rect src;
-    if (!Drawable(handle, &tex, &src)) return;
-    *width = src.w;
-    *height = src.h;
-}
-
-// ---- drawing -------------------------------------------------------------------
-
-Color MakeColor(int red, int green, int blue) {
-    auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
-    return (c(red) << 16) | (c(green) << 8) | c(blue);
-}
-
-void SetBlend(BlendMode mode, int alpha) {
-    blendMode = mode;
-    blendAlpha = std::clamp(alpha, 0, 255);
-}
-
-void DrawImage(float x, float y, int handle, bool transparent) {
-    if (!renderer) return;
-    SDL_Texture* tex;
-    SDL_Rect src;
-    const Texture* record = nullptr;
-    if (!Drawable(handle, &tex, &src, &record)) return;
-    if (ApplyTextureState(tex, transparent, record->opaque)) {
-        // Blending: only the part with visible pixels needs copying.
-        SDL_Rect part;
-        if (!SDL_IntersectRect(&src, &record->visible, &part)) return;
-        x += float(part.x - src.x);
-        y += float(part.y - src.y);
-        src = part;
-    }
-    SDL_FRect dst{x, y, float(src.w), float(src.h)};
-    SDL_RenderCopyF(renderer, tex, &src, &dst);
-}
-
-void DrawImageRotated(float cx, float cy, double scale, double angle, int handle, bool transparent,
-                      bool flip) {
-    if (!renderer) return;
-    SDL_Texture* tex;
-    SDL_Rect src;
-    if (!Drawable(handle, &tex, &src)) return;
-    if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(angle)) return;
-    ApplyTextureState(tex, transparent);
-    float w = float(src.w * scale), h = float(src.h * scale);
-    SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
-    double degrees = angle * 180.0 / M_PI;
-    if (degrees == 0.0 && !flip) {
-        SDL_RenderCopyF(renderer, tex, &src, &dst);
-        return;
-    }
-    SDL_RenderCopyExF(renderer, tex, &src, &dst, degrees, nullptr,
-                      flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
-}
-
-void DrawBox(int x1, int y1, int x2, int y2, Color color, bool filled) {
-    if (!renderer || x2 <= x1 || y2 <= y1) return;
-    ApplyColor(color);
-    SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
-    if (filled) SDL_RenderFillRect(renderer, &r);
-    else SDL_RenderDrawRect(renderer, &r);
-}
-
-void DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
-    if (!renderer) return;
-    ApplyColor(color);
-    if (thickness <= 1) {
-        // The end point itself is not drawn.
-        if (x1 == x2 && y1 == y2) return;
-        int dx = (x2 > x1) - (x2 < x1), dy = (y2 > y1) - (y2 < y1);
-        if (x1 == x2 || y1 == y2) SDL_RenderDrawLine(renderer, x1, y1, x2 - dx, y2 - dy);
-        else SDL_RenderDrawLine(renderer, x1, y1, x2, y2);
-        return;
-    }
-    int half = thickness / 2;
-    if (y1 == y2) {
-        SDL_Rect r{std::min(x1, x2), y1 - half, std::abs(x2 - x1), thickness};
-        SDL_RenderFillRect(renderer, &r);
-    } else if (x1 == x2) {
-        SDL_Rect r{x1 - half, std::min(y1, y2), thickness, std::abs(y2 - y1)};
-        SDL_RenderFillRect(renderer, &r);
-    } else {
-        for (int i = -half; i < thickness - half; ++i) SDL_RenderDrawLine(renderer, x1 + i, y1, x2 + i, y2);
-    }
-}
-
-int SaveScreenPng(int x1, int y1, int x2, int y2, const char* path) {
-    if (!renderer) return -1;
-    x1 = std::clamp(x1, 0, kScreenW);
-    x2 = std::clamp(x2, 0, kScreenW);
-    y1 = std::clamp(y1, 0, kScreenH);
-    y2 = std::clamp(y2, 0, kScreenH);
-    if (x2 <= x1 || y2 <= y1) return -1;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, x2 - x1, y2 - y1, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return -1;
-    SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
-    int result = -1;
-    if (SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
-        // The back buffer's alpha is not part of the picture.
-        for (int y = 0; y < s->h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-            for (int x = 0; x < s->w; ++x) row[x] |= 0xFF000000u;
-        }
-        std::string target = NormalisePath(path);
-        std::string temp = target + ".tmp" + std::to_string(getpid());
-        if (IMG_SavePNG(s, temp.c_str()) == 0 && SyncAndRename(temp.c_str(), target.c_str())) result = 0;
-        else std::remove(temp.c_str());
-    }
-    SDL_FreeSurface(s);
-    return result;
-}
 
 // ---- input -----------------------------------------------------------------------
 
@@ -812,31 +403,7 @@ void SetPacing(bool on) {
     pacing = on;
     nextDeadline = 0;
 }
-void FinishLoads() {
-    {
-        std::unique_lock<std::mutex> lock(loadMutex);
-        loadDone.wait(lock, [] { return loadsInFlight - int(loadResults.size()) <= 0; });
-    }
-    CollectLoads();
-}
 void RequestClose() { closeRequested = true; }
-
-std::vector<uint32_t> ReadBackBuffer() {
-    std::vector<uint32_t> pixels(size_t(kScreenW) * kScreenH, 0);
-    if (renderer) {
-        SDL_Rect r{0, 0, kScreenW, kScreenH};
-        SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kScreenW * 4);
-    }
-    return pixels;
-}
-uint32_t BackBufferPixel(int x, int y) {
-    uint32_t p = 0;
-    if (renderer && x >= 0 && y >= 0 && x < kScreenW && y < kScreenH) {
-        SDL_Rect r{x, y, 1, 1};
-        SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
-    }
-    return p;
-}
 int64_t PresentCount() { return presents; }
 
 }  // namespace harness

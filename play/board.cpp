@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/globals.h"
-#include "platform/assets.h"
+#include "core/globals.h"
+#include "core/assets.h"
 #include "platform/platform.h"
 
 const int32_t pieceCounts[2][PIECE_KINDS] = {

@@ -2,7 +2,7 @@
 // their runs, and (Standard) dropping and refilling dead lines.
 #include <cstring>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "play/board.h"
 
 namespace {

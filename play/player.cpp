@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/savedata.h"
+#include "core/globals.h"
+#include "play/savedata.h"
 #include "front/title.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 

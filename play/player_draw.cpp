@@ -1,6 +1,6 @@
 // Drawing the player's layer: the start banner over the hidden board, the
 // cursor highlight and the end fade.
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "play/player.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "front/title.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/platform.h"
 #include "play/player.h"
 #include "tests/front/front_support.h"

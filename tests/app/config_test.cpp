@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "platform/seams.h"
 #include "tests/support/harness.h"
 

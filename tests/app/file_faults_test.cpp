@@ -20,9 +20,9 @@
 #include <set>
 #include <string>
 
-#include "app/globals.h"
-#include "app/savedata.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "play/savedata.h"
+#include "core/settings.h"
 #include "front/title.h"
 #include "net/credential_file.h"
 #include "net/launcher_file.h"

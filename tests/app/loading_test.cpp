@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "app/loading.h"
-#include "app/savedata.h"
+#include "play/savedata.h"
 #include "net/credential_file.h"
 #include "net/launcher_file.h"
 #include "platform/harness.h"

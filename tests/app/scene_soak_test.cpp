@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "play/player.h"
 #include "tests/support/harness.h"
 #include "tests/support/scene_bot.h"

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "app/loading.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "play/board.h"
 #include "play/frame.h"
 #include "play/player.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/harness.h"
 #include "tests/support/harness.h"
 

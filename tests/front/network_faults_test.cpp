@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "front/gameover.h"
 #include "front/ranking.h"
 #include "front/title.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/savedata.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "play/savedata.h"
+#include "core/settings.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "platform/http.h"

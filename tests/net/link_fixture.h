@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "net/credential_file.h"
 #include "net/launcher_file.h"
 #include "net/twitter_link.h"

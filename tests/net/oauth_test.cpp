@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "net/twitter_link.h"
 #include "platform/seams.h"
 #include "tests/net/reference.h"

@@ -7,31 +7,19 @@
 #include <filesystem>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "app/screenshot.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "platform/http.h"
 #include "platform/input.h"
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "core/text.h"
 #include "tests/support/harness.h"
 
 namespace fs = std::filesystem;
 using test::GameFixture;
-
-TEST(VolumeRules, PercentToLevel) {
-    struct Case {
-        int percent, music, effects;
-    } cases[] = {
-        {0, 0, 0}, {50, 63, 42}, {100, 127, 84}, {200, 255, 168}, {304, 387, 255}, {-10, -12, -8},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(BgmLevel(c.percent), c.music) << c.percent;
-        EXPECT_EQ(SoundEffectLevel(c.percent), c.effects) << c.percent;
-    }
-}
 
 TEST(Input, PressIsTheFrameTheButtonWentDown) {
     harness::InjectInput(true);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"

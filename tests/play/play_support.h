@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "play/board.h"
 #include "play/player.h"
 

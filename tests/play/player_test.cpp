@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "front/title.h"
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"

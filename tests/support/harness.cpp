@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "app/loading.h"
 #include "front/gameover.h"
 #include "front/title.h"

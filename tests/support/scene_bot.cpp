@@ -1,7 +1,7 @@
 #include "tests/support/scene_bot.h"
 
 #include "app/game.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "front/title.h"
 #include "platform/harness.h"
 #include "platform/platform.h"

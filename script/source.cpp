@@ -1,4 +1,4 @@
-#include "app/script_source.h"
+#include "script/source.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/script_engine.h"
+#include "script/engine.h"
 
 namespace {
 

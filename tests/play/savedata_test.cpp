@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/globals.h"
-#include "app/savedata.h"
+#include "core/globals.h"
+#include "play/savedata.h"
 #include "play/player.h"
 #include "tests/support/harness.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/script_eval.h"
+#include "script/eval.h"
 
 // Makes the engine ready (registers its Japanese message catalogue). Run once
 // before anything else at start-up.

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/script_source.h"
+#include "script/source.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // save.dat: both best scores, little-endian, written whole and atomically.
-#include "app/savedata.h"
+#include "play/savedata.h"
 
-#include "app/globals.h"
-#include "platform/assets.h"
+#include "core/globals.h"
+#include "core/assets.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "play/player.h"

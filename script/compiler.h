@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/script_lexer.h"
-#include "app/script_value.h"
+#include "script/lexer.h"
+#include "script/value.h"
 
 // Parentheses and unary operators nested deeper than this are refused; it
 // bounds both the compiler's recursion and the evaluator's stack.

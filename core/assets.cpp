@@ -1,8 +1,8 @@
 // The music and effect tables and their volume rules, background image loads
 // and whole-file reads.
-#include "platform/assets.h"
+#include "core/assets.h"
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "platform/platform.h"
 
 int bgmHandles[256];

@@ -1,8 +1,8 @@
-#include "app/script_compiler.h"
+#include "script/compiler.h"
 
 #include <unordered_map>
 
-#include "app/script_messages.h"
+#include "script/messages.h"
 
 namespace {
 

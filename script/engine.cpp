@@ -1,8 +1,8 @@
-#include "app/script_engine.h"
+#include "script/engine.h"
 
-#include "app/script_compiler.h"
-#include "app/script_messages.h"
-#include "app/script_source.h"
+#include "script/compiler.h"
+#include "script/messages.h"
+#include "script/source.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/script_eval.h"
+#include "script/eval.h"
 
 #include <cmath>
 
-#include "app/script_messages.h"
+#include "script/messages.h"
 
 ScriptValue ScriptModule::Get(const std::string& name) const {
     const auto found = index.find(name);

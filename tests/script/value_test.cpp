@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "app/script_value.h"
-#include "app/script_xtal.h"
+#include "script/value.h"
+#include "script/xtal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/script_value.h"
+#include "script/value.h"
 
 struct ScriptModule;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/script_source.h"
+#include "script/source.h"
 
 // Longest name and longest text literal the language accepts.
 constexpr size_t kScriptNameLimit = 64;

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/script_compiler.h"
-#include "app/script_value.h"
+#include "script/compiler.h"
+#include "script/value.h"
 
 // Upper bound on all the text bytes that concatenation may produce in one
 // run, so a hostile file cannot grow memory by doubling a text again and

@@ -1,6 +1,6 @@
-#include "platform/text.h"
+#include "core/text.h"
 
-#include "platform/assets.h"
+#include "core/assets.h"
 #include "platform/platform.h"
 
 int fontTiles[96];

@@ -1,4 +1,4 @@
-#include "app/script_messages.h"
+#include "script/messages.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/script_value.h"
+#include "script/value.h"
 
 #include <cmath>
 #include <cstdio>

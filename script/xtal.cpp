@@ -1,6 +1,6 @@
-#include "app/script_xtal.h"
+#include "script/xtal.h"
 
-#include "app/script_engine.h"
+#include "script/engine.h"
 #include "platform/seams.h"
 
 CAny::CAny(ScriptValue value) : value(std::move(value)) {}

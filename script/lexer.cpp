@@ -1,9 +1,9 @@
-#include "app/script_lexer.h"
+#include "script/lexer.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "app/script_messages.h"
+#include "script/messages.h"
 
 void ScriptCompileErrors::Add(int code, int line, std::string name) {
     if (gaveUp) return;

@@ -1,0 +1,20 @@
+// What the window (platform/window.cpp) and the drawing (platform/draw.cpp)
+// share; nothing outside platform/ includes it.
+#pragma once
+
+#include <SDL.h>
+
+namespace video {
+
+constexpr int kScreenW = 640;
+constexpr int kScreenH = 480;
+
+extern SDL_Window* window;
+extern SDL_Renderer* renderer;
+extern SDL_Texture* backBuffer;  // 640x480 render target every draw lands on
+
+void ImagesStart();   // starts the background decoder (PlatformInit)
+void ImagesEnd();     // stops it and frees every picture (PlatformEnd)
+void CollectLoads();  // turns finished decodes into textures; game thread only
+
+}  // namespace video
