@@ -31,5 +31,8 @@ void StopAllBgm() {}
 void PlaySoundEffect(int) {}
 // The re-play's best scores are nobody's: nothing is saved.
 void WriteSaveData() {}
-// There is no title to go back to; the driver sees the scene change.
+// There is no title to go back to; the driver sees the scene change. Its
+// destructor is here for the class's type information, which the sanitizers'
+// checks on player.cpp ask for.
 void CTitle::Reset() {}
+CTitle::~CTitle() {}
