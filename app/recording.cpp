@@ -104,6 +104,14 @@ bool LoadPlayback(const std::string& path, std::string& why) {
 
 bool PlaybackActive() { return playbackLoaded; }
 
+void StopPlayback() {
+    if (!playbackLoaded) return;
+    playbackLoaded = playbackRunning = false;
+    gameOverFrames = 0;
+    harness::SetKey(KEY_ESCAPE, false);
+    harness::InjectInput(false);
+}
+
 void RecordBeforeUpdate() {
     const bool settled = PendingLoads() == 0;
     sceneBefore = settled ? globals.scene : SCENE_LOADING;

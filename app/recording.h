@@ -17,3 +17,5 @@ void RecordAfterUpdate();
 // is missing or not a replay.
 bool LoadPlayback(const std::string& path, std::string& why);
 bool PlaybackActive();
+// Drops a loaded playback and gives input back to the window (tests).
+void StopPlayback();
