@@ -232,6 +232,11 @@ int CHttpServer::Answer(MHD_Connection* connection, Request& request, const Http
     }
     if (draining) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     request.status = reply.status;
+    // Counted and logged as the answer is handed over: the library may
+    // report the request complete only later, after the client has moved on.
+    double seconds = std::chrono::duration<double>(Clock::now() - request.start).count();
+    metrics.Record(request.route, reply.status, seconds);
+    if (accessLog) Log(request, reply.status, seconds);
     MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
     MHD_destroy_response(response);
     return queued == MHD_YES ? 1 : 0;
@@ -344,8 +349,8 @@ void CHttpServer::OnCompleted(MHD_Connection* connection, void** requestContext)
         c->deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
     }
     if (request == nullptr) return;
-    int status = request->status;
-    if (status == 0) {
+    int status = 0;
+    if (request->status == 0) {
         // Answered by the library itself (a malformed or oversized request).
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
         if (info != nullptr) status = int(info->http_status);

@@ -38,7 +38,7 @@ std::string CMetrics::Render(int openConnections) const {
             out += line;
         }
     }
-    out += "# HELP korvamoss_request_duration_seconds Time from the request line to the answer sent.\n";
+    out += "# HELP korvamoss_request_duration_seconds Time from the request line to the answer being ready.\n";
     out += "# TYPE korvamoss_request_duration_seconds histogram\n";
     for (int r = 0; r < kRouteCount; ++r) {
         for (int st = 0; st < kStatusSlots; ++st) {

@@ -112,13 +112,17 @@ Answer Request(int port, const std::string& target, const std::string& method, c
 bool ClosedWithin(int fd, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
+        // Polls at least once, however little time is left.
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                            .count());
-        if (left <= 0) return false;
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0) continue;
-        char chunk[4096];
-        ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) return true;
+        int ready = poll(&p, 1, left > 0 ? left : 0);
+        if (ready > 0) {
+            char chunk[4096];
+            ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0) return true;
+            continue;
+        }
+        if (left <= 0) return false;
     }
 }
