@@ -17,6 +17,7 @@ constexpr Oid kInt8 = 20;
 // race each other's CREATE statements. The version row is where later
 // migrations start from.
 const char kSchema[] =
+    "SET client_min_messages = warning;"
     "BEGIN;"
     "SELECT pg_advisory_xact_lock(4174101);"
     "CREATE TABLE IF NOT EXISTS korva_schema (version integer NOT NULL);"
