@@ -94,7 +94,8 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
       trusted(std::move(trustedProxies)),
       accessLog(accessLog),
       registrations(limits.registerPerSecond, limits.registerBurst),
-      perAddress(limits.perAddressConnections) {}
+      perAddress(limits.perAddressConnections),
+      log(stdout) {}
 
 CHttpServer::~CHttpServer() { Shutdown(); }
 
@@ -135,6 +136,7 @@ void CHttpServer::Shutdown() {
     if (watcher.joinable()) watcher.join();
     MHD_stop_daemon(daemon);
     daemon = nullptr;
+    log.Close();
 }
 
 int CHttpServer::OpenConnections() {
@@ -331,7 +333,7 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             HttpReply reply;
             reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
             reply.headers.emplace_back("Cache-Control", "no-store");
-            reply.body = metrics.Render(OpenConnections());
+            reply.body = metrics.Render(OpenConnections(), log.Dropped());
             return reply;
         }
         case RouteId::Other:
@@ -376,6 +378,8 @@ void CHttpServer::Log(const Request& request, int status, double seconds) {
         path = request.target.substr(0, request.target.find('?'));
     }
     std::string method = LoggablePath(request.method.empty() ? "-" : request.method);
-    std::fprintf(stdout, "%s.%03ldZ %s %s %d %.3fms\n", when, now.tv_nsec / 1000000, method.c_str(),
-                 LoggablePath(path).c_str(), status, seconds * 1000.0);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s.%03ldZ %s %s %d %.3fms", when, now.tv_nsec / 1000000, method.c_str(),
+                  LoggablePath(path).c_str(), status, seconds * 1000.0);
+    log.Write(line);
 }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/access_log.h"
 #include "server/limits.h"
 #include "server/metrics.h"
 #include "server/service.h"
@@ -72,6 +73,7 @@ private:
     CMetrics metrics;
     CRateLimiter registrations;
     CConnectionCounter perAddress;
+    CAccessLog log;
 
     std::mutex connectionsLock;
     std::unordered_set<Connection*> connections;

@@ -21,7 +21,7 @@ void CMetrics::Record(RouteId route, int status, double seconds) {
     }
 }
 
-std::string CMetrics::Render(int openConnections) const {
+std::string CMetrics::Render(int openConnections, uint64_t droppedLogLines) const {
     std::string out;
     char line[1024];
     out += "# HELP korvamoss_requests_total Requests answered, by route and status.\n";
@@ -72,9 +72,12 @@ std::string CMetrics::Render(int openConnections) const {
                   "korvamoss_refused_connections_total %llu\n"
                   "# HELP korvamoss_timed_out_connections_total Connections cut at the request deadline.\n"
                   "# TYPE korvamoss_timed_out_connections_total counter\n"
-                  "korvamoss_timed_out_connections_total %llu\n",
+                  "korvamoss_timed_out_connections_total %llu\n"
+                  "# HELP korvamoss_access_log_dropped_total Log lines dropped while standard output was stuck.\n"
+                  "# TYPE korvamoss_access_log_dropped_total counter\n"
+                  "korvamoss_access_log_dropped_total %llu\n",
                   openConnections, static_cast<unsigned long long>(refusedConnections.load()),
-                  static_cast<unsigned long long>(timedOut.load()));
+                  static_cast<unsigned long long>(timedOut.load()), static_cast<unsigned long long>(droppedLogLines));
     out += line;
     return out;
 }

@@ -16,7 +16,7 @@ public:
     // Connections refused for their address, and cut at the request deadline.
     void CountRefusedConnection() { refusedConnections.fetch_add(1, std::memory_order_relaxed); }
     void CountTimedOut() { timedOut.fetch_add(1, std::memory_order_relaxed); }
-    std::string Render(int openConnections) const;
+    std::string Render(int openConnections, uint64_t droppedLogLines) const;
 
     static constexpr std::array<int, 12> kStatuses = {200, 400, 404, 405, 413, 414, 429, 431, 500, 503, 0, 0};
     static constexpr int kStatusSlots = 11;  // the last slot counts every other status

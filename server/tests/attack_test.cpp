@@ -20,7 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef KORVA_SANITIZED
+constexpr long kMemoryCeilingKiB = 1L << 40;  // not measurable under the sanitizers
+#else
 constexpr long kMemoryCeilingKiB = 64 * 1024;
+#endif
 const char kRanking[] = "/product/qz41/ranking.cgi?mode=0";
 const char kRegisterAb[] = "/product/qz41/register.cgi?data=YWIAAAAAAADSBAAAZAAAAAEA";
 

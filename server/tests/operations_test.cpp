@@ -1,7 +1,11 @@
 // What an operator sees: the access log, /healthz, /metrics, and how a
 // full disk is answered.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 #include <sstream>
@@ -76,6 +80,46 @@ TEST(Operations, AccessLogHealthAndMetrics) {
     }
     EXPECT_EQ(server.Log().find("secret"), std::string::npos);
     EXPECT_EQ(server.Log().find("YWIAAAAAAADSBAAAZAAAAAEA"), std::string::npos);
+}
+
+// Standard output that nobody reads (a full pipe) must cost log lines, not
+// answers.
+TEST(Operations, AStuckLogReaderDoesNotStallTheServer) {
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        execl(KORVA_SERVER_BINARY, KORVA_SERVER_BINARY, "--port", "0", "--db", dir.File("ranking.db").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string first;
+    char c;
+    while (first.find('\n') == std::string::npos && read(fds[0], &c, 1) == 1) first += c;
+    size_t at = first.find("127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << first;
+    int port = std::atoi(first.c_str() + at + 10);
+
+    int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    int answered = 0;
+    // More lines than the pipe and the writer's queue (8192) together hold.
+    for (int i = 0; i < 12000; ++i) {
+        if (!SendAll(fd, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")) break;
+        if (ReadAnswer(fd, 2000).status != 200) break;
+        ++answered;
+    }
+    close(fd);
+    EXPECT_EQ(answered, 12000);
+    std::string metrics = Get(port, "/metrics").body;
+    EXPECT_EQ(metrics.find("korvamoss_access_log_dropped_total 0\n"), std::string::npos) << metrics;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fds[0]);
 }
 
 TEST(Operations, AccessLogCanBeTurnedOff) {
