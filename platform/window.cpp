@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/harness.h"
+#include "platform/message_box.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/video_internal.h"
@@ -123,6 +124,18 @@ void WatchForLostDisplay() {
     dlclose(x11);
 }
 
+// Without a real display the game would run unseen until killed: say so and
+// stop. A driver asked for by name (tests and benchmarks ask for offscreen
+// or dummy) fails as quietly as it always has.
+bool OpenVideo() {
+    std::string reason;
+    if (InitRealVideo(&reason)) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!(asked && *asked)) ReportNoDisplay(reason);
+    SDL_Quit();
+    return false;
+}
+
 bool WindowInactive() { return minimised || (focusedOnce && focusLost); }
 
 void HandleEvent(const SDL_Event& e) {
@@ -211,7 +224,7 @@ int PlatformInit() {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
+    if (!OpenVideo()) return -1;
     int imgFlags = IMG_INIT_PNG;
     if ((IMG_Init(imgFlags) & imgFlags) != imgFlags) {
         SDL_Quit();
