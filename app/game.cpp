@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/seams.h"
 #include "core/text.h"
+#include "core/paths.h"
 #include "play/board.h"
 #include "play/frame.h"
 #include "play/player.h"
@@ -107,6 +108,9 @@ void ShutDown() {
 }
 
 int RunGame() {
+    // Chosen here rather than in StartUp(): the tests start the game in
+    // scratch folders and stay in working-folder mode whatever they hold.
+    if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
     if (StartUp() == -1) return -1;
     while (RunFrame()) {
     }
