@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/seams.h"
 #include "core/text.h"
+#include "core/paths.h"
 #include "play/board.h"
 #include "play/frame.h"
 #include "play/player.h"
@@ -127,6 +128,9 @@ int RunGame(int argc, char** argv) {
             return 2;
         }
     }
+    // Chosen here rather than in StartUp(): the tests start the game in
+    // scratch folders and stay in working-folder mode whatever they hold.
+    if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
     if (StartUp() == -1) return -1;
     while (RunFrame()) {
     }
