@@ -33,7 +33,8 @@ constexpr int PLAYBACK_LINGER_FRAMES = 180;  // game-over screen shown before ex
 
 bool InPlayPhase() {
     const CPlayer* player = globals.player;
-    return player != nullptr && player->readyCountdown == 0 && player->endCountdown == 0;
+    return player != nullptr && player->readyCountdown == 0 && player->endCountdown == 0 &&
+           player->clearedHold == 0;
 }
 
 int PixelOf(int cell, int origin) {

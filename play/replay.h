@@ -24,13 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "play/player.h"
+
 constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
 // Raise whenever a change to play/ could make an old replay play out
 // differently; replays of other rules are refused, not mis-verified.
 constexpr uint8_t REPLAY_RULES_VERSION = 1;
 
-constexpr int REPLAY_PLAY_FRAMES = 4620;                  // GAME_FRAMES
-constexpr int REPLAY_MAX_FRAMES = 180 + 4620 + 64;        // start + play + end phases
+constexpr int REPLAY_PLAY_FRAMES = GAME_FRAMES;
+// Start phase, play, the cleared board's hold (Respect), end phase.
+constexpr int REPLAY_MAX_FRAMES = READY_FRAMES + GAME_FRAMES + CLEARED_HOLD_FRAMES + END_FRAMES;
 // One left press per play frame at the very most, plus the special move and
 // Escape.
 constexpr int REPLAY_MAX_EVENTS = REPLAY_PLAY_FRAMES + 2;

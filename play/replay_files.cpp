@@ -7,9 +7,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/paths.h"
 #include "platform/files.h"
 #include "play/replay.h"
-#include "play/savedata.h"
 
 namespace fs = std::filesystem;
 
@@ -46,19 +46,17 @@ bool Write(const fs::path& path, const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
-std::string ReplayFolder() {
-    const fs::path save(SAVE_DATA_PATH);
-    return (save.parent_path() / "replays").string();
-}
+std::string ReplayFolder() { return PlayerDataFile("replays"); }
 
 bool KeepReplay(const std::vector<unsigned char>& replay, bool finished, int mode, int32_t score) {
     if (finished) lastFinished = replay;
     else lastFinished.clear();
 
-    const fs::path folder(ReplayFolder());
+    const std::string where = ReplayFolder();
+    // Beside save.dat, in a folder of the player's own.
+    if (where.empty() || !EnsurePlayerDataFolder() || !MakePrivateFolder(where)) return false;
+    const fs::path folder(where);
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return false;
 
     std::vector<long> numbers;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {

@@ -15,6 +15,7 @@ bool escapeDown = false;
 void SetNullEscape(bool down) { escapeDown = down; }
 
 int IsKeyDown(int scanCode) { return scanCode == KEY_ESCAPE && escapeDown ? 1 : 0; }
+void SampleDevices() {}
 int GetMouseButtons() { return 0; }
 void GetMousePosition(int* x, int* y) {
     if (x) *x = 0;

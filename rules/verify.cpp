@@ -66,7 +66,7 @@ ReplayOutcome RunReplay(const Replay& replay) {
         SetNullEscape(false);
         // The rules read presses only in the play phase; a replay names each
         // by the play frame it fell in.
-        if (player->readyCountdown == 0 && player->endCountdown == 0) {
+        if (player->readyCountdown == 0 && player->endCountdown == 0 && player->clearedHold == 0) {
             while (next < count && replay.events[next].frame == player->playFrame) {
                 const ReplayEvent& event = replay.events[next++];
                 if (event.kind == REPLAY_ESCAPE) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "play/replay.h"
 #include "play/replay_files.h"
 #include "tests/support/harness.h"
@@ -32,7 +33,7 @@ std::string AsText(const std::vector<unsigned char>& bytes) { return std::string
 TEST(ReplayFiles, KeepsTheNewestTwentyAndEachModesBest) {
     test::ScratchFolder folder;
     ForgetLastReplay();
-    EXPECT_EQ(ReplayFolder(), "replays");
+    EXPECT_EQ(ReplayFolder(), PlayerDataFile("replays")) << "beside save.dat";
     const int32_t scores[] = {500, 900, 300, 900, 1200};
     for (int game = 1; game <= 23; ++game) {
         const int32_t score = scores[game % 5] + game;

@@ -63,7 +63,8 @@ HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery
     HeadlessGame game;
     for (int frame = 0; frame < 10000 && globals.scene == SCENE_PLAY; ++frame) {
         for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = 0;
-        const bool playing = player->readyCountdown == 0 && player->endCountdown == 0;
+        const bool playing =
+            player->readyCountdown == 0 && player->endCountdown == 0 && player->clearedHold == 0;
         const int at = player->playFrame;
         if (playing && at % clickEvery == 0 && player->lockout == 0) {
             int column = -1, row = -1;

@@ -163,7 +163,8 @@ TEST(Verifier, ReplayRunsAtMostOneGame) {
     const ReplayOutcome run = RunReplay(idle);
     EXPECT_TRUE(run.ended);
     EXPECT_FALSE(run.abandoned);
-    EXPECT_EQ(run.frames, REPLAY_MAX_FRAMES);
+    EXPECT_EQ(run.frames, READY_FRAMES + GAME_FRAMES + END_FRAMES);
+    EXPECT_LE(run.frames, REPLAY_MAX_FRAMES);
     EXPECT_EQ(run.score, 0);
     // The generator's stuck state is refused before any deal is tried.
     idle.randomWords[3] = 0;
