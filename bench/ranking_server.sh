@@ -1,6 +1,7 @@
 #!/bin/bash
 # Load test of the ranking server on loopback with wrk:
-#   bench/ranking_server.sh [path/to/korvamoss-server] [seconds]
+#   bench/ranking_server.sh [path/to/korvamoss-server] [seconds] [sqlite]
+# (a third argument "sqlite" stops after the first set-up)
 # Three set-ups, each seeded with 100,000 scores (5,000 names, both modes):
 #   1. one instance on SQLite;
 #   2. one instance on a scratch PostgreSQL 15;
@@ -96,6 +97,8 @@ sqlite3 "$WORK/ranking.db" "BEGIN; $(seed_scores "$SQLITE_SCORE") $SEED_BEST COM
 start_server "$WORK/ranking.db"
 run_wrk "SQLite, one instance" "$PORT"
 stop_server
+
+[ "$3" = sqlite ] && exit 0
 
 # 2. PostgreSQL, one instance.
 read -r pg_dir pg_uri < <("$ROOT/deploy/scratch-postgres" start)
