@@ -39,6 +39,9 @@ struct SoundStats {
 };
 SoundStats SoundStatsOf(int handle);
 const char* SoundPathOf(int handle);  // the path a handle was loaded from ("" if none)
+// The level SDL_mixer really mixes a playing sound at (0..128, chunk volume
+// times channel volume), or -1 when it is not playing.
+int EffectiveVolumeOf(int handle);
 
 // Presents counted since PlatformInit.
 int64_t PresentCount();

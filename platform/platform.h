@@ -27,7 +27,10 @@ void SetWindowTitle(const char* title);
 void SetWindowIcon(int resourceId);         // 101: data/icon.png
 void SetScreenMode(int width, int height, int bits, int hz);
 // Shows every screen pixel as factor x factor window pixels (1..4), for
-// high-resolution displays. The game still sees 640x480.
+// high-resolution displays. The game still sees 640x480. 0 (also the value
+// before any call) picks the largest scale whose window height fits in three
+// quarters of the display's usable height. F11 or Alt+Return toggles desktop
+// fullscreen: whole-pixel scale, letterboxed.
 void SetWindowScale(int factor);
 int PlatformInit();                         // 0, or -1 on failure
 void PlatformEnd();                         // closes the window, frees every handle

@@ -15,9 +15,11 @@
 #include <string>
 
 #include "platform/harness.h"
+#include "platform/message_box.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/video_internal.h"
+#include "platform/window_fit.h"
 
 using namespace video;
 
@@ -51,15 +53,53 @@ bool focusedOnce = false;
 bool focusLost = false;
 bool minimised = false;
 
-// Window pixels per screen pixel (WindowScale setting).
-int windowScale = 1;
+// Window pixels per screen pixel: the WindowScale setting, or 0 until one is
+// given, which lets the display's size choose.
+int windowScale = 0;
+// Where the picture sits in the window right now (fullscreen letterboxes it).
+fit::View view;
+bool fullscreen = false;
 
 // Mouse as last reported by the window system, in window pixels.
 int mouseX = 0, mouseY = 0;
 
-// Window pixels to screen pixels, rounding toward minus infinity so that the
-// pixel left of the window is -1 at every scale.
-int ToScreen(int v) { return v >= 0 ? v / windowScale : -((-v + windowScale - 1) / windowScale); }
+int ScaleForWindow() {
+    if (windowScale > 0) return windowScale;
+    SDL_Rect usable;
+    const int display = window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
+    return fit::AutoScale(usable.h, config.height);
+}
+
+// From the window's size, which SDL knows at once, in the units the mouse
+// reports (the renderer's output catches up only with the resize event).
+void UpdateView() {
+    int w = kScreenW, h = kScreenH;
+    if (window) SDL_GetWindowSize(window, &w, &h);
+    view = fit::Fit(w, h, kScreenW, kScreenH);
+}
+
+// Desktop fullscreen: the display keeps its mode, the picture is scaled by
+// whole pixels and letterboxed, so nothing is blurred or stretched.
+void ToggleFullscreen() {
+    if (!window) return;
+    fullscreen = !fullscreen;
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) fullscreen = !fullscreen;
+    if (!fullscreen) {
+        const int scale = ScaleForWindow();
+        SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    }
+    UpdateView();
+}
+
+bool IsFullscreenToggle(const SDL_KeyboardEvent& key) {
+    if (key.repeat) return false;
+    if (key.keysym.sym == SDLK_F11) return true;
+    return (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
+}
+
+int ToScreenX(int v) { return fit::ToScreen(v, view.x, view.scale); }
+int ToScreenY(int v) { return fit::ToScreen(v, view.y, view.scale); }
 
 int64_t NowNs() {
     timespec ts;
@@ -95,9 +135,25 @@ void WatchForLostDisplay() {
     dlclose(x11);
 }
 
+// Without a real display the game would run unseen until killed: say so and
+// stop. A driver asked for by name (tests and benchmarks ask for offscreen
+// or dummy) fails as quietly as it always has.
+bool OpenVideo() {
+    std::string reason;
+    if (InitRealVideo(&reason)) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!(asked && *asked)) ReportNoDisplay(reason);
+    SDL_Quit();
+    return false;
+}
+
 bool WindowInactive() { return minimised || (focusedOnce && focusLost); }
 
 void HandleEvent(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN && IsFullscreenToggle(e.key)) {
+        ToggleFullscreen();
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT:
         closeRequested = true;
@@ -141,6 +197,9 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
             closeRequested = true;
             break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateView();
+            break;
         }
         break;
     }
@@ -161,8 +220,13 @@ void SetWindowTitle(const char* title) {
 }
 void SetWindowIcon(int resourceId) { config.iconId = resourceId; }
 void SetWindowScale(int factor) {
-    windowScale = factor < 1 ? 1 : factor > 4 ? 4 : factor;
-    if (window) SDL_SetWindowSize(window, config.width * windowScale, config.height * windowScale);
+    windowScale = factor < 1 ? 0 : std::min(factor, fit::kMaxScale);
+    if (!window) return;
+    if (!fullscreen) {
+        const int scale = ScaleForWindow();
+        SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    }
+    UpdateView();
 }
 
 void SetScreenMode(int width, int height, int, int) {
@@ -184,7 +248,7 @@ int PlatformInit() {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
+    if (!OpenVideo()) return -1;
     int imgFlags = IMG_INIT_PNG;
     if ((IMG_Init(imgFlags) & imgFlags) != imgFlags) {
         SDL_Quit();
@@ -192,8 +256,9 @@ int PlatformInit() {
     }
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
+    const int scale = ScaleForWindow();
     window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              config.width * windowScale, config.height * windowScale, flags);
+                              config.width * scale, config.height * scale, flags);
     if (!window) {
         IMG_Quit();
         SDL_Quit();
@@ -231,9 +296,13 @@ int PlatformInit() {
         SDL_Quit();
         return -1;
     }
+    // Whole-pixel scales with nearest filtering: the pixel art stays sharp.
+    SDL_SetTextureScaleMode(backBuffer, SDL_ScaleModeNearest);
     SDL_SetRenderTarget(renderer, backBuffer);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    fullscreen = false;
+    UpdateView();
     if (config.iconId == 101) {
         if (SDL_Surface* icon = IMG_Load("data/icon.png")) {
             SDL_SetWindowIcon(window, icon);
@@ -266,7 +335,9 @@ void PlatformEnd() {
     IMG_Quit();
     SDL_Quit();
     initialised = false;
-    windowScale = 1;
+    windowScale = 0;
+    fullscreen = false;
+    view = fit::View{};
 }
 
 int PumpMessages() {
@@ -291,7 +362,15 @@ void PresentFrame() {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetTextureAlphaMod(backBuffer, 255);
     SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+    if (view.x != 0 || view.y != 0) {
+        Uint8 r, g, b, a;
+        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);  // the bars
+        SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    }
+    const SDL_Rect to{view.x, view.y, kScreenW * view.scale, kScreenH * view.scale};
+    SDL_RenderCopy(renderer, backBuffer, nullptr, &to);
     int64_t before = NowNs();
     SDL_RenderPresent(renderer);
     SDL_SetRenderTarget(renderer, backBuffer);
@@ -329,13 +408,13 @@ void GetMousePosition(int* x, int* y) {
         SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(window, &wx, &wy);
         if (!(gx == 0 && gy == 0)) {
-            *x = ToScreen(gx - wx);
-            *y = ToScreen(gy - wy);
+            *x = ToScreenX(gx - wx);
+            *y = ToScreenY(gy - wy);
             return;
         }
     }
-    *x = ToScreen(mouseX);
-    *y = ToScreen(mouseY);
+    *x = ToScreenX(mouseX);
+    *y = ToScreenY(mouseY);
 }
 
 // ---- test controls -------------------------------------------------------------------
