@@ -202,4 +202,20 @@ TEST_F(RealEvents, APadPluggedInAndOutWhileRunning) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
 }
 
+// Replay playback decides what is held after the frame's sample: its Escape
+// must count in that same frame, and its release too.
+TEST(InjectedInput, AKeySetAfterTheSampleCountsInThatFrame) {
+    harness::InjectInput(true);
+    SampleInput();
+    harness::SetKeyNow(KEY_ESCAPE, true);
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 1);
+    SampleInput();
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 1) << "still held";
+    harness::SetKeyNow(KEY_ESCAPE, false);
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 0);
+    SampleInput();
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 0);
+    harness::InjectInput(false);
+}
+
 }  // namespace
