@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/assets.h"
+#include "core/paths.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
 
@@ -32,7 +33,7 @@ const char* PlayerNameProblem(const std::string& name) {
 
 void ReadConfiguration() {
     configScript.reset();
-    configScript = std::make_unique<CXtal>("config.txt", true);
+    configScript = std::make_unique<CXtal>(ConfigFilePath().c_str(), true);
     const CXtal& script = *configScript;
 
     globals.playerName = script.GetMember("Name").ToString();

@@ -62,12 +62,6 @@ bool fullscreen = false;
 
 // Mouse as last reported by the window system, in window pixels.
 int mouseX = 0, mouseY = 0;
-int mouseButtons = 0;
-
-// Injected input for tests.
-bool injected = false;
-int injMouseX = 0, injMouseY = 0, injButtons = 0;
-bool injKeys[256] = {};
 
 int ScaleForWindow() {
     if (windowScale > 0) return windowScale;
@@ -121,28 +115,6 @@ void SleepUntil(int64_t deadline) {
     }
 }
 
-SDL_Scancode ScanCodeToSdl(int code) {
-    static const struct {
-        int dik;
-        SDL_Scancode sdl;
-    } table[] = {
-        {1, SDL_SCANCODE_ESCAPE}, {2, SDL_SCANCODE_1}, {3, SDL_SCANCODE_2}, {4, SDL_SCANCODE_3},
-        {5, SDL_SCANCODE_4}, {6, SDL_SCANCODE_5}, {7, SDL_SCANCODE_6}, {8, SDL_SCANCODE_7},
-        {9, SDL_SCANCODE_8}, {10, SDL_SCANCODE_9}, {11, SDL_SCANCODE_0}, {16, SDL_SCANCODE_Q},
-        {17, SDL_SCANCODE_W}, {18, SDL_SCANCODE_E}, {19, SDL_SCANCODE_R}, {20, SDL_SCANCODE_T},
-        {21, SDL_SCANCODE_Y}, {22, SDL_SCANCODE_U}, {23, SDL_SCANCODE_I}, {24, SDL_SCANCODE_O},
-        {25, SDL_SCANCODE_P}, {28, SDL_SCANCODE_RETURN}, {30, SDL_SCANCODE_A}, {31, SDL_SCANCODE_S},
-        {32, SDL_SCANCODE_D}, {33, SDL_SCANCODE_F}, {34, SDL_SCANCODE_G}, {35, SDL_SCANCODE_H},
-        {36, SDL_SCANCODE_J}, {37, SDL_SCANCODE_K}, {38, SDL_SCANCODE_L}, {44, SDL_SCANCODE_Z},
-        {45, SDL_SCANCODE_X}, {46, SDL_SCANCODE_C}, {47, SDL_SCANCODE_V}, {48, SDL_SCANCODE_B},
-        {49, SDL_SCANCODE_N}, {50, SDL_SCANCODE_M}, {57, SDL_SCANCODE_SPACE}, {200, SDL_SCANCODE_UP},
-        {203, SDL_SCANCODE_LEFT}, {205, SDL_SCANCODE_RIGHT}, {208, SDL_SCANCODE_DOWN},
-    };
-    for (const auto& e : table)
-        if (e.dik == code) return e.sdl;
-    return SDL_SCANCODE_UNKNOWN;
-}
-
 // The X server went away (stopped, or the session ended). Xlib gives no way
 // back after this, and its own handler calls exit(1), which destroys the
 // image loader's thread object while the thread still runs and so aborts.
@@ -191,17 +163,18 @@ void HandleEvent(const SDL_Event& e) {
         mouseY = e.motion.y;
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                  : e.button.button == SDL_BUTTON_RIGHT ? 2
-                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
-                                                         : 0;
-        if (e.type == SDL_MOUSEBUTTONDOWN) mouseButtons |= bit;
-        else mouseButtons &= ~bit;
+    case SDL_MOUSEBUTTONUP:
+        DevicesEvent(e);
         mouseX = e.button.x;
         mouseY = e.button.y;
         break;
-    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        DevicesEvent(e);
+        break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -211,7 +184,7 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             focusLost = true;
             // Buttons released while we cannot see them must not stay held.
-            mouseButtons = 0;
+            DevicesReleaseMouse();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             minimised = true;
@@ -345,6 +318,7 @@ int PlatformInit() {
     nextDeadline = 0;
     presents = 0;
     initialised = true;
+    DevicesStart();
     PlatformSoundInit();
     return 0;
 }
@@ -352,6 +326,7 @@ int PlatformInit() {
 void PlatformEnd() {
     if (!initialised) return;
     ImagesEnd();
+    DevicesEnd();
     PlatformSoundEnd();
     PlatformFilesEnd();
     if (backBuffer) SDL_DestroyTexture(backBuffer);
@@ -427,27 +402,8 @@ void SeedRandom(int seed) { std::srand(unsigned(seed)); }
 
 // ---- input -----------------------------------------------------------------------
 
-int IsKeyDown(int scanCode) {
-    if (injected) return scanCode >= 0 && scanCode < 256 && injKeys[scanCode] ? 1 : 0;
-    if (!initialised) return 0;
-    SDL_Scancode sc = ScanCodeToSdl(scanCode);
-    if (sc == SDL_SCANCODE_UNKNOWN) return 0;
-    int n = 0;
-    const Uint8* state = SDL_GetKeyboardState(&n);
-    return sc < n && state[sc] ? 1 : 0;
-}
-
-int GetMouseButtons() {
-    if (injected) return injButtons;
-    return mouseButtons;
-}
-
 void GetMousePosition(int* x, int* y) {
-    if (injected) {
-        *x = injMouseX;
-        *y = injMouseY;
-        return;
-    }
+    if (InjectedMouse(x, y)) return;
     if (window && SDL_GetMouseFocus() != window) {
         // Off the window: report where the pointer really is, relative to our
         // client area, so positions outside 0..639 x 0..479 stay honest.
@@ -468,19 +424,6 @@ void GetMousePosition(int* x, int* y) {
 
 namespace harness {
 
-void InjectInput(bool on) {
-    injected = on;
-    injButtons = 0;
-    std::memset(injKeys, 0, sizeof injKeys);
-}
-void SetMouse(int x, int y) {
-    injMouseX = x;
-    injMouseY = y;
-}
-void SetMouseButtons(int buttons) { injButtons = buttons; }
-void SetKey(int scanCode, bool down) {
-    if (scanCode >= 0 && scanCode < 256) injKeys[scanCode] = down;
-}
 void SetPacing(bool on) {
     pacing = on;
     nextDeadline = 0;

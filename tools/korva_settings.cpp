@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/paths.h"
 #include "net/credential_file.h"
 #include "net/launcher_file.h"
 #include "platform/files.h"
@@ -18,13 +19,16 @@ namespace {
 const char kUsage[] =
     "usage: korva-settings [options]\n"
     "\n"
-    "Writes the launcher's files for KORVAMOSS into the game's working folder:\n"
+    "Writes the launcher's files for KORVAMOSS into the player's data folder:\n"
     "  vkp17.cfg   music and effect volumes, the Twitter link request and verifier\n"
     "  oauth.cfg   the pending Twitter link (request token and its secret), only\n"
     "              when --request-token is given\n"
     "\n"
     "options:\n"
-    "  --dir FOLDER                  where to write (default: the current folder)\n"
+    "  --dir FOLDER                  where to write (default: the current folder when\n"
+    "                                it holds the game's data/, else the installed\n"
+    "                                game's $XDG_DATA_HOME/korvamoss, which is\n"
+    "                                ~/.local/share/korvamoss by default)\n"
     "  --music N                     music volume in percent, 0-255 (default 100;\n"
     "                                the game takes values over 100 as 100)\n"
     "  --effects N                   sound-effect volume in percent, 0-255 (default 100)\n"
@@ -84,7 +88,7 @@ int Usage(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir = ".";
+    std::string dir;
     int music = 100, effects = 100, linkRequested = -1;
     std::string verifier, requestToken, requestTokenSecret;
     bool haveToken = false, haveSecret = false;
@@ -135,6 +139,16 @@ int main(int argc, char** argv) {
         }
     }
     if (linkRequested < 0) linkRequested = verifier.empty() ? 0 : 1;
+    if (dir.empty()) {
+        // The folder the game itself reads, made private: oauth.cfg goes there.
+        const GamePaths paths = ResolveGamePaths(ReadPathEnvironment());
+        dir = paths.dataFolder;
+        if (dir.empty()) return Usage("no home folder to write to; give --dir");
+        if (paths.installed && !MakePrivateFolder(dir)) {
+            std::fprintf(stderr, "korva-settings: cannot create %s\n", dir.c_str());
+            return 1;
+        }
+    }
 
     const auto settingsFile = BuildLauncherSettingsFile(music, effects, linkRequested, verifier);
     const std::string settingsPath = dir + "/vkp17.cfg";
