@@ -17,7 +17,6 @@ void SetNullEscape(bool down) { escapeDown = down; }
 // No devices to look at: the driver fills the input record itself.
 void SampleDevices() {}
 int IsKeyDown(int scanCode) { return scanCode == KEY_ESCAPE && escapeDown ? 1 : 0; }
-void SampleDevices() {}
 int GetMouseButtons() { return 0; }
 int IsPadButtonDown(int) { return 0; }
 int PadCount() { return 0; }
