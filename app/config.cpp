@@ -55,8 +55,10 @@ void ReadConfiguration() {
     if (!scale.IsUndefined()) {
         const int factor = scale.ToInt();
         settings.windowScale = factor < 1 ? 1 : factor > 4 ? 4 : factor;
+        SetWindowScale(settings.windowScale);
+    } else {
+        SetWindowScale(0);  // not set: the display's size chooses
     }
-    SetWindowScale(settings.windowScale);
 }
 
 void ReleaseConfiguration() { configScript.reset(); }

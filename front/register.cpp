@@ -1,11 +1,15 @@
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/gameover.h"
 #include "front/ranking.h"
 #include "net/base64.h"
+#include "platform/http.h"
 #include "play/player.h"
+#include "play/replay_files.h"
 
 namespace {
 
@@ -40,11 +44,40 @@ std::string RegisterAddress(const std::string& rankingServer, const ScoreRecord&
     return rankingServer + "/product/qz41/register.cgi?data=" + ScoreRecordQuery(record);
 }
 
+std::string ReplayAddress(const std::string& rankingServer) {
+    return rankingServer + "/product/qz41/replay.cgi";
+}
+
+int SendReplay(const std::string& rankingServer, const ScoreRecord& record,
+               const std::vector<unsigned char>& replay, long timeLeftMs) {
+    // Too little time left to be worth a connection: the registration stands
+    // as it is, unverified.
+    if (replay.empty() || timeLeftMs < 250 || replay.size() > REPLAY_BODY_MAX - SCORE_RECORD_SIZE) return 0;
+    std::vector<unsigned char> body(record.bytes, record.bytes + SCORE_RECORD_SIZE);
+    body.insert(body.end(), replay.begin(), replay.end());
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    options.totalTimeoutMs = timeLeftMs;
+    options.connectTimeoutMs = std::min(options.connectTimeoutMs, timeLeftMs);
+    static char answer[HTTP_BUFFER_SIZE];
+    // Whatever comes back (verified, refused, 404 from a server without the
+    // endpoint, nothing at all) changes nothing for the player.
+    return HttpPost(ReplayAddress(rankingServer).c_str(), options, body.data(), body.size(), answer,
+                    HTTP_BUFFER_SIZE);
+}
+
 void CGameover::RegisterScore() {
     const ScoreRecord record = MakeScoreRecord(globals.playerName, globals.player->score,
                                                globals.frameCount, globals.character, globals.mode);
     const std::string url = RegisterAddress(settings.rankingServer, record);
     static char answer[HTTP_BUFFER_SIZE];
     std::memset(answer, 0, sizeof answer);
+    // One deadline for both requests, so REGISTER never holds the frame longer
+    // than a single request may.
+    const auto start = std::chrono::steady_clock::now();
     HttpGet(url.c_str(), answer, HTTP_BUFFER_SIZE);  // the answer is not looked at
+    const long spentMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+    SendReplay(settings.rankingServer, record, LastFinishedReplay(), HttpOptions{}.totalTimeoutMs - spentMs);
 }

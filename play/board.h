@@ -61,6 +61,10 @@ public:
     void Tick();
     // True when no cell holds a piece (popping cells count as empty).
     bool IsCleared() const;
+    // True while some empty cell would still remove something if clicked: a
+    // pair of one kind, a wild piece or a hazard in its rays. Reads the board
+    // only, so a re-played game reaches the same answer on the same frame.
+    bool AnyRemovalLeft() const;
 
     static bool OnBoard(int column, int row) {
         return column >= 0 && column < BOARD_SIZE && row >= 0 && row < BOARD_SIZE;

@@ -77,6 +77,47 @@ bool CBlock::ResolveClick(int column, int row, int32_t removedOut[PIECE_KINDS],
     return removed;
 }
 
+bool CBlock::AnyRemovalLeft() const {
+    // Nearest piece above each cell of the current column and left of each
+    // cell of every row, carried along the scan, so the whole board costs one
+    // pass for those two rays; the other two rays are walked.
+    int fromLeft[BOARD_SIZE] = {};  // by row: last piece met left of the column
+    for (int column = 0; column < BOARD_SIZE; ++column) {
+        int fromAbove = PIECE_EMPTY;
+        for (int row = 0; row < BOARD_SIZE; ++row) {
+            const int type = CellAt(column, row).type;
+            if (type != PIECE_EMPTY) {
+                fromAbove = type;
+                fromLeft[row] = type;
+                continue;
+            }
+            int found[4] = {fromLeft[row], fromAbove, PIECE_EMPTY, PIECE_EMPTY};
+            for (int c = column + 1; c < BOARD_SIZE; ++c) {
+                if (CellAt(c, row).type != PIECE_EMPTY) {
+                    found[2] = CellAt(c, row).type;
+                    break;
+                }
+            }
+            for (int r = row + 1; r < BOARD_SIZE; ++r) {
+                if (CellAt(column, r).type != PIECE_EMPTY) {
+                    found[3] = CellAt(column, r).type;
+                    break;
+                }
+            }
+            // The same test ResolveClick applies: a hazard or a wild piece
+            // always goes, any other kind when two rays found it.
+            for (int a = 0; a < 4; ++a) {
+                if (!IsKind(found[a])) continue;
+                if (found[a] == PIECE_HAZARD || found[a] == PIECE_WILD) return true;
+                for (int b = a + 1; b < 4; ++b) {
+                    if (found[b] == found[a]) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 int CBlock::RemoveRun(int column, int row, int type, int depth, int direction) {
     // Iterative walk of the same line the rule describes recursively: the
     // found piece at `depth`, then each same-kind piece directly behind it.

@@ -45,6 +45,26 @@ void CPlayer::Reset() {
     readyCountdown = READY_FRAMES;
     endCountdown = 0;
     specialReady = true;
+    endReason = END_NONE;
+    clearBonus = 0;
+    clearedHold = 0;
+    bestAtStart[0] = bestScore[0];
+    bestAtStart[1] = bestScore[1];
+}
+
+bool CPlayer::IsNewBest() const {
+    const int mode = CurrentMode();
+    return score > 0 && score > bestAtStart[mode];
+}
+
+int32_t CPlayer::SecondsLeft() const { return timeLeft > 0 ? (timeLeft + 59) / 60 : 0; }
+
+int32_t CPlayer::LockoutSecondsLeft() const { return lockout > 0 ? (lockout + 59) / 60 : 0; }
+
+void CPlayer::StartEndPhase() {
+    StopAllBgm();
+    PlaySoundEffect(SE_END);
+    endCountdown = END_FRAMES;
 }
 
 void CPlayer::Update() {
@@ -57,6 +77,12 @@ void CPlayer::Update() {
             WriteSaveData();
             globals.scene = SCENE_GAMEOVER;
         }
+        return;
+    }
+    if (clearedHold > 0) {
+        // The cleared board stays on show, its last pops running, then the
+        // usual end phase follows.
+        if (--clearedHold == 0) StartEndPhase();
         return;
     }
 
@@ -74,6 +100,7 @@ void CPlayer::Update() {
     const int x = input.mouseX;
     const int y = input.mouseY;
 
+    bool boardChanged = false;
     if (block != nullptr && MousePressed(MOUSE_LEFT) && lockout == 0 && x > BOARD_LEFT &&
         x < BOARD_LEFT + BOARD_SIZE * CELL_PIXELS && y > BOARD_TOP &&
         y < BOARD_TOP + BOARD_SIZE * CELL_PIXELS) {
@@ -83,6 +110,7 @@ void CPlayer::Update() {
             int32_t removed[PIECE_KINDS] = {};
             int32_t longestRun = 0;
             const bool anything = block->ResolveClick(column, row, removed, longestRun);
+            boardChanged = boardChanged || anything;
 
             int32_t total = 0;
             for (int kind = 0; kind < PIECE_KINDS; ++kind) {
@@ -106,10 +134,20 @@ void CPlayer::Update() {
                 }
             }
 
-            if (!standard && block->IsCleared()) {
-                score += timeLeft;
-                timeLeft = 0;
-            }
+        }
+    }
+
+    // Respect never refills, so its board can only run out: emptied, or left
+    // with nothing any click could take. Only a click changes it (a deal
+    // always leaves moves), so it is looked at only then.
+    if (!standard && block != nullptr && boardChanged && endReason == END_NONE) {
+        if (block->IsCleared()) {
+            clearBonus = timeLeft > 0 ? timeLeft : 0;
+            score += timeLeft;
+            timeLeft = 0;
+            endReason = END_BOARD_CLEARED;
+        } else if (!block->AnyRemovalLeft()) {
+            endReason = END_NO_PAIRS;
         }
     }
 
@@ -147,9 +185,12 @@ void CPlayer::Update() {
 
     ++playFrame;
     --timeLeft;
-    if (timeLeft <= 0) {
-        StopAllBgm();
-        PlaySoundEffect(SE_END);
-        endCountdown = END_FRAMES;
+    if (endReason == END_BOARD_CLEARED) {
+        clearedHold = CLEARED_HOLD_FRAMES;
+    } else if (endReason == END_NO_PAIRS) {
+        StartEndPhase();  // the score stands as it is
+    } else if (timeLeft <= 0) {
+        endReason = END_TIME_UP;
+        StartEndPhase();
     }
 }

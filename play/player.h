@@ -14,6 +14,18 @@ constexpr int32_t LOCKOUT_FRAMES = 300;     // penalty after a miss or a hazard
 constexpr int SOUND_SCHEDULE_SIZE = 6000;   // one flag per play frame
 constexpr int32_t TALLY_BONUS_STEP = 20;    // a kind's tally passing a multiple pays
 constexpr int32_t TALLY_BONUS = 200;
+constexpr int32_t CLEARED_HOLD_FRAMES = 120; // "board cleared" shows this long before the end phase
+constexpr int32_t LAST_SECONDS_FRAMES = 600; // the time bar's closing stretch
+constexpr int LOCKOUT_VEIL_ALPHA = 72;       // light enough to keep the board readable
+constexpr uint32_t LOCKOUT_VEIL_COLOUR = 0x141828;
+
+// How a game came to its end phase, so the screens can say it.
+enum EndReason : int32_t {
+    END_NONE = 0,       // still playing
+    END_TIME_UP = 1,
+    END_BOARD_CLEARED = 2,  // Respect: every piece gone; the time left was paid
+    END_NO_PAIRS = 3,       // Respect: no empty cell can remove anything any more
+};
 
 // One cell of the special move around the cursor's cell.
 struct SpecialCell {
@@ -40,11 +52,25 @@ public:
     int32_t endCountdown;
     int readyImage;
     bool specialReady;
+    int32_t endReason;        // EndReason
+    int32_t clearBonus;       // what clearing the board paid (frames left then)
+    int32_t clearedHold;      // frames left of the "board cleared" pause
+    int32_t bestAtStart[2];   // bestScore when this game began, per GameMode
+
+    // True once the game's score beats the best score the mode had before it.
+    bool IsNewBest() const;
+    // Whole seconds left on the clock, rounded up; 0 once time is up.
+    int32_t SecondsLeft() const;
+    int32_t LockoutSecondsLeft() const;
 
     // Starts a new game's state; bestScore and readyImage are kept.
     void Reset();
     // One Play frame, after the board's Tick.
     void Update();
-    // Start banner, cursor highlight, end fade.
+    // Start banner, cursor highlight, lock-out veil, end fade and the word on
+    // how the game ended.
     void Draw() const;
+
+private:
+    void StartEndPhase();  // end sound, music off, the 64-frame fade begins
 };

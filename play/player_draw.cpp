@@ -1,9 +1,47 @@
 // Drawing the player's layer: the start banner over the hidden board, the
-// cursor highlight and the end fade.
+// cursor highlight, the lock-out veil, the end fade and the word on how the
+// game ended.
+#include <cstdio>
+
 #include "core/globals.h"
+#include "core/text.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "play/player.h"
+
+namespace {
+
+constexpr int BOARD_MIDDLE = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2;  // 240
+
+// Pixel width of a line of bitmap text: an 18-pixel advance, 24-pixel glyphs.
+int TextWidth(int length) { return length > 0 ? 18 * (length - 1) + 24 : 0; }
+
+// Lines centred over the board on a dark plate, so they read over any pieces.
+void DrawBoardNotice(const char* first, const char* second, int y) {
+    int longest = 0;
+    for (const char* line : {first, second}) {
+        int length = 0;
+        while (line != nullptr && line[length] != 0) ++length;
+        if (length > longest) longest = length;
+    }
+    const int lines = second != nullptr ? 2 : 1;
+    const int half = TextWidth(longest) / 2 + 12;
+    SetBlend(BlendMode::Alpha, 176);
+    DrawBox(BOARD_MIDDLE - half, y - 8, BOARD_MIDDLE + half, y + 28 * lines + 4, MakeColor(12, 20, 16), true);
+    SetBlend(BlendMode::Alpha, 255);
+    const Color edge = MakeColor(200, 160, 80);
+    DrawBox(BOARD_MIDDLE - half, y - 8, BOARD_MIDDLE + half, y + 28 * lines + 4, edge, false);
+    SetBlend(BlendMode::None, 255);
+    for (int k = 0; k < lines; ++k) {
+        const char* line = k == 0 ? first : second;
+        int length = 0;
+        while (line[length] != 0) ++length;
+        DrawBitmapText(line, static_cast<float>(BOARD_MIDDLE - TextWidth(length) / 2),
+                       static_cast<float>(y + 28 * k));
+    }
+}
+
+}  // namespace
 
 void CPlayer::Draw() const {
     const Color grey = MakeColor(32, 32, 32);
@@ -37,10 +75,30 @@ void CPlayer::Draw() const {
     }
     SetBlend(BlendMode::None, 255);
 
+    const bool playing = readyCountdown <= 0 && endCountdown <= 0 && endReason == END_NONE;
+    if (playing && lockout > 0) {
+        // A light veil: the board stays readable while clicks do nothing.
+        SetBlend(BlendMode::Alpha, LOCKOUT_VEIL_ALPHA);
+        DrawBox(BOARD_LEFT, BOARD_TOP, far, far, LOCKOUT_VEIL_COLOUR, true);
+        SetBlend(BlendMode::None, 255);
+        char text[24];
+        std::snprintf(text, sizeof text, "WAIT %d", static_cast<int>(LockoutSecondsLeft()));
+        DrawBoardNotice(text, nullptr, BOARD_MIDDLE - 12);
+    }
+
     if (endCountdown > 0) {
         const int alpha = 255 - 4 * endCountdown;
         SetBlend(BlendMode::Alpha, alpha < 0 ? 0 : alpha);
         DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
         SetBlend(BlendMode::None, 255);
+    }
+
+    // Over the fade, so the reason stays readable until the game-over screen.
+    if (endReason == END_BOARD_CLEARED) {
+        char bonus[32];
+        std::snprintf(bonus, sizeof bonus, "TIME BONUS +%d", static_cast<int>(clearBonus));
+        DrawBoardNotice("BOARD CLEARED!", bonus, BOARD_MIDDLE - 26);
+    } else if (endReason == END_NO_PAIRS) {
+        DrawBoardNotice("NO PAIRS LEFT", nullptr, BOARD_MIDDLE - 12);
     }
 }

@@ -40,6 +40,15 @@ const char kUsage[] =
     "  --request-token-secret TEXT   its secret\n"
     "  --help                        this text\n"
     "\n"
+    "A value of - for --verifier, --request-token or --request-token-secret is read\n"
+    "as one line from standard input, so that it stays out of the process list and\n"
+    "the shell's history; several such values take one line each, in the order the\n"
+    "options are given. For example:\n"
+    "  printf '%s\\n%s\\n' \"$VERIFIER\" \"$SECRET\" | korva-settings --verifier - \\\n"
+    "      --request-token TOKEN --request-token-secret -\n"
+    "\n"
+    "Both files are written readable by their owner only (mode 0600).\n"
+    "\n"
     "With a link request and a pending oauth.cfg, the next start of the game trades\n"
     "the request token for the access token (TwitterApiServer, TwitterConsumerKey and\n"
     "TwitterConsumerSecret in config.txt), stores it in oauth.cfg and ends; later\n"
@@ -53,6 +62,22 @@ bool ParseByte(const char* text, int* value) {
     if (errno != 0 || *end != '\0' || parsed < 0 || parsed > 255) return false;
     *value = static_cast<int>(parsed);
     return true;
+}
+
+// One line of standard input, without its line end. False at the end of the
+// input before any character, or on a line too long to be one of our values.
+bool ReadLine(std::string* line) {
+    line->clear();
+    int c;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line->size() > 4096) return false;
+        line->push_back(char(c));
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return any;
 }
 
 int Usage(const char* problem) {
@@ -76,6 +101,13 @@ int main(int argc, char** argv) {
         }
         if (i + 1 >= argc) return Usage(("missing value after " + option).c_str());
         const char* value = argv[++i];
+        std::string fromInput;
+        const bool secretOption =
+            option == "--verifier" || option == "--request-token" || option == "--request-token-secret";
+        if (secretOption && std::strcmp(value, "-") == 0) {
+            if (!ReadLine(&fromInput)) return Usage(("no line on standard input for " + option).c_str());
+            value = fromInput.c_str();
+        }
         if (option == "--dir") {
             dir = value;
         } else if (option == "--music") {
@@ -120,7 +152,8 @@ int main(int argc, char** argv) {
 
     const auto settingsFile = BuildLauncherSettingsFile(music, effects, linkRequested, verifier);
     const std::string settingsPath = dir + "/vkp17.cfg";
-    if (!WriteFileAtomic(settingsPath.c_str(), settingsFile.data(), settingsFile.size(), 0644)) {
+    // It carries the verifier: the owner's alone, as oauth.cfg is.
+    if (!WriteFileAtomic(settingsPath.c_str(), settingsFile.data(), settingsFile.size(), 0600)) {
         std::fprintf(stderr, "korva-settings: cannot write %s\n", settingsPath.c_str());
         return 1;
     }

@@ -48,6 +48,21 @@ int Py(int row) { return BOARD_TOP + CELL_PIXELS * row; }
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 // Each channel within `tolerance` of the expected blend of `src` over `dst`.
+bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance) return false;
+    }
+    return true;
+}
+// src over dst at alpha, per channel.
+uint32_t Mix(uint32_t src, uint32_t dst, int alpha) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const int v = (Channel(src, shift) * alpha + Channel(dst, shift) * (255 - alpha) + 127) / 255;
+        out |= uint32_t(v) << shift;
+    }
+    return out;
+}
 bool NearBlend(uint32_t actual, uint32_t src, uint32_t dst, int alpha, int tolerance = 3) {
     for (int shift : {0, 8, 16}) {
         const double expected = Channel(src, shift) * alpha / 255.0 + Channel(dst, shift) * (255 - alpha) / 255.0;
@@ -194,7 +209,9 @@ TEST_F(PlayDrawTest, HazardShrinksToASixteenth) {
     }
     // The last frame: 1.5 pixels at alpha 16, hardly a trace.
     EXPECT_LE(SpanY(frames[15], settled, cx, cy - 20, cy + 20), 2);
-    EXPECT_EQ(frames[0][cy * 640 + cx] & 0xFFFFFF, PieceColour(7) & 0xFFFFFF) << "first frame opaque";
+    // Opaque on the first frame; the hazard's lock-out veils the board.
+    EXPECT_TRUE(NearBlend(frames[0][cy * 640 + cx], LOCKOUT_VEIL_COLOUR, PieceColour(7), LOCKOUT_VEIL_ALPHA, 1))
+        << std::hex << frames[0][cy * 640 + cx];
     EXPECT_EQ(SpanY(frames[16], settled, cx, cy - 20, cy + 20), 0);
 }
 
@@ -256,6 +273,10 @@ TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
         const int type = block().TypeAt(c.column, c.row);
         const uint32_t under = type == 0 ? kBack : PieceColour(type);
         const uint32_t at = Pixel(Px(c.column) + 12, Py(c.row) + 12);
+        // During a lock-out the whole board lies under a light veil.
+        const auto veiled = [&](uint32_t colour) {
+            return c.lockout > 0 ? Mix(LOCKOUT_VEIL_COLOUR, colour, LOCKOUT_VEIL_ALPHA) : colour & 0xFFFFFF;
+        };
         if (c.expect == 0) {
             EXPECT_EQ(at, under & 0xFFFFFF) << std::hex << at;
         }
@@ -263,12 +284,12 @@ TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
             EXPECT_TRUE(NearBlend(at, red, kBack, 128)) << std::hex << at;
         }
         if (c.expect == 2) {
-            EXPECT_TRUE(NearBlend(at, kGrey, kBack, 128)) << std::hex << at;
+            EXPECT_TRUE(Near(at, veiled(Mix(kGrey, kBack, 128)))) << std::hex << at;
         }
         // The box covers exactly its cell.
         if (c.expect != 0) {
-            EXPECT_EQ(Pixel(Px(c.column) + 25, Py(c.row) + 12), kBack & 0xFFFFFF);
-            EXPECT_NE(Pixel(Px(c.column) + 23, Py(c.row) + 12), kBack & 0xFFFFFF);
+            EXPECT_TRUE(Near(Pixel(Px(c.column) + 25, Py(c.row) + 12), veiled(kBack)));
+            EXPECT_NE(Pixel(Px(c.column) + 23, Py(c.row) + 12), veiled(kBack));
         }
     }
     // Under the end fade the highlighted cell still differs from its neighbour.

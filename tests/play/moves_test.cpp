@@ -431,3 +431,74 @@ TEST_F(MovesTest, OutOfRangeValuesNeverReachOutsideTheArrays) {
     for (const Cell& cell : block().cells) occupied += cell.type != 0;
     EXPECT_EQ(occupied, 181);
 }
+
+// Whether any empty cell could still remove something, on hand-built boards.
+TEST_F(MovesTest, AnyRemovalLeftOnHandBuiltBoards) {
+    globals.mode = MODE_RESPECT;
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool fill;  // every other cell holds a piece of its own pattern kind
+        bool expected;
+    };
+    const Case cases[] = {
+        {"empty board", {}, false, false},
+        {"one piece of each kind", {{1, 1, 1}, {5, 5, 2}, {9, 9, 3}, {13, 13, 4}}, false, false},
+        {"a pair in one row", {{2, 9, 6}, {14, 9, 6}}, false, true},
+        {"a pair in one column", {{4, 0, 8}, {4, 17, 8}}, false, true},
+        {"a pair seen round a corner", {{0, 0, 5}, {3, 3, 5}}, false, true},
+        {"a pair kept apart by another kind", {{2, 9, 6}, {8, 9, 1}, {14, 9, 6}}, false, false},
+        {"a lone hazard", {{6, 6, PIECE_HAZARD}}, false, true},
+        {"a lone wild piece", {{6, 6, PIECE_WILD}}, false, true},
+        {"a value outside the kinds blocks but never matches", {{2, 9, 6}, {8, 9, 12}, {14, 9, 6}}, false, false},
+        {"full board, no empty cell", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playtest::ClearBoard(block());
+        if (c.fill) playtest::FillPattern(block());
+        for (const Piece& p : c.pieces) Put(block(), p.column, p.row, p.type);
+        EXPECT_EQ(block().AnyRemovalLeft(), c.expected);
+    }
+}
+
+// The quick scan agrees with clicking every empty cell for real, on random
+// sparse boards of every density, in both modes' rules of removal.
+TEST_F(MovesTest, AnyRemovalLeftAgreesWithClickingEveryEmptyCell) {
+    globals.mode = MODE_RESPECT;  // no drops, so a click changes only what it found
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    int stuck = 0, open = 0;
+    for (int board = 0; board < 400; ++board) {
+        playtest::ClearBoard(block());
+        // The plain kinds first; hazards, wild pieces and a corrupt value
+        // join on some boards only.
+        static const int values[10] = {1, 2, 3, 4, 5, 6, 8, PIECE_HAZARD, PIECE_WILD, 11};
+        const int pieces = 1 + int(next() % 30);
+        const int kinds = board % 4 == 0 ? 10 : 7;
+        for (int k = 0; k < pieces; ++k) {
+            Put(block(), int(next() % BOARD_SIZE), int(next() % BOARD_SIZE), values[next() % kinds]);
+        }
+        Cell saved[BOARD_CELLS];
+        std::memcpy(saved, block().cells, sizeof saved);
+        const bool quick = block().AnyRemovalLeft();
+        bool clicked = false;
+        for (int c = 0; c < BOARD_SIZE && !clicked; ++c) {
+            for (int r = 0; r < BOARD_SIZE && !clicked; ++r) {
+                if (block().TypeAt(c, r) != PIECE_EMPTY) continue;
+                clicked = Click(c, r).result;
+                std::memcpy(block().cells, saved, sizeof saved);
+            }
+        }
+        ASSERT_EQ(quick, clicked) << "board " << board;
+        (quick ? open : stuck)++;
+    }
+    // Both answers must have come up often enough to mean something.
+    EXPECT_GT(stuck, 40);
+    EXPECT_GT(open, 40);
+}

@@ -451,7 +451,7 @@ TEST_F(PlayerTest, FullGameLasts180Then4620Then64FramesAndSaves) {
     EXPECT_EQ(folder_.Read("save.dat"), std::string("\0\0\0\0\xD2\x04\0\0", 8));
 }
 
-TEST_F(PlayerTest, RespectClearAddsFramesLeftAndEndsAtOnce) {
+TEST_F(PlayerTest, RespectClearAddsFramesLeftShowsItThenEnds) {
     globals.mode = MODE_RESPECT;
     player().Reset();
     player().readyCountdown = 0;
@@ -461,11 +461,55 @@ TEST_F(PlayerTest, RespectClearAddsFramesLeftAndEndsAtOnce) {
     player().timeLeft = 1000;
     Frame(CellX(8), CellY(9), 1);
     EXPECT_EQ(player().score, 20 + 1000);
+    EXPECT_EQ(player().clearBonus, 1000);
+    EXPECT_EQ(player().endReason, END_BOARD_CLEARED);
     EXPECT_EQ(player().bestScore[MODE_RESPECT], 1020);
     EXPECT_EQ(player().bestScore[MODE_STANDARD], 0);
-    EXPECT_EQ(player().endCountdown, 64);
     EXPECT_LE(player().timeLeft, 0);
+    // The cleared board stays on show, deaf to clicks and Escape, then the
+    // usual end phase runs.
+    EXPECT_EQ(player().endCountdown, 0);
+    EXPECT_EQ(player().clearedHold, CLEARED_HOLD_FRAMES);
+    for (int f = 0; f < CLEARED_HOLD_FRAMES - 1; ++f) Frame(CellX(3), CellY(3), f % 2, f == 5);
+    EXPECT_EQ(globals.scene, SCENE_PLAY);
+    EXPECT_EQ(Plays(SE_END), 0);
+    EXPECT_EQ(player().endCountdown, 0);
+    Frame(0, 0);
+    EXPECT_EQ(player().endCountdown, 64);
     EXPECT_EQ(Plays(SE_END), 1);
+    for (int f = 0; f < 64; ++f) Frame(0, 0);
+    EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+    EXPECT_EQ(player().score, 1020);
+}
+
+TEST_F(PlayerTest, RespectBoardWithNoPairLeftEndsAtOnceWithItsScore) {
+    globals.mode = MODE_RESPECT;
+    player().Reset();
+    player().readyCountdown = 0;
+    player().bestScore[MODE_RESPECT] = 5;
+    player().Reset();
+    player().readyCountdown = 0;
+    playtest::ClearBoard(block());
+    // The pair goes; what stays are lone pieces no empty cell can pair.
+    Put(block(), 2, 9, 6);
+    Put(block(), 14, 9, 6);
+    Put(block(), 0, 0, 1);
+    Put(block(), 17, 17, 2);
+    Put(block(), 5, 12, 3);
+    player().timeLeft = 1000;
+    Idle(3);
+    EXPECT_EQ(player().endReason, END_NONE) << "idle frames do not judge the board";
+    Frame(CellX(8), CellY(9), 1);
+    EXPECT_EQ(player().score, 20);
+    EXPECT_EQ(player().endReason, END_NO_PAIRS);
+    EXPECT_EQ(player().endCountdown, END_FRAMES) << "straight to the end phase";
+    EXPECT_EQ(Plays(SE_END), 1);
+    EXPECT_EQ(player().timeLeft, 996) << "no time bonus";
+    EXPECT_TRUE(player().IsNewBest());
+    for (int f = 0; f < END_FRAMES; ++f) Frame(CellX(8), CellY(9), f % 2);
+    EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+    EXPECT_EQ(player().score, 20);
+    EXPECT_EQ(folder_.Read("save.dat"), std::string("\0\0\0\0\x14\0\0\0", 8));
 }
 
 TEST_F(PlayerTest, StandardDoesNotEndOnAnEmptyBoard) {
