@@ -14,6 +14,8 @@ bool escapeDown = false;
 
 void SetNullEscape(bool down) { escapeDown = down; }
 
+// No devices to look at: the driver's record is the only input.
+void SampleDevices() {}
 int IsKeyDown(int scanCode) { return scanCode == KEY_ESCAPE && escapeDown ? 1 : 0; }
 int GetMouseButtons() { return 0; }
 void GetMousePosition(int* x, int* y) {
