@@ -1,6 +1,7 @@
 #!/bin/bash
 # Load test of the ranking server on loopback with wrk:
-#   bench/ranking_server.sh [path/to/korvamoss-server] [seconds]
+#   bench/ranking_server.sh [path/to/korvamoss-server] [seconds] [sqlite]
+# (a third argument "sqlite" stops after the first set-up)
 # Three set-ups, each seeded with 100,000 scores (5,000 names, both modes):
 #   1. one instance on SQLite;
 #   2. one instance on a scratch PostgreSQL 15;
@@ -59,7 +60,7 @@ local n = 0
 function request()
   n = n + 1
   local i = offset + n
-  local ip = string.format("10.%d.%d.%d", (i // 65536) % 256, (i // 256) % 256, i % 256)
+  local ip = string.format("10.%d.%d.%d", math.floor(i / 65536) % 256, math.floor(i / 256) % 256, i % 256)
   return wrk.format("GET", "/product/qz41/register.cgi?data=" .. records[(i - 1) % #records + 1],
                     {["X-Real-IP"] = ip})
 end
@@ -72,9 +73,17 @@ run_wrk() {  # run_wrk LABEL PORT
   wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" --latency -s "$WORK/register.lua" "http://127.0.0.1:$2"
 }
 
-SEED_SCORES="WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+# RANDOM_SCORE differs: SQLite's random() is an integer, PostgreSQL's a fraction.
+seed_scores() {  # seed_scores RANDOM_SCORE
+  echo "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
 INSERT INTO scores (name, mode, score, frame_count, player_character)
-SELECT 'p' || (i % 5000), i % 2, abs(random() % 200000), i, (i / 2) % 2 FROM n;"
+SELECT 'p' || (i % 5000), i % 2, $1, i, (i / 2) % 2 FROM n;"
+}
+SQLITE_SCORE="abs(random() % 200000)"
+PG_SCORE="floor(random() * 200000)::int"
+# ANALYZE: a bulk load leaves the planner without statistics until
+# autovacuum comes round, and the top ten would be sorted instead of read
+# off its index.
 SEED_BEST="INSERT INTO best (mode, name, score, player_character, score_id)
 SELECT mode, name, score, player_character, id FROM (
   SELECT *, row_number() OVER (PARTITION BY mode, name ORDER BY score DESC, id) AS r FROM scores) AS ranked
@@ -84,16 +93,18 @@ WHERE r = 1;"
 # (one transaction instead of 100,000 synchronous registrations).
 start_server "$WORK/ranking.db"
 stop_server
-sqlite3 "$WORK/ranking.db" "BEGIN; $SEED_SCORES $SEED_BEST COMMIT;"
+sqlite3 "$WORK/ranking.db" "BEGIN; $(seed_scores "$SQLITE_SCORE") $SEED_BEST COMMIT;"
 start_server "$WORK/ranking.db"
 run_wrk "SQLite, one instance" "$PORT"
 stop_server
+
+[ "$3" = sqlite ] && exit 0
 
 # 2. PostgreSQL, one instance.
 read -r pg_dir pg_uri < <("$ROOT/deploy/scratch-postgres" start)
 start_server "$pg_uri"
 stop_server
-psql -q "$pg_uri" -c "BEGIN; $SEED_SCORES $SEED_BEST COMMIT;"
+psql -q "$pg_uri" -c "BEGIN; $(seed_scores "$PG_SCORE") $SEED_BEST COMMIT;" -c "ANALYZE"
 start_server "$pg_uri"
 run_wrk "PostgreSQL, one instance" "$PORT"
 stop_server
@@ -102,6 +113,7 @@ stop_server
 # 3. Two instances on PostgreSQL behind nginx.
 stack=$(KORVA_SERVER="$SERVER" KORVA_STACK_CLIENT_LIMITS=off "$ROOT/deploy/loopback-stack" up)
 . "$stack/stack.env"
-psql -q "$PG_URI" -c "BEGIN; $SEED_SCORES $SEED_BEST COMMIT;"
+psql -q "$PG_URI" -c "BEGIN; $(seed_scores "$PG_SCORE") $SEED_BEST COMMIT;" -c "ANALYZE"
 run_wrk "PostgreSQL, two instances behind nginx" "$NGINX_PORT"
 echo "stored scores after: $(psql -tA "$PG_URI" -c 'SELECT count(*) FROM scores')"
+# Any "Non-2xx or 3xx responses" line above means that run is not a clean figure.

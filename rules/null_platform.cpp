@@ -14,7 +14,7 @@ bool escapeDown = false;
 
 void SetNullEscape(bool down) { escapeDown = down; }
 
-// No devices to look at: the driver's record is the only input.
+// No devices to look at: the driver fills the input record itself.
 void SampleDevices() {}
 int IsKeyDown(int scanCode) { return scanCode == KEY_ESCAPE && escapeDown ? 1 : 0; }
 int GetMouseButtons() { return 0; }

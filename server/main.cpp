@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,8 @@ const char kUsage[] =
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
     "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
     "  --db postgresql://...  PostgreSQL database shared by several instances\n"
-    "  --threads N            request threads (default: the number of cores, 2 to 8)\n"
+    "  --threads N            request threads (default: SQLite one per core, 2 to 8;\n"
+    "                         PostgreSQL four per core, 8 to 32)\n"
     "  --trust-proxy ADDRESS  a reverse proxy whose X-Real-IP header names the client\n"
     "                         (its own connections are not capped per address)\n"
     "  --access-log on|off    one line per request on standard output (default on)\n"
@@ -206,8 +208,18 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    HttpLimits limits;
+    unsigned cores = std::thread::hardware_concurrency();
+    if (cores == 0) cores = 2;
+    // A request thread waits out its database call. SQLite takes one writer
+    // at a time anyway, so a thread per core; PostgreSQL commits many at
+    // once, so more threads (and as many connections) keep it busy.
+    unsigned threads = IsPostgresLocation(options.db) ? std::min(std::max(4 * cores, 8u), 32u)
+                                                      : std::min(std::max(cores, 2u), 8u);
+    limits.threads = options.threads != 0 ? options.threads : threads;
+
     std::string error;
-    std::unique_ptr<CScoreStore> store = OpenScoreStore(options.db, error);
+    std::unique_ptr<CScoreStore> store = OpenScoreStore(options.db, error, int(limits.threads));
     if (!store) {
         std::fprintf(stderr, "korvamoss-server: cannot open database '%s': %s\n", Redacted(options.db).c_str(),
                      error.c_str());
@@ -222,9 +234,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    HttpLimits limits;
-    unsigned cores = std::thread::hardware_concurrency();
-    limits.threads = options.threads != 0 ? options.threads : (cores < 2 ? 2 : cores > 8 ? 8 : cores);
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     if (!server.Start(listenFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());

@@ -3,9 +3,9 @@
 #include "server/pg_store.h"
 #include "server/ranking_store.h"
 
-std::unique_ptr<CScoreStore> OpenScoreStore(const std::string& location, std::string& error) {
+std::unique_ptr<CScoreStore> OpenScoreStore(const std::string& location, std::string& error, int connections) {
     if (IsPostgresLocation(location)) {
-        auto store = std::make_unique<CPostgresStore>();
+        auto store = std::make_unique<CPostgresStore>(connections);
         if (!store->Open(location)) {
             error = store->LastError();
             return nullptr;

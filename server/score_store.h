@@ -52,6 +52,8 @@ public:
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL; anything else is
 // the path of a SQLite file. Null with error set when it cannot be opened.
-std::unique_ptr<CScoreStore> OpenScoreStore(const std::string& location, std::string& error);
+// connections: how many requests may use PostgreSQL at once (one per
+// request thread); SQLite has its one connection.
+std::unique_ptr<CScoreStore> OpenScoreStore(const std::string& location, std::string& error, int connections = 4);
 
 bool IsPostgresLocation(const std::string& location);

@@ -263,6 +263,7 @@ TEST_F(KilledWriter, SaveDataIsAlwaysTheOldOrTheNewFile) {
     folder().Write("save.dat", SaveBytes(0, 3));
     int32_t last = 0;
     int changed = 0;
+    int cutWrites = 0;  // rounds that left a killed writer's temporary file
     KillWhileWriting(
         kKillRounds, 1.5,
         [&](int round) {
@@ -282,10 +283,14 @@ TEST_F(KilledWriter, SaveDataIsAlwaysTheOldOrTheNewFile) {
             ASSERT_EQ(best[1], 7 * best[0] + 3) << "halves of two writes";
             ASSERT_GE(best[0], last) << "an older file came back";
             if (round >= 0 && best[0] != last) ++changed;
+            if (round >= 0 && LeftoverTemporaries(folder().path(), "save.dat") > 0) ++cutWrites;
             last = best[0];
         });
     EXPECT_GT(changed, 0) << "no kill came after a finished write";
-    EXPECT_GT(LeftoverTemporaries(folder().path(), "save.dat"), 0) << "no kill came during a write";
+    EXPECT_GT(cutWrites, 0) << "no kill came during a write";
+    // The next write sweeps what the killed writers left behind.
+    WriteSaveData();
+    EXPECT_EQ(LeftoverTemporaries(folder().path(), "save.dat"), 0);
 }
 
 // The child alternates the launcher's pending file and the game's completed
@@ -311,6 +316,7 @@ TEST_F(KilledWriter, CredentialFileIsAlwaysTheOldOrTheNewFile) {
 
     long last = 2;  // 2k for the pending form of k, 2k + 1 for the completed one
     int changed = 0;
+    int cutWrites = 0;
     int completedSeen = 0;
     KillWhileWriting(
         kKillRounds, 1.5,
@@ -336,6 +342,7 @@ TEST_F(KilledWriter, CredentialFileIsAlwaysTheOldOrTheNewFile) {
             ASSERT_GE(order, last) << "an older file came back";
             if (round >= 0 && order != last) ++changed;
             if (round >= 0 && done) ++completedSeen;
+            if (round >= 0 && LeftoverTemporaries(folder().path(), "oauth.cfg") > 0) ++cutWrites;
             last = order;
         });
     SetHttpSeam(nullptr);
@@ -345,7 +352,10 @@ TEST_F(KilledWriter, CredentialFileIsAlwaysTheOldOrTheNewFile) {
     std::memset(&twitterLink, 0, sizeof twitterLink);
     EXPECT_GT(changed, 0);
     EXPECT_GT(completedSeen, 0) << "the game's own write was never the last one";
-    EXPECT_GT(LeftoverTemporaries(folder().path(), "oauth.cfg"), 0) << "no kill came during a write";
+    EXPECT_GT(cutWrites, 0) << "no kill came during a write";
+    const std::string again = BuildCredentialFile(pending(1));
+    ASSERT_TRUE(WriteFileAtomic("oauth.cfg", again.data(), again.size(), 0600));
+    EXPECT_EQ(LeftoverTemporaries(folder().path(), "oauth.cfg"), 0);
 }
 
 // ---- files that cannot be read or are cut short ------------------------------

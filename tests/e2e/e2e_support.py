@@ -278,11 +278,21 @@ class Session:
         binary = os.path.join(self.build, "server", "korvamoss-server")
         check(os.access(binary, os.X_OK), "no ranking server at " + binary)
         db = os.path.join(self.scratch, "ranking.db")
+        # Its access log goes to a file: a pipe nobody drains would fill up.
+        out_path = os.path.join(self.scratch, "server.out")
         proc = subprocess.Popen([binary, "--bind", "127.0.0.1", "--port", "0", "--db", db],
-                                stdout=subprocess.PIPE, stderr=open(os.path.join(self.scratch, "server.log"), "w"))
+                                stdout=open(out_path, "w"),
+                                stderr=open(os.path.join(self.scratch, "server.log"), "w"))
         self.procs.append(proc)
         self.server = proc
-        line = proc.stdout.readline().decode()
+        line = ""
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and proc.poll() is None:
+            with open(out_path) as out:
+                line = next((l for l in out if "listening on" in l), "")
+            if line:
+                break
+            time.sleep(0.05)
         check("listening on http://127.0.0.1:" in line, "ranking server did not start: %r" % line)
         self.server_port = int(line.split("127.0.0.1:")[1].split()[0])
         log("ranking server on port %d" % self.server_port)
