@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/paths.h"
 #include "platform/files.h"
 #include "play/replay.h"
 #include "play/savedata.h"
@@ -47,8 +48,9 @@ bool Write(const fs::path& path, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 std::string ReplayFolder() {
-    const fs::path save(SAVE_DATA_PATH);
-    return (save.parent_path() / "replays").string();
+    // Beside save.dat: the working folder, or the installed game's private
+    // data folder; "" when there is nowhere to write.
+    return PlayerDataFile("replays");
 }
 
 bool KeepReplay(const std::vector<unsigned char>& replay, bool finished, int mode, int32_t score) {
@@ -56,6 +58,7 @@ bool KeepReplay(const std::vector<unsigned char>& replay, bool finished, int mod
     else lastFinished.clear();
 
     const fs::path folder(ReplayFolder());
+    if (folder.empty() || !EnsurePlayerDataFolder()) return false;
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return false;
