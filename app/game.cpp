@@ -51,8 +51,32 @@ int StartUp() {
     return 0;
 }
 
+namespace {
+
+// Keys and pad aim the frame's input record at the current scene's key
+// cursor, before anything reads the record (the rules, the recorder).
+void ApplyKeys() {
+    if (globals.scene == SCENE_LOADING || PendingLoads() > 0) return;
+    switch (globals.scene) {
+    case SCENE_TITLE:
+        if (globals.title) globals.title->ApplyKeys();
+        break;
+    case SCENE_PLAY:
+        if (globals.player) globals.player->ApplyKeys();
+        break;
+    case SCENE_GAMEOVER:
+        if (globals.gameover) globals.gameover->ApplyKeys();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 void UpdateScene() {
     SampleInput();
+    ApplyKeys();
     RecordBeforeUpdate();
     if (globals.scene == SCENE_LOADING || PendingLoads() > 0) {
         if (globals.loading) UpdateLoading(globals.loading);

@@ -56,7 +56,8 @@ void StartPlayback() {
 }
 
 void FeedPlayback() {
-    harness::SetKey(KEY_ESCAPE, false);
+    // After the frame's sample: the key must count in this very frame.
+    harness::SetKeyNow(KEY_ESCAPE, false);
     for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = 0;
     CPlayer* player = globals.player;
     // The recorded game's best score is not the watcher's: what the end phase
@@ -67,7 +68,7 @@ void FeedPlayback() {
            playback.events[playbackNext].frame == player->playFrame) {
         const ReplayEvent& event = playback.events[playbackNext++];
         if (event.kind == REPLAY_ESCAPE) {
-            harness::SetKey(KEY_ESCAPE, true);
+            harness::SetKeyNow(KEY_ESCAPE, true);
             continue;
         }
         const int button = event.kind == REPLAY_LEFT ? MOUSE_LEFT : MOUSE_RIGHT;

@@ -59,7 +59,11 @@ public:
 
     int gameoverImage;
     int32_t timer;  // frames spent in this scene over the whole run; never reset
+    int32_t keyChoice;  // the key cursor: 0 REGISTER, 1 SHARE
 
+    // Before Update: Up/Down choose REGISTER or SHARE, Return/Space/A press
+    // it, X/Backspace/B go back to the title, all as clicks in the input record.
+    void ApplyKeys();
     void Update();
     void Draw() const;
     // Sends this game's record to the ranking server; the answer is not read.

@@ -43,12 +43,18 @@ void ParseRankingAnswers(const char* answerStandard, const char* answerRespect,
 
 void CTitle::FetchRankings() {
     static char answers[RANKING_LISTS][HTTP_BUFFER_SIZE];
+    std::string urls[RANKING_LISTS];
+    HttpRequest requests[RANKING_LISTS];
     for (int list = 0; list < RANKING_LISTS; ++list) {
         std::memset(answers[list], 0, sizeof answers[list]);
-        const std::string url =
-            settings.rankingServer + "/product/qz41/ranking.cgi?mode=" + std::to_string(list);
-        HttpGet(url.c_str(), answers[list], HTTP_BUFFER_SIZE);
+        urls[list] = settings.rankingServer + "/product/qz41/ranking.cgi?mode=" + std::to_string(list);
+        requests[list] = HttpRequest{urls[list].c_str(), answers[list], HTTP_BUFFER_SIZE, 0};
     }
+    // Both lists at once under one deadline: the page waits for the slower
+    // of the two, and never longer than one request's time limit.
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    HttpFetchAll(requests, RANKING_LISTS, options);
     ParseRankingAnswers(answers[0], answers[1], rankings);
 }
 

@@ -37,6 +37,8 @@ CTitle::CTitle() {
     rankingImages[0] = LoadImageAsync("data/rank1.png");
     rankingImages[1] = LoadImageAsync("data/rank2.png");
     rankingEntryTimer = 0;
+    menuChoice = 0;
+    startChoice = START_CHOICE_START;
     timer = 0;
     page = TITLE_MENU;
     subPage = 0;
@@ -57,6 +59,8 @@ void CTitle::Reset() {
     page = TITLE_MENU;
     subPage = 0;
     rankingEntryTimer = 0;
+    menuChoice = 0;
+    startChoice = START_CHOICE_START;
 }
 
 void CTitle::StartGame() {

@@ -35,6 +35,12 @@ constexpr ButtonRect CharacterOptionRect(int k) { return {232 + 96 * k, 202, 312
 constexpr ButtonRect ModeOptionRect(int k) { return {232 + 96 * k, 256, 312 + 96 * k, 280}; }
 constexpr ButtonRect START_BUTTON_RECT = {280, 303, 360, 327};
 
+// The key cursor's stops on the Start page, row by row.
+enum StartChoice : int {
+    START_CHOICE_IVO, START_CHOICE_PELLAR, START_CHOICE_STANDARD, START_CHOICE_RESPECT,
+    START_CHOICE_START, START_CHOICES
+};
+
 // Where line k of a ranking list is drawn.
 constexpr int RANKING_LINE_X = 92;
 constexpr int RankingLineY(int k) { return 128 + 24 * k; }
@@ -56,7 +62,13 @@ public:
     int32_t page;        // TitlePage
     int32_t subPage;     // Rules: picture 0..4; Ranking: list 0 or 1
     RankingEntry rankings[RANKING_LISTS][RANKING_ENTRIES];
+    int32_t menuChoice;   // the key cursor on the Menu page: entry 0..4
+    int32_t startChoice;  // on the Start page: StartChoice
 
+    // Before Update: keys and pad choose entries and turn pages by aiming
+    // the input record's clicks (Up/Down, Left/Right, Return/Space/A press,
+    // X/Backspace/B and on the pages Escape go back).
+    void ApplyKeys();
     void Update();
     void Draw() const;
     // Next frame starts with the fade-in on the Menu page.

@@ -100,8 +100,9 @@ bool SetUpTwitterLink(const char* verifier) {
     HttpOptions options;
     options.agent = "vr33";
     options.extraHeader = "Authorization: OAuth";
-    options.connectTimeoutMs = 5000;
-    options.totalTimeoutMs = 15000;
+    // The exchange runs inside a set-up frame: the game's usual limits
+    // (HttpOptions' defaults) keep that frame under 4 s like every other
+    // request; a slow exchange fails and is tried again at the next start.
     std::memset(answer, 0, sizeof answer);
     const int received = HttpFetch(url, options, answer, sizeof answer);
     const TokenAnswer token = ScanTokenAnswer(answer, received > 0 ? static_cast<size_t>(received) : 0);

@@ -5,8 +5,8 @@
 #
 # Component "game": korvamoss and korva-settings in <prefix>/games, the shipped
 # files in share/korvamoss, desktop entry, AppStream metainfo, icons, manual
-# pages. Component "server": korvamoss-server in sbin, its manual page, and
-# the systemd unit and default configuration from deploy/.
+# pages. Component "server": korvamoss-server in bin, its manual page, and
+# the systemd units and default settings from deploy/.
 include(GNUInstallDirs)
 
 set(KORVA_VERSION 1.0.0)
@@ -89,35 +89,38 @@ install(FILES ${KORVA_PACKAGING_DIR}/debian/copyright ${KORVA_GENERATED}/doc/kor
 
 # -- the ranking server
 if(TARGET korvamoss-server)
-  install(TARGETS korvamoss-server RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT server)
+  # /usr/bin: on everyone's path, and where the unit's ExecStart looks.
+  install(TARGETS korvamoss-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
 endif()
 install(FILES ${KORVA_GENERATED}/man/korvamoss-server.8.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server)
 install(FILES ${KORVA_PACKAGING_DIR}/debian/copyright ${KORVA_GENERATED}/doc/korvamoss-server/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvamoss-server COMPONENT server)
 
-# >>> The server's systemd unit and default configuration. <<<
-# They come from deploy/ (written with the server); each is packaged as soon
-# as it exists there. The unit goes where Debian 12 keeps packaged units and
-# is not enabled; files for /etc become conffiles.
+# The server's systemd units and default settings, written with the server
+# in deploy/. The units go where Debian 12 keeps packaged units and are not
+# enabled; /etc/default/korvamoss-server (their EnvironmentFile) is a
+# conffile; the nginx site is an example for the administrator.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(KORVA_SYSTEMD_UNITDIR /lib/systemd/system)
 else()
   set(KORVA_SYSTEMD_UNITDIR ${CMAKE_INSTALL_PREFIX}/lib/systemd/system)
 endif()
-set(KORVA_SERVER_CONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/korvamoss-server)
-file(GLOB KORVA_SERVER_UNITS ${CMAKE_SOURCE_DIR}/deploy/*.service)
-file(GLOB KORVA_SERVER_CONFIG ${CMAKE_SOURCE_DIR}/deploy/etc/*)
 set(KORVA_SERVER_CONFFILES "")
+file(GLOB KORVA_SERVER_UNITS ${CMAKE_SOURCE_DIR}/deploy/systemd/*.service)
 if(KORVA_SERVER_UNITS)
   install(FILES ${KORVA_SERVER_UNITS} DESTINATION ${KORVA_SYSTEMD_UNITDIR} COMPONENT server)
 endif()
-foreach(config ${KORVA_SERVER_CONFIG})
-  get_filename_component(name ${config} NAME)
-  install(FILES ${config} DESTINATION ${KORVA_SERVER_CONFDIR} COMPONENT server)
-  string(APPEND KORVA_SERVER_CONFFILES "${KORVA_SERVER_CONFDIR}/${name}\n")
-endforeach()
-# <<< end of the server's system files >>>
+if(EXISTS ${CMAKE_SOURCE_DIR}/deploy/korvamoss-server.default)
+  install(FILES ${CMAKE_SOURCE_DIR}/deploy/korvamoss-server.default
+    DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default RENAME korvamoss-server COMPONENT server)
+  string(APPEND KORVA_SERVER_CONFFILES "${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/korvamoss-server\n")
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/deploy/nginx/korvamoss.conf)
+  install(FILES ${CMAKE_SOURCE_DIR}/deploy/nginx/korvamoss.conf
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvamoss-server/examples RENAME nginx-korvamoss.conf
+    COMPONENT server)
+endif()
 
 # -- CPack: two Debian packages from the two components
 set(CPACK_GENERATOR DEB)
@@ -156,8 +159,9 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_NAME korvamoss-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "online ranking server for the KORVAMOSS puzzle
 Keeps the ranking lists of KORVAMOSS players and takes their score
-registrations over HTTP. Comes with a hardened systemd unit, installed
-disabled, and a default configuration.")
+registrations over HTTP, from SQLite or a shared PostgreSQL database.
+Comes with hardened systemd units, installed disabled, default settings in
+/etc/default/korvamoss-server and an example nginx site.")
 if(KORVA_SERVER_CONFFILES)
   file(WRITE ${KORVA_GENERATED}/server/conffiles "${KORVA_SERVER_CONFFILES}")
 endif()

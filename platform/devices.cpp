@@ -431,6 +431,13 @@ void SetKey(int scanCode, bool down) {
     else LatchUp(keys[scanCode]);
 }
 
+void SetKeyNow(int scanCode, bool down) {
+    if (scanCode < 0 || scanCode >= kKeys) return;
+    Latch& l = keys[scanCode];
+    l = Latch{};
+    l.held = l.now = down;
+}
+
 void SetPadButton(int button, bool down) {
     if (button < 0 || button >= PAD_BUTTONS) return;
     if (down) LatchDown(padButtons[button]);

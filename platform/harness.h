@@ -16,6 +16,9 @@ void SetMouse(int x, int y);
 void SetMouseButtons(int buttons);  // bit 0 left, 1 right, 2 middle
 void SetKey(int scanCode, bool down);
 void SetPadButton(int button, bool down);  // PadButton
+// A key as this frame already sees it, set after the frame's sample (replay
+// playback decides what is held once the frame has begun).
+void SetKeyNow(int scanCode, bool down);
 
 // Pacing off: PresentFrame returns at once, so tests run as fast as they can.
 void SetPacing(bool on);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -40,51 +41,116 @@ void SetHttpSeam(std::function<std::string(const std::string&, const HttpOptions
     httpSeam = std::move(hook);
 }
 
-int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity) {
-    if (!out || capacity < 1) return 0;
-    out[0] = 0;
-    Sink sink{out, capacity - 1, 0};
-    if (httpSeam) {
-        std::string body = httpSeam(url ? url : "", options);
-        sink.used = int(std::min(body.size(), size_t(sink.capacity)));
-        std::memcpy(out, body.data(), size_t(sink.used));
-        out[sink.used] = 0;
-        return sink.used;
-    }
-    if (!url) return 0;
-    if (!curlReady) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        curlReady = true;
-    }
+namespace {
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+CURL* MakeHandle(const HttpRequest& request, const HttpOptions& options, curl_slist* headers, Sink* sink) {
     CURL* curl = curl_easy_init();
-    if (!curl) return 0;
-    curl_slist* headers = nullptr;
-    // Always from the server, never from a cache on the way.
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    if (options.extraHeader && *options.extraHeader) headers = curl_slist_append(headers, options.extraHeader);
-    curl_easy_setopt(curl, CURLOPT_URL, url);
+    if (!curl) return nullptr;
+    curl_easy_setopt(curl, CURLOPT_URL, request.url);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent ? options.agent : "");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the environment says
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    // No redirects: the game's addresses are all known, and following one
+    // would let a ranking server send the game's requests to other hosts.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A redirect may never take an encrypted request back to plain http.
-    bool secure = std::strncmp(url, "https:", 6) == 0;
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_perform(curl);  // the status is not looked at: the body counts
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+    return curl;
+}
+
+}  // namespace
+
+int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity) {
+    HttpRequest request{url, out, capacity, 0};
+    HttpFetchAll(&request, 1, options);
+    return request.kept;
+}
+
+void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) {
+    if (!requests || count <= 0) return;
+    count = std::min(count, kMaxParallelRequests);
+    Sink sinks[kMaxParallelRequests] = {};
+    CURL* handles[kMaxParallelRequests] = {};
+    for (int i = 0; i < count; ++i) {
+        HttpRequest& r = requests[i];
+        r.kept = 0;
+        sinks[i] = Sink{r.out, r.capacity - 1, 0};
+        if (r.out && r.capacity >= 1) r.out[0] = 0;
+    }
+    if (httpSeam) {
+        for (int i = 0; i < count; ++i) {
+            HttpRequest& r = requests[i];
+            if (!r.out || r.capacity < 1) continue;
+            std::string body = httpSeam(r.url ? r.url : "", options);
+            r.kept = int(std::min(body.size(), size_t(sinks[i].capacity)));
+            std::memcpy(r.out, body.data(), size_t(r.kept));
+            r.out[r.kept] = 0;
+        }
+        return;
+    }
+    if (!curlReady) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curlReady = true;
+    }
+    CURLM* multi = curl_multi_init();
+    if (!multi) return;
+    curl_slist* headers = nullptr;
+    // Always from the server, never from a cache on the way.
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    if (options.extraHeader && *options.extraHeader) headers = curl_slist_append(headers, options.extraHeader);
+    for (int i = 0; i < count; ++i) {
+        const HttpRequest& r = requests[i];
+        if (!r.url || !r.out || r.capacity < 1) continue;
+        handles[i] = MakeHandle(r, options, headers, &sinks[i]);
+        if (handles[i] && curl_multi_add_handle(multi, handles[i]) != CURLM_OK) {
+            curl_easy_cleanup(handles[i]);
+            handles[i] = nullptr;
+        }
+    }
+    // Every request runs at once under one deadline, so the wait is the
+    // slowest request's, never the sum. curl's own timeouts say the same; the
+    // loop keeps to the deadline even should one of them not fire.
+    const int64_t deadline = NowMs() + options.totalTimeoutMs;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (running == 0) break;
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) break;
+        curl_multi_poll(multi, nullptr, 0, int(std::min<int64_t>(left, 100)), nullptr);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!handles[i]) continue;
+        // A redirect is not the answer, and the place it names is not ours
+        // to visit: its body is dropped too.
+        long status = 0;
+        curl_easy_getinfo(handles[i], CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 300 && status < 400) sinks[i].used = 0;
+        curl_multi_remove_handle(multi, handles[i]);
+        curl_easy_cleanup(handles[i]);
+    }
+    curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    out[sink.used] = 0;
-    return sink.used;
+    // Otherwise the status is not looked at: the body counts.
+    for (int i = 0; i < count; ++i) {
+        HttpRequest& r = requests[i];
+        if (!r.out || r.capacity < 1) continue;
+        r.kept = sinks[i].used;
+        r.out[r.kept] = 0;
+    }
 }
 
 void SetHttpPostSeam(std::function<HttpPostAnswer(const std::string&, const std::string&)> hook) {

@@ -11,14 +11,30 @@ struct HttpOptions {
     const char* agent = "";           // User-Agent
     const char* extraHeader = nullptr; // one extra header line, e.g. "Authorization: OAuth ..."
     long connectTimeoutMs = 2000;
-    long totalTimeoutMs = 4000;
+    // The game may stand still for 4 s at most in one frame; the frame's own
+    // update and drawing get the last 100 ms of it.
+    long totalTimeoutMs = 3900;
 };
 
 // Fetches url and copies the body (whatever the status) into out, keeping at
 // most capacity - 1 bytes; out[result] is always 0, so the buffer reads as a
 // terminated text. Returns the number of bytes kept (0 when nothing could be
-// fetched). No proxy, never served from a cache. capacity must be >= 1.
+// fetched). No proxy, never served from a cache, no redirect followed (and
+// a redirect answer keeps nothing). capacity must be >= 1.
 int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity);
+
+// Several GETs at once, under one deadline: all of them end within the
+// options' total timeout of the call. Each request is kept exactly as
+// HttpFetch keeps its one. At most kMaxParallelRequests are sent (the rest
+// are left at 0 bytes).
+struct HttpRequest {
+    const char* url;
+    char* out;
+    int capacity;  // >= 1
+    int kept;      // set by the call: bytes kept
+};
+constexpr int kMaxParallelRequests = 4;
+void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options);
 
 // Test seam: when set, HttpFetch calls this instead of the network. The hook
 // receives the url and options and returns the body it wants delivered (which

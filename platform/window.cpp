@@ -224,7 +224,10 @@ void SetWindowScale(int factor) {
     if (!window) return;
     if (!fullscreen) {
         const int scale = ScaleForWindow();
-        SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (w != config.width * scale || h != config.height * scale)
+            SDL_SetWindowSize(window, config.width * scale, config.height * scale);
     }
     UpdateView();
 }

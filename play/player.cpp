@@ -50,6 +50,8 @@ void CPlayer::Reset() {
     clearedHold = 0;
     bestAtStart[0] = bestScore[0];
     bestAtStart[1] = bestScore[1];
+    cursorColumn = BOARD_SIZE / 2;
+    cursorRow = BOARD_SIZE / 2;
 }
 
 bool CPlayer::IsNewBest() const {

@@ -56,6 +56,8 @@ public:
     int32_t clearBonus;       // what clearing the board paid (frames left then)
     int32_t clearedHold;      // frames left of the "board cleared" pause
     int32_t bestAtStart[2];   // bestScore when this game began, per GameMode
+    int32_t cursorColumn;     // the key cursor's cell (keys and pad play)
+    int32_t cursorRow;
 
     // True once the game's score beats the best score the mode had before it.
     bool IsNewBest() const;
@@ -65,6 +67,10 @@ public:
 
     // Starts a new game's state; bestScore and readyImage are kept.
     void Reset();
+    // Before the frame's rules run: moves the key cursor and, while the keys
+    // lead, aims the input record at its cell (Return/Space/A a left click
+    // there, X/Backspace/B a right click).
+    void ApplyKeys();
     // One Play frame, after the board's Tick.
     void Update();
     // Start banner, cursor highlight, lock-out veil, end fade and the word on

@@ -72,6 +72,16 @@ void CPlayer::Draw() const {
             const Color color = lockout > 0 ? grey : MakeColor(255, 0, 0);
             DrawBox(left, top, left + CELL_PIXELS, top + CELL_PIXELS, color, true);
         }
+        if (input.keyCursor && endCountdown <= 0) {
+            // The key cursor shows on any cell, empty or not: a bright frame
+            // two pixels wide on the cell's edge.
+            SetBlend(BlendMode::None, 255);
+            const int left = BOARD_LEFT + CELL_PIXELS * cursorColumn;
+            const int top = BOARD_TOP + CELL_PIXELS * cursorRow;
+            const Color frame = MakeColor(255, 240, 64);
+            DrawBox(left, top, left + CELL_PIXELS, top + CELL_PIXELS, frame, false);
+            DrawBox(left + 1, top + 1, left + CELL_PIXELS - 1, top + CELL_PIXELS - 1, frame, false);
+        }
     }
     SetBlend(BlendMode::None, 255);
 

@@ -46,7 +46,11 @@ bool Write(const fs::path& path, const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
-std::string ReplayFolder() { return PlayerDataFile("replays"); }
+std::string ReplayFolder() {
+    // Beside save.dat: the working folder, or the installed game's private
+    // data folder; "" when there is nowhere to write.
+    return PlayerDataFile("replays");
+}
 
 bool KeepReplay(const std::vector<unsigned char>& replay, bool finished, int mode, int32_t score) {
     if (finished) lastFinished = replay;

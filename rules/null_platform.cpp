@@ -18,6 +18,8 @@ void SetNullEscape(bool down) { escapeDown = down; }
 void SampleDevices() {}
 int IsKeyDown(int scanCode) { return scanCode == KEY_ESCAPE && escapeDown ? 1 : 0; }
 int GetMouseButtons() { return 0; }
+int IsPadButtonDown(int) { return 0; }
+int PadCount() { return 0; }
 void GetMousePosition(int* x, int* y) {
     if (x) *x = 0;
     if (y) *y = 0;

@@ -15,6 +15,9 @@ ALLOWED = {
     "play": {"play", "core", "platform"},
     "net": {"net", "core", "platform"},
     "front": {"front", "play", "net", "core", "platform"},
+    # The rules without a window, for the score verifier: play/ over a null
+    # platform (it defines the title's two members the Escape rule reaches).
+    "rules": {"rules", "play", "front", "core", "platform"},
 }
 # The Escape rule of a game in progress sends the player back to the title.
 EXCEPTIONS = {("play/player.cpp", "front/title.h")}

@@ -221,7 +221,8 @@ constexpr int kKillRounds = 200;
 constexpr int kKillRounds = 200;
 #endif
 
-// Temporary files left by killed writers: the price of a kill mid-write.
+// Temporary files left by killed writers: the price of a kill mid-write,
+// until the next writer of the same file clears the dead one's away.
 int LeftoverTemporaries(const fs::path& folder, const std::string& name) {
     int n = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -263,7 +264,7 @@ TEST_F(KilledWriter, SaveDataIsAlwaysTheOldOrTheNewFile) {
     folder().Write("save.dat", SaveBytes(0, 3));
     int32_t last = 0;
     int changed = 0;
-    int cutWrites = 0;  // rounds that left a killed writer's temporary file
+    int killedMidWrite = 0;
     KillWhileWriting(
         kKillRounds, 1.5,
         [&](int round) {
@@ -283,14 +284,13 @@ TEST_F(KilledWriter, SaveDataIsAlwaysTheOldOrTheNewFile) {
             ASSERT_EQ(best[1], 7 * best[0] + 3) << "halves of two writes";
             ASSERT_GE(best[0], last) << "an older file came back";
             if (round >= 0 && best[0] != last) ++changed;
-            if (round >= 0 && LeftoverTemporaries(folder().path(), "save.dat") > 0) ++cutWrites;
             last = best[0];
+            const int left = LeftoverTemporaries(folder().path(), "save.dat");
+            ASSERT_LE(left, 1) << "an earlier killed writer's temporary file was never cleared";
+            if (round >= 0 && left > 0) ++killedMidWrite;
         });
     EXPECT_GT(changed, 0) << "no kill came after a finished write";
-    EXPECT_GT(cutWrites, 0) << "no kill came during a write";
-    // The next write sweeps what the killed writers left behind.
-    WriteSaveData();
-    EXPECT_EQ(LeftoverTemporaries(folder().path(), "save.dat"), 0);
+    EXPECT_GT(killedMidWrite, 0) << "no kill came during a write";
 }
 
 // The child alternates the launcher's pending file and the game's completed
@@ -316,8 +316,8 @@ TEST_F(KilledWriter, CredentialFileIsAlwaysTheOldOrTheNewFile) {
 
     long last = 2;  // 2k for the pending form of k, 2k + 1 for the completed one
     int changed = 0;
-    int cutWrites = 0;
     int completedSeen = 0;
+    int killedMidWrite = 0;
     KillWhileWriting(
         kKillRounds, 1.5,
         [&](int round) {
@@ -342,8 +342,10 @@ TEST_F(KilledWriter, CredentialFileIsAlwaysTheOldOrTheNewFile) {
             ASSERT_GE(order, last) << "an older file came back";
             if (round >= 0 && order != last) ++changed;
             if (round >= 0 && done) ++completedSeen;
-            if (round >= 0 && LeftoverTemporaries(folder().path(), "oauth.cfg") > 0) ++cutWrites;
             last = order;
+            const int left = LeftoverTemporaries(folder().path(), "oauth.cfg");
+            ASSERT_LE(left, 1) << "an earlier killed writer's temporary file was never cleared";
+            if (round >= 0 && left > 0) ++killedMidWrite;
         });
     SetHttpSeam(nullptr);
     SetMessageBoxSeam(nullptr);
@@ -352,10 +354,7 @@ TEST_F(KilledWriter, CredentialFileIsAlwaysTheOldOrTheNewFile) {
     std::memset(&twitterLink, 0, sizeof twitterLink);
     EXPECT_GT(changed, 0);
     EXPECT_GT(completedSeen, 0) << "the game's own write was never the last one";
-    EXPECT_GT(cutWrites, 0) << "no kill came during a write";
-    const std::string again = BuildCredentialFile(pending(1));
-    ASSERT_TRUE(WriteFileAtomic("oauth.cfg", again.data(), again.size(), 0600));
-    EXPECT_EQ(LeftoverTemporaries(folder().path(), "oauth.cfg"), 0);
+    EXPECT_GT(killedMidWrite, 0) << "no kill came during a write";
 }
 
 // ---- files that cannot be read or are cut short ------------------------------

@@ -16,6 +16,7 @@
 #include "net/launcher_file.h"
 #include "net/launcher_settings.h"
 #include "play/player.h"
+#include "play/replay_files.h"
 #include "play/savedata.h"
 #include "script/engine.h"
 #include "tests/support/harness.h"
@@ -173,6 +174,11 @@ TEST_F(InstalledGame, PlayersFilesGoToTheDataFolderAndNeverUnderThePrefix) {
     EXPECT_EQ(globals.seVolume, 44);
     fs::remove(shipped / "vkp17.cfg");
 
+    // Replays are kept beside save.dat.
+    EXPECT_EQ(ReplayFolder(), (data / "replays").string());
+    EXPECT_TRUE(KeepReplay({1, 2, 3}, false, 0, 0));
+    EXPECT_TRUE(fs::is_regular_file(data / "replays/game-000001.kvr"));
+
     EXPECT_EQ(Snapshot(root / "usr"), prefixBefore);
 }
 
@@ -219,6 +225,7 @@ TEST_F(InstalledGame, NoHomeMeansNothingIsWritten) {
     const auto prefixBefore = Snapshot(root / "usr");
     WriteSaveData();
     EXPECT_FALSE(ReadSaveData());
+    EXPECT_FALSE(KeepReplay({1, 2, 3}, false, 0, 0));
     EXPECT_EQ(Snapshot(root / "usr"), prefixBefore);
 }
 

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +39,11 @@ using namespace fronttest;
 using Clock = std::chrono::steady_clock;
 
 // Generous safety bounds, far above the 2 s connect and 4 s total timeouts;
-// they catch a hang, not a slow machine.
+// they catch a hang, not a slow machine. The Ranking page's two requests run
+// at once, so its frame has the bound of one. (The 4 s promise itself is
+// measured by RankingPageFaults.ASilentServerHoldsTheGameAtMostFourSeconds.)
 constexpr double kFetchBoundSeconds = 8.0;
-constexpr double kRankingFrameBoundSeconds = 14.0;  // one frame, two requests
+constexpr double kRankingFrameBoundSeconds = kFetchBoundSeconds;
 
 enum class Behaviour {
     Refuse,          // accept, then close at once
@@ -391,13 +395,41 @@ TEST_F(NetworkFaults, EveryFetchEndsInTimeAndStaysInItsBuffer) {
             EXPECT_EQ(r.text, "") << "nothing usable arrives";
         }
     }
-    // A loop of redirects is followed a few times, not forever.
+    // Redirects are not followed at all: the game's addresses are all known,
+    // and following one would let a ranking server send the game's requests
+    // (with its agent name and, for the token exchange, its signed header)
+    // to any host it names. One request each, and the redirect's own body,
+    // which here reads as a ranking list, is not kept.
     for (size_t i = 0; i < cases.size(); ++i) {
-        if (cases[i].behaviour == Behaviour::RedirectLoop) {
-            EXPECT_GE(targets[i].server->Requests(), 2);
-            EXPECT_LE(targets[i].server->Requests(), 10);
+        if (cases[i].behaviour == Behaviour::RedirectLoop || cases[i].behaviour == Behaviour::RedirectToFile) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_EQ(targets[i].server->Requests(), 1);
         }
     }
+}
+
+// Requests sent together end together: a silent server costs the one
+// deadline, and a live one beside it is answered in full.
+TEST_F(NetworkFaults, RequestsSentTogetherShareOneDeadline) {
+    HostileServer silent(Behaviour::Silent);
+    HostileServer live(Behaviour::Answer, "1,live,5,0\n");
+    char outs[3][HTTP_BUFFER_SIZE];
+    const std::string urls[3] = {silent.Url() + "/a", live.Url() + "/b", silent.Url() + "/c"};
+    HttpRequest requests[3];
+    for (int i = 0; i < 3; ++i) requests[i] = HttpRequest{urls[i].c_str(), outs[i], HTTP_BUFFER_SIZE, -1};
+    HttpOptions options;
+    options.totalTimeoutMs = 1500;
+    const auto start = Clock::now();
+    HttpFetchAll(requests, 3, options);
+    const double seconds = SecondsSince(start);
+    EXPECT_GE(seconds, 1.4) << "the silent ones were waited for";
+    EXPECT_LT(seconds, 2.5) << "one deadline for all, not one each";
+    EXPECT_EQ(requests[0].kept, 0);
+    EXPECT_EQ(requests[2].kept, 0);
+    EXPECT_EQ(outs[0][0], 0);
+    ASSERT_EQ(requests[1].kept, 11);
+    EXPECT_STREQ(outs[1], "1,live,5,0\n");
+    EXPECT_EQ(silent.Requests(), 2);
 }
 
 TEST_F(NetworkFaults, AHugeWellFormedAnswerIsCutCleanly) {
@@ -499,6 +531,38 @@ TEST_F(RankingPageFaults, TheGameGoesOnWithClearedLists) {
         EXPECT_EQ(globals.scene, SCENE_TITLE);
         Mouse(10, 470);
     }
+}
+
+// The promise to the player: a ranking server that takes the connection and
+// never answers holds the game for at most 4 s in all. Every gap between two
+// frames is measured, from the choice of the page until it is left.
+TEST_F(RankingPageFaults, ASilentServerHoldsTheGameAtMostFourSeconds) {
+    StartToTitle();
+    Mouse(10, 470);
+    RunFrames(TITLE_INTRO_FRAMES);
+    HostileServer silent(Behaviour::Silent);
+    settings.rankingServer = silent.Url();
+    const ButtonRect ranking = MenuEntryRect(3);
+    double worst = 0;
+    auto last = Clock::now();
+    auto frame = [&](int x, int y, int buttons) {
+        Mouse(x, y, buttons);
+        ASSERT_TRUE(RunFrames(1));
+        const auto now = Clock::now();
+        worst = std::max(worst, std::chrono::duration<double>(now - last).count());
+        last = now;
+    };
+    frame((ranking.left + ranking.right) / 2, (ranking.top + ranking.bottom) / 2, 1);
+    ASSERT_EQ(globals.title->page, TITLE_RANKING);
+    for (int i = 0; i < 5; ++i) frame(10, 470, 0);
+    frame(10, 470, 2);
+    frame(10, 470, 0);
+    EXPECT_EQ(globals.title->page, TITLE_MENU);
+    EXPECT_EQ(silent.Requests(), 2) << "both lists were asked for, once each";
+    std::printf("worst frame gap on the Ranking page against a silent server: %.3f s\n", worst);
+    RecordProperty("worst_frame_gap_ms", int(worst * 1000));
+    EXPECT_LE(worst, 4.0);
+    EXPECT_GE(worst, 3.0) << "the requests were waited for, up to their deadline";
 }
 
 // The score registration goes to the same server: pressing REGISTER against

@@ -164,4 +164,58 @@ TEST_F(HeldAtStart, PGivesAScreenshotOfTheFirstFrameAndAButtonIsPressed) {
     EXPECT_TRUE(folder.Exists("ss/002.png"));
 }
 
+// A pad plugged in while the game runs is opened, its buttons count, and
+// pulling it out closes it: an SDL virtual pad stands in for the device.
+TEST_F(RealEvents, APadPluggedInAndOutWhileRunning) {
+    ASSERT_EQ(PadCount(), 0);
+    // SDL drops pad input while no window has the keyboard focus, and no
+    // window ever gets it under the dummy driver.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    ASSERT_EQ(PumpMessages(), 0);
+    SampleInput();
+    ASSERT_EQ(PadCount(), 1) << "opened on SDL_CONTROLLERDEVICEADDED";
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr);
+    // A, then the left stick pushed right past its dead zone.
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 30000), 0);
+    ASSERT_EQ(PumpMessages(), 0);
+    SampleInput();
+    EXPECT_EQ(IsPadButtonDown(PAD_A), 1);
+    EXPECT_EQ(IsPadButtonDown(PAD_RIGHT), 1);
+    EXPECT_TRUE(NavPressed(NAV_PRESS));
+    EXPECT_TRUE(NavPressed(NAV_RIGHT));
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0), 0);
+    ASSERT_EQ(PumpMessages(), 0);
+    SampleInput();
+    EXPECT_EQ(IsPadButtonDown(PAD_A), 0);
+    EXPECT_EQ(IsPadButtonDown(PAD_RIGHT), 0);
+    SDL_JoystickClose(stick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    ASSERT_EQ(PumpMessages(), 0);
+    SampleInput();
+    EXPECT_EQ(PadCount(), 0) << "closed on SDL_CONTROLLERDEVICEREMOVED";
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
+}
+
+// Replay playback decides what is held after the frame's sample: its Escape
+// must count in that same frame, and its release too.
+TEST(InjectedInput, AKeySetAfterTheSampleCountsInThatFrame) {
+    harness::InjectInput(true);
+    SampleInput();
+    harness::SetKeyNow(KEY_ESCAPE, true);
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 1);
+    SampleInput();
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 1) << "still held";
+    harness::SetKeyNow(KEY_ESCAPE, false);
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 0);
+    SampleInput();
+    EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 0);
+    harness::InjectInput(false);
+}
+
 }  // namespace

@@ -1,0 +1,100 @@
+// Keys and pad on the title: the menu entry, the Start page's options and the
+// paged pictures' arrows are reached by aiming the input record's clicks, so
+// the title's own rules (and sounds) stay those of the mouse.
+#include "core/globals.h"
+#include "front/title.h"
+#include "platform/input.h"
+
+namespace {
+
+int MidX(const ButtonRect& r) { return (r.left + r.right) / 2; }
+int MidY(const ButtonRect& r) { return (r.top + r.bottom) / 2; }
+
+void AimAt(const ButtonRect& r) {
+    input.mouseX = MidX(r);
+    input.mouseY = MidY(r);
+}
+
+// Off every button, so no highlight follows a pointer the player is not using.
+void AimAway() {
+    input.mouseX = -1;
+    input.mouseY = -1;
+}
+
+void ClickOn(const ButtonRect& r, int button) { ClickAt(MidX(r), MidY(r), button); }
+
+ButtonRect StartChoiceRect(int choice) {
+    switch (choice) {
+    case START_CHOICE_IVO: return CharacterOptionRect(0);
+    case START_CHOICE_PELLAR: return CharacterOptionRect(1);
+    case START_CHOICE_STANDARD: return ModeOptionRect(0);
+    case START_CHOICE_RESPECT: return ModeOptionRect(1);
+    default: return START_BUTTON_RECT;
+    }
+}
+
+// The Start page's stops as rows: the two characters, the two modes, the
+// start button. Up and down keep the side; coming up from the start button
+// lands on the mode that is chosen.
+int MoveStartChoice(int choice) {
+    const int row = choice >= START_CHOICE_START ? 2 : choice / 2;
+    const int side = choice % 2;
+    if (NavStep(NAV_UP)) {
+        if (row == 2) return START_CHOICE_STANDARD + (globals.mode == 1 ? 1 : 0);
+        if (row == 1) return START_CHOICE_IVO + side;
+    }
+    if (NavStep(NAV_DOWN)) {
+        if (row == 0) return START_CHOICE_STANDARD + side;
+        if (row == 1) return START_CHOICE_START;
+    }
+    if (row < 2 && (NavStep(NAV_LEFT) || NavStep(NAV_RIGHT))) return row * 2 + (1 - side);
+    return choice;
+}
+
+}  // namespace
+
+void CTitle::ApplyKeys() {
+    const bool press = NavPressed(NAV_PRESS);
+    const bool back = NavPressed(NAV_BACK) || NavPressed(NAV_ESCAPE);
+
+    if (timer < TITLE_INTRO_FRAMES) {
+        // As a click does, a press only cuts the fade short.
+        if (press) ClickAt(-1, -1, MOUSE_LEFT);
+        return;
+    }
+
+    switch (page) {
+    case TITLE_MENU:
+        if (NavStep(NAV_UP)) menuChoice = (menuChoice + MENU_ENTRIES - 1) % MENU_ENTRIES;
+        if (NavStep(NAV_DOWN)) menuChoice = (menuChoice + 1) % MENU_ENTRIES;
+        if (menuChoice < 0 || menuChoice >= MENU_ENTRIES) menuChoice = 0;
+        if (!input.keyCursor) break;
+        AimAt(MenuEntryRect(menuChoice));
+        if (press) ClickOn(MenuEntryRect(menuChoice), MOUSE_LEFT);
+        break;
+
+    case TITLE_START:
+        startChoice = MoveStartChoice(startChoice);
+        if (startChoice < 0 || startChoice >= START_CHOICES) startChoice = START_CHOICE_START;
+        if (!input.keyCursor) break;
+        AimAt(StartChoiceRect(startChoice));
+        if (press) ClickOn(StartChoiceRect(startChoice), MOUSE_LEFT);
+        if (back) ClickAt(input.mouseX, input.mouseY, MOUSE_RIGHT);
+        break;
+
+    case TITLE_STORY:
+    case TITLE_RULES:
+    case TITLE_RANKING:
+        if (!input.keyCursor) break;
+        AimAway();
+        if (page != TITLE_STORY) {
+            if (NavStep(NAV_LEFT)) ClickOn(BACK_ARROW_RECT, MOUSE_LEFT);
+            else if (NavStep(NAV_RIGHT)) ClickOn(FORWARD_ARROW_RECT, MOUSE_LEFT);
+        }
+        if (back) ClickAt(input.mouseX, input.mouseY, MOUSE_RIGHT);
+        break;
+
+    default:
+        break;
+    }
+}
