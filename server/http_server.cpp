@@ -35,6 +35,11 @@ struct CHttpServer::Request {
     bool handled = false;  // the headers have been looked at
     bool queued = false;   // an answer is on its way
     HttpReply reply;       // decided from the headers, sent after the (empty) body
+    // A route that takes a body: it is gathered here, never beyond the
+    // route's maxBody, and answered once it is whole.
+    bool readsBody = false;
+    size_t maxBody = 0;
+    std::string body;
 };
 
 namespace {
@@ -94,6 +99,7 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
       trusted(std::move(trustedProxies)),
       accessLog(accessLog),
       registrations(limits.registerPerSecond, limits.registerBurst),
+      replays(limits.replayPerSecond, limits.replayBurst),
       perAddress(limits.perAddressConnections),
       log(stdout) {}
 
@@ -166,6 +172,7 @@ void CHttpServer::Watch() {
         }
         if (++ticks % 50 == 0) {
             registrations.Sweep(std::chrono::duration<double>(now - epoch).count());
+            replays.Sweep(std::chrono::duration<double>(now - epoch).count());
         }
     }
 }
@@ -245,28 +252,40 @@ int CHttpServer::Answer(MHD_Connection* connection, Request& request, const Http
 }
 
 int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const char* method,
-                           const char* /*uploadData*/, size_t* uploadSize, void** requestContext) {
+                           const char* uploadData, size_t* uploadSize, void** requestContext) {
     auto* request = static_cast<Request*>(*requestContext);
     if (request == nullptr) {
         request = new Request;
         *requestContext = request;
     }
-    if (request->queued || *uploadSize != 0) {
-        // No route takes a body yet, so a body is always refused from the
-        // headers and never read (the library drops it and closes).
+    if (request->queued) {
+        // Refused from the headers: the body is never looked at (the library
+        // drops it and closes).
         *uploadSize = 0;
         return 1;
+    }
+    if (*uploadSize != 0) {
+        if (!request->readsBody) {
+            *uploadSize = 0;
+            return 1;
+        }
+        return TakeBody(connection, *request, uploadData, uploadSize);
     }
     if (request->handled) {
         // The whole request is in: answer. Answering only now, not from the
         // first call, is what lets the library keep the connection alive.
         request->queued = true;
+        if (request->readsBody) {
+            request->reply = HandleReplay(request->body, store);
+            std::string().swap(request->body);
+        }
         return Answer(connection, *request, request->reply);
     }
     request->handled = true;
     request->method = method != nullptr ? method : "";
     request->path = url != nullptr ? url : "";
     request->reply = Decide(connection, *request);
+    if (request->readsBody) return 1;
 
     const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const char* chunked =
@@ -277,6 +296,33 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
         return Answer(connection, *request, request->reply);
     }
     return 1;
+}
+
+int CHttpServer::TakeBody(MHD_Connection* connection, Request& request, const char* data, size_t* size) {
+    if (request.body.size() + *size > request.maxBody) {
+        // A chunked body gives no length up front: it is cut where it passes
+        // the limit. When the library cannot answer mid-body it closes.
+        request.readsBody = false;
+        std::string().swap(request.body);
+        *size = 0;
+        request.queued = true;
+        return Answer(connection, request, PlainReply(413, "request body too large"));
+    }
+    if (request.body.empty()) request.body.reserve(request.maxBody);
+    request.body.append(data, *size);
+    *size = 0;
+    return 1;
+}
+
+std::string CHttpServer::ClientKeyOf(MHD_Connection* connection) {
+    Connection* c = ConnectionOf(connection);
+    std::string key = c != nullptr ? c->key : "";
+    if (c != nullptr && c->trusted) {
+        const char* forwarded = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP");
+        std::string real = forwarded != nullptr ? ClientKeyFromText(forwarded) : "";
+        if (!real.empty()) key = real;
+    }
+    return key;
 }
 
 HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
@@ -291,10 +337,12 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
     const Route* route = FindRoute(request.path);
     unsigned methodBit = MethodBitFor(request.method);
     if (route != nullptr) request.route = route->id;
-    if (route == nullptr && methodBit != 0) return PlainReply(404, "not found");
+    // Unknown paths read as such only to the methods that never carry a
+    // body; any other method there is refused like a body on a GET route.
+    if (route == nullptr && (methodBit & (kGet | kHead)) != 0) return PlainReply(404, "not found");
     if (route == nullptr || (route->methods & methodBit) == 0) {
         HttpReply reply = PlainReply(405, "method not allowed");
-        reply.headers.emplace_back("Allow", "GET, HEAD");
+        reply.headers.emplace_back("Allow", AllowedMethods(route != nullptr ? route->methods : kGet | kHead));
         return reply;
     }
     // Refused from the headers alone, before a byte of body is read.
@@ -312,21 +360,27 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
 
     switch (route->id) {
         case RouteId::Ranking:
-            return HandleRanking(query, store);
+            return HandleRanking(query, store, verifiedOnly);
         case RouteId::Register: {
-            Connection* c = ConnectionOf(connection);
-            std::string key = c != nullptr ? c->key : "";
-            if (c != nullptr && c->trusted) {
-                const char* forwarded = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP");
-                std::string real = forwarded != nullptr ? ClientKeyFromText(forwarded) : "";
-                if (!real.empty()) key = real;
-            }
+            std::string key = ClientKeyOf(connection);
             return HandleRegister(query, store, [&] {
                 return registrations.Allow(key, std::chrono::duration<double>(Clock::now() - epoch).count());
             });
         }
+        case RouteId::Replay: {
+            // Charged before a byte of the body is read, so a flood costs
+            // neither memory nor re-plays.
+            if (!replays.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
+                HttpReply reply = PlainReply(429, "too many replays");
+                reply.headers.emplace_back("Retry-After", "1");
+                return reply;
+            }
+            request.readsBody = true;
+            request.maxBody = route->maxBody;
+            return HttpReply{};
+        }
         case RouteId::ProductPage:
-            return HandleProductPage(store);
+            return HandleProductPage(store, verifiedOnly);
         case RouteId::Health:
             return HandleHealth(store);
         case RouteId::Metrics: {

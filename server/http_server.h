@@ -32,6 +32,9 @@ struct HttpLimits {
     size_t connectionMemory = 16384;    // the library's buffer per connection
     double registerPerSecond = 1.0;
     double registerBurst = 10.0;
+    // Replays cost CPU to verify, so each address has a budget for them too.
+    double replayPerSecond = 1.0;
+    double replayBurst = 10.0;
 };
 
 class CHttpServer {
@@ -49,6 +52,9 @@ public:
     void Shutdown();
 
     int OpenConnections();
+    // Before Start: ranking.cgi and the product page list only records
+    // verified by their replay.
+    void SetVerifiedOnly(bool on) { verifiedOnly = on; }
 
     // libmicrohttpd's callbacks; public only so the C trampolines reach them.
     struct Connection;
@@ -64,6 +70,8 @@ private:
     void Log(const Request& request, int status, double seconds);
     int Answer(MHD_Connection* connection, Request& request, const HttpReply& reply);
     HttpReply Decide(MHD_Connection* connection, Request& request);
+    std::string ClientKeyOf(MHD_Connection* connection);
+    int TakeBody(MHD_Connection* connection, Request& request, const char* data, size_t* size);
 
     CScoreStore& store;
     HttpLimits limits;
@@ -72,6 +80,8 @@ private:
     MHD_Daemon* daemon = nullptr;
     CMetrics metrics;
     CRateLimiter registrations;
+    CRateLimiter replays;
+    bool verifiedOnly = false;
     CConnectionCounter perAddress;
     CAccessLog log;
 

@@ -31,11 +31,12 @@ struct Options {
     unsigned threads = 0;
     std::vector<std::string> trustProxies;
     bool accessLog = true;
+    bool verifiedOnly = false;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N]\n"
-    "                        [--trust-proxy ADDRESS]... [--access-log on|off]\n"
+    "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
     "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
@@ -45,6 +46,7 @@ const char kUsage[] =
     "  --trust-proxy ADDRESS  a reverse proxy whose X-Real-IP header names the client\n"
     "                         (its own connections are not capped per address)\n"
     "  --access-log on|off    one line per request on standard output (default on)\n"
+    "  --verified-only        list only scores verified by their replay (replay.cgi)\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -66,6 +68,10 @@ int ParseArguments(int argc, char** argv, Options& options) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 1;
+        }
+        if (arg == "--verified-only") {
+            options.verifiedOnly = true;
+            continue;
         }
         std::string name = arg;
         std::string value;
@@ -235,6 +241,7 @@ int main(int argc, char** argv) {
     }
 
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
+    server.SetVerifiedOnly(options.verifiedOnly);
     if (!server.Start(listenFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;

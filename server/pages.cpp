@@ -71,7 +71,13 @@ void AppendTable(std::string& html, int mode, const RankingList& list) {
         const RankingRow& row = list.rows[size_t(place)];
         char score[16];
         std::snprintf(score, sizeof score, "%06d", row.score);
-        html += "<tr><td>" + std::to_string(place + 1) + "</td><td>" + HtmlEscape(row.name) +
+        // The mark is text, not an image or script, so the page's policy
+        // stays as strict as it is.
+        const char* mark = row.verified
+                               ? " <span class=\"verified\" title=\"verified by replay\""
+                                 " aria-label=\"verified by replay\">&#10003;</span>"
+                               : "";
+        html += "<tr><td>" + std::to_string(place + 1) + "</td><td>" + HtmlEscape(row.name) + mark +
                 "</td><td>" + score + "</td><td>" + CharacterName(row.character) + "</td></tr>\n";
     }
     html += "</tbody>\n</table>\n</section>\n";
@@ -93,6 +99,7 @@ std::string RenderProductPage(const RankingList lists[kModeCount]) {
         "th,td{padding:.2em .8em;border-bottom:1px solid #345}\n"
         "td:nth-child(1),td:nth-child(3){text-align:right;font-variant-numeric:tabular-nums}\n"
         ".empty{color:#9ab}\n"
+        ".verified{color:#7d7}\n"
         "</style>\n</head>\n<body>\n"
         "<h1>KORVAMOSS</h1>\n"
         "<p>A mouse-driven tile-clearing puzzle. Scores registered from the game-over "

@@ -39,6 +39,10 @@ const char kSchema[] =
     "  PRIMARY KEY (mode, name));"
     "CREATE INDEX IF NOT EXISTS best_order ON best (mode, score DESC, score_id);"
     "UPDATE korva_schema SET version = 1 WHERE version < 1;"
+    // Proof by replay: records from before it stay unverified.
+    "ALTER TABLE scores ADD COLUMN IF NOT EXISTS verified boolean NOT NULL DEFAULT false;"
+    "CREATE INDEX IF NOT EXISTS scores_verified ON scores (mode, name, score DESC, id) WHERE verified;"
+    "UPDATE korva_schema SET version = 2 WHERE version < 2;"
     "COMMIT;";
 
 // One statement, so one transaction and one round trip. A repeat of a
@@ -59,8 +63,24 @@ const char kRegister[] =
     " SELECT count(*) FROM ins";
 
 const char kTop[] =
-    "SELECT name, score, player_character FROM best WHERE mode = $1"
-    " ORDER BY score DESC, score_id ASC LIMIT 10";
+    "SELECT b.name, b.score, b.player_character, s.verified FROM best b JOIN scores s ON s.id = b.score_id"
+    " WHERE b.mode = $1 ORDER BY b.score DESC, b.score_id ASC LIMIT 10";
+
+// Each name's best verified record, equal scores by registration order as in
+// the full list.
+const char kTopVerified[] =
+    "SELECT name, score, player_character, true FROM ("
+    "  SELECT name, score, player_character, id,"
+    "   row_number() OVER (PARTITION BY name ORDER BY score DESC, id) AS place"
+    "  FROM scores WHERE mode = $1 AND verified) AS v"
+    " WHERE place = 1 ORDER BY score DESC, id LIMIT 10";
+
+const char kMarkVerified[] =
+    "UPDATE scores SET verified = true"
+    " WHERE name = $1 AND mode = $2 AND score = $3 AND frame_count = $4 AND player_character = $5";
+
+const char kFindVerified[] =
+    "SELECT verified FROM scores WHERE name = $1 AND mode = $2 AND score = $3 AND frame_count = $4";
 
 const char kCount[] = "SELECT count(*) FROM scores";
 
@@ -78,6 +98,9 @@ const Prepared kStatements[] = {
     {"top", kTop, 1, {kInt4}},
     {"count", kCount, 0, {}},
     {"find", kFind, 4, {kText, kInt4, kInt4, kInt8}},
+    {"top_verified", kTopVerified, 1, {kInt4}},
+    {"mark_verified", kMarkVerified, 5, {kText, kInt4, kInt4, kInt8, kInt4}},
+    {"find_verified", kFindVerified, 4, {kText, kInt4, kInt4, kInt8}},
 };
 
 struct Result {
@@ -297,16 +320,20 @@ StoreResult CPostgresStore::Register(const ScoreRecord& record) {
     return std::strcmp(PQgetvalue(result.r, 0, 0), "0") == 0 ? StoreResult::Duplicate : StoreResult::Stored;
 }
 
-bool CPostgresStore::Top(int mode, RankingList& out) {
+bool CPostgresStore::Top(int mode, RankingList& out) { return ReadTop("top", mode, out); }
+
+bool CPostgresStore::TopVerified(int mode, RankingList& out) { return ReadTop("top_verified", mode, out); }
+
+bool CPostgresStore::ReadTop(const char* statement, int mode, RankingList& out) {
     out = RankingList{};
     Lease lease(*this);
     PGconn* conn = lease.Conn();
     if (conn == nullptr) return false;
     std::string modeText = std::to_string(mode);
     const char* params[] = {modeText.c_str()};
-    Result result(PQexecPrepared(conn, "top", 1, params, nullptr, nullptr, 0));
+    Result result(PQexecPrepared(conn, statement, 1, params, nullptr, nullptr, 0));
     if (PQresultStatus(result.r) != PGRES_TUPLES_OK) {
-        SetError("top: " + ConnError(conn));
+        SetError(std::string(statement) + ": " + ConnError(conn));
         return false;
     }
     int rows = PQntuples(result.r);
@@ -315,8 +342,36 @@ bool CPostgresStore::Top(int mode, RankingList& out) {
         row.name = PQgetvalue(result.r, i, 0);
         row.score = int32_t(std::strtol(PQgetvalue(result.r, i, 1), nullptr, 10));
         row.character = int(std::strtol(PQgetvalue(result.r, i, 2), nullptr, 10));
+        row.verified = std::strcmp(PQgetvalue(result.r, i, 3), "t") == 0;
     }
     return true;
+}
+
+MarkResult CPostgresStore::MarkVerified(const ScoreRecord& record) {
+    Lease lease(*this);
+    PGconn* conn = lease.Conn();
+    if (conn == nullptr) return MarkResult::Failed;
+    std::string mode = std::to_string(record.mode), score = std::to_string(record.score),
+                frames = std::to_string(record.frameCount), character = std::to_string(record.character);
+    const char* params[] = {record.name, mode.c_str(), score.c_str(), frames.c_str(), character.c_str()};
+    Result result(PQexecPrepared(conn, "mark_verified", 5, params, nullptr, nullptr, 0));
+    if (PQresultStatus(result.r) != PGRES_COMMAND_OK) {
+        SetError("mark verified: " + ConnError(conn));
+        return MarkResult::Failed;
+    }
+    return std::strcmp(PQcmdTuples(result.r), "0") == 0 ? MarkResult::Unknown : MarkResult::Marked;
+}
+
+bool CPostgresStore::IsVerified(const ScoreRecord& record) {
+    Lease lease(*this);
+    PGconn* conn = lease.Conn();
+    if (conn == nullptr) return false;
+    std::string mode = std::to_string(record.mode), score = std::to_string(record.score),
+                frames = std::to_string(record.frameCount);
+    const char* params[] = {record.name, mode.c_str(), score.c_str(), frames.c_str()};
+    Result result(PQexecPrepared(conn, "find_verified", 4, params, nullptr, nullptr, 0));
+    return PQresultStatus(result.r) == PGRES_TUPLES_OK && PQntuples(result.r) == 1 &&
+           std::strcmp(PQgetvalue(result.r, 0, 0), "t") == 0;
 }
 
 int64_t CPostgresStore::Count() {

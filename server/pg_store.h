@@ -30,6 +30,9 @@ public:
 
     StoreResult Register(const ScoreRecord& record) override;
     bool Top(int mode, RankingList& out) override;
+    bool TopVerified(int mode, RankingList& out) override;
+    MarkResult MarkVerified(const ScoreRecord& record) override;
+    bool IsVerified(const ScoreRecord& record) override;
     int64_t Count() override;
     bool Contains(const ScoreRecord& record) override;
     bool Healthy() override;
@@ -48,6 +51,7 @@ private:
     void Release(int slot);
     void Reconnect();
     void SetError(const std::string& error);
+    bool ReadTop(const char* statement, int mode, RankingList& out);
 
     std::string uri;
     std::mutex lock;

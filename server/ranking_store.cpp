@@ -23,8 +23,16 @@ const char kSchema[] =
     "  player_character INTEGER NOT NULL,"
     "  score_id INTEGER NOT NULL REFERENCES scores(id),"
     "  PRIMARY KEY (mode, name)) WITHOUT ROWID;"
-    "CREATE INDEX IF NOT EXISTS best_order ON best (mode, score DESC, score_id);"
-    "PRAGMA user_version = 1;";
+    "CREATE INDEX IF NOT EXISTS best_order ON best (mode, score DESC, score_id);";
+
+// Databases made before replays existed gain the flag, every old record
+// unverified. SQLite cannot say IF NOT EXISTS for a column, so the column
+// list is asked first, inside the write lock another instance would take.
+const char kHasVerified[] = "SELECT count(*) FROM pragma_table_info('scores') WHERE name = 'verified'";
+const char kAddVerified[] = "ALTER TABLE scores ADD COLUMN verified INTEGER NOT NULL DEFAULT 0";
+const char kVerifiedIndex[] =
+    "CREATE INDEX IF NOT EXISTS scores_verified ON scores (mode, name, score DESC, id) WHERE verified;"
+    "PRAGMA user_version = 2;";
 
 // A repeat of one game's registration (same name, mode, score and frame
 // count) is ignored.
@@ -43,8 +51,24 @@ const char kRaiseBest[] =
     " WHERE excluded.score > best.score";
 
 const char kSelectTop[] =
-    "SELECT name, score, player_character FROM best WHERE mode = ?1"
-    " ORDER BY score DESC, score_id ASC LIMIT 10";
+    "SELECT b.name, b.score, b.player_character, s.verified FROM best b JOIN scores s ON s.id = b.score_id"
+    " WHERE b.mode = ?1 ORDER BY b.score DESC, b.score_id ASC LIMIT 10";
+
+// Each name's best verified record, equal scores by registration order as in
+// the full list.
+const char kSelectTopVerified[] =
+    "SELECT name, score, player_character, 1 FROM ("
+    "  SELECT name, score, player_character, id,"
+    "   row_number() OVER (PARTITION BY name ORDER BY score DESC, id) AS place"
+    "  FROM scores WHERE mode = ?1 AND verified)"
+    " WHERE place = 1 ORDER BY score DESC, id LIMIT 10";
+
+const char kMarkVerified[] =
+    "UPDATE scores SET verified = 1"
+    " WHERE name = ?1 AND mode = ?2 AND score = ?3 AND frame_count = ?4 AND player_character = ?5";
+
+const char kFindVerified[] =
+    "SELECT verified FROM scores WHERE name = ?1 AND mode = ?2 AND score = ?3 AND frame_count = ?4";
 
 const char kCountScores[] = "SELECT count(*) FROM scores";
 
@@ -118,11 +142,31 @@ bool CRankingStore::Open(const std::string& path) {
     sqlite3_finalize(journal);
     bool ok = wal;
     if (!wal) Fail("cannot switch the database to WAL");
-    ok = ok && Exec("PRAGMA synchronous = FULL") && Exec("PRAGMA foreign_keys = ON") && Exec(kSchema);
+    ok = ok && Exec("PRAGMA synchronous = FULL") && Exec("PRAGMA foreign_keys = ON") && Exec(kSchema) && Migrate();
     ok = ok && Prepare(kInsertScore, &insertScore) && Prepare(kRaiseBest, &raiseBest) &&
-         Prepare(kSelectTop, &selectTop) && Prepare(kCountScores, &countScores) && Prepare(kFindScore, &findScore);
+         Prepare(kSelectTop, &selectTop) && Prepare(kCountScores, &countScores) && Prepare(kFindScore, &findScore) &&
+         Prepare(kSelectTopVerified, &selectTopVerified) && Prepare(kMarkVerified, &markVerified) &&
+         Prepare(kFindVerified, &findVerified);
     if (!ok) CloseLocked();
     return ok;
+}
+
+bool CRankingStore::Migrate() {
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+    sqlite3_stmt* check = nullptr;
+    bool ok = sqlite3_prepare_v2(db, kHasVerified, -1, &check, nullptr) == SQLITE_OK &&
+              sqlite3_step(check) == SQLITE_ROW;
+    bool present = ok && sqlite3_column_int(check, 0) > 0;
+    sqlite3_finalize(check);
+    if (!ok) Fail("migrate");
+    ok = ok && (present || Exec(kAddVerified)) && Exec(kVerifiedIndex);
+    if (!ok) {
+        std::string why = lastError;
+        Exec("ROLLBACK");
+        lastError = why;
+        return false;
+    }
+    return Exec("COMMIT");
 }
 
 void CRankingStore::Close() {
@@ -131,7 +175,8 @@ void CRankingStore::Close() {
 }
 
 void CRankingStore::CloseLocked() {
-    for (sqlite3_stmt** statement : {&insertScore, &raiseBest, &selectTop, &countScores, &findScore}) {
+    for (sqlite3_stmt** statement : {&insertScore, &raiseBest, &selectTop, &countScores, &findScore,
+                                     &selectTopVerified, &markVerified, &findVerified}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -189,24 +234,34 @@ StoreResult CRankingStore::Register(const ScoreRecord& record) {
 }
 
 bool CRankingStore::Top(int mode, RankingList& out) {
-    out = RankingList{};
     std::lock_guard<std::mutex> guard(lock);
+    return ReadTop(selectTop, mode, out);
+}
+
+bool CRankingStore::TopVerified(int mode, RankingList& out) {
+    std::lock_guard<std::mutex> guard(lock);
+    return ReadTop(selectTopVerified, mode, out);
+}
+
+bool CRankingStore::ReadTop(sqlite3_stmt* statement, int mode, RankingList& out) {
+    out = RankingList{};
     if (db == nullptr) {
         lastError = "not open";
         return false;
     }
-    StatementUse use{selectTop};
-    if (sqlite3_bind_int(selectTop, 1, mode) != SQLITE_OK) {
+    StatementUse use{statement};
+    if (sqlite3_bind_int(statement, 1, mode) != SQLITE_OK) {
         Fail("select");
         return false;
     }
     int rc;
-    while ((rc = sqlite3_step(selectTop)) == SQLITE_ROW && out.count < kRankingPlaces) {
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW && out.count < kRankingPlaces) {
         RankingRow& row = out.rows[size_t(out.count++)];
-        const unsigned char* name = sqlite3_column_text(selectTop, 0);
+        const unsigned char* name = sqlite3_column_text(statement, 0);
         row.name = name != nullptr ? reinterpret_cast<const char*>(name) : "";
-        row.score = sqlite3_column_int(selectTop, 1);
-        row.character = sqlite3_column_int(selectTop, 2);
+        row.score = sqlite3_column_int(statement, 1);
+        row.character = sqlite3_column_int(statement, 2);
+        row.verified = sqlite3_column_int(statement, 3) != 0;
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         Fail("select");
@@ -214,6 +269,37 @@ bool CRankingStore::Top(int mode, RankingList& out) {
         return false;
     }
     return true;
+}
+
+MarkResult CRankingStore::MarkVerified(const ScoreRecord& record) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (db == nullptr) {
+        lastError = "not open";
+        return MarkResult::Failed;
+    }
+    StatementUse use{markVerified};
+    bool ok = sqlite3_bind_text(markVerified, 1, record.name, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+              sqlite3_bind_int(markVerified, 2, record.mode) == SQLITE_OK &&
+              sqlite3_bind_int(markVerified, 3, record.score) == SQLITE_OK &&
+              sqlite3_bind_int64(markVerified, 4, record.frameCount) == SQLITE_OK &&
+              sqlite3_bind_int(markVerified, 5, record.character) == SQLITE_OK &&
+              sqlite3_step(markVerified) == SQLITE_DONE;
+    if (!ok) {
+        Fail("mark verified");
+        return MarkResult::Failed;
+    }
+    return sqlite3_changes(db) > 0 ? MarkResult::Marked : MarkResult::Unknown;
+}
+
+bool CRankingStore::IsVerified(const ScoreRecord& record) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (db == nullptr) return false;
+    StatementUse use{findVerified};
+    return sqlite3_bind_text(findVerified, 1, record.name, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+           sqlite3_bind_int(findVerified, 2, record.mode) == SQLITE_OK &&
+           sqlite3_bind_int(findVerified, 3, record.score) == SQLITE_OK &&
+           sqlite3_bind_int64(findVerified, 4, record.frameCount) == SQLITE_OK &&
+           sqlite3_step(findVerified) == SQLITE_ROW && sqlite3_column_int(findVerified, 0) != 0;
 }
 
 int64_t CRankingStore::Count() {

@@ -27,6 +27,9 @@ public:
 
     StoreResult Register(const ScoreRecord& record) override;
     bool Top(int mode, RankingList& out) override;
+    bool TopVerified(int mode, RankingList& out) override;
+    MarkResult MarkVerified(const ScoreRecord& record) override;
+    bool IsVerified(const ScoreRecord& record) override;
     int64_t Count() override;
     bool Contains(const ScoreRecord& record) override;
     bool Healthy() override;
@@ -37,6 +40,8 @@ private:
     bool Prepare(const char* sql, sqlite3_stmt** statement);
     void Fail(const char* what);
     void CloseLocked();
+    bool Migrate();
+    bool ReadTop(sqlite3_stmt* statement, int mode, RankingList& out);
 
     std::mutex lock;
     sqlite3* db = nullptr;
@@ -45,5 +50,8 @@ private:
     sqlite3_stmt* selectTop = nullptr;
     sqlite3_stmt* countScores = nullptr;
     sqlite3_stmt* findScore = nullptr;
+    sqlite3_stmt* selectTopVerified = nullptr;
+    sqlite3_stmt* markVerified = nullptr;
+    sqlite3_stmt* findVerified = nullptr;
     std::string lastError;
 };

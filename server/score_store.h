@@ -16,6 +16,7 @@ struct RankingRow {
     std::string name;
     int32_t score = 0;
     int character = 0;
+    bool verified = false;  // this very record was proven by its replay
 };
 
 struct RankingList {
@@ -24,6 +25,10 @@ struct RankingList {
 };
 
 enum class StoreResult { Stored, Duplicate, Failed };
+
+// Marked: the record is stored and now verified (again, if it was already).
+// Unknown: no such registration; nothing changed.
+enum class MarkResult { Marked, Unknown, Failed };
 
 // Every implementation is safe to call from several threads at once.
 // A failure (false / Failed / -1) means "try again later": the caller
@@ -37,6 +42,15 @@ public:
     // The best ten names of a mode: each name once with its best score;
     // equal scores rank by which was registered first.
     virtual bool Top(int mode, RankingList& out) = 0;
+    // The same, counting only records proven by a replay: each name with its
+    // best verified score.
+    virtual bool TopVerified(int mode, RankingList& out) = 0;
+
+    // Proof has arrived for a registration: flags exactly this record (name,
+    // mode, score, frame count and character). A replay never stores a
+    // record of its own.
+    virtual MarkResult MarkVerified(const ScoreRecord& record) = 0;
+    virtual bool IsVerified(const ScoreRecord& record) = 0;
 
     // Number of stored records (all modes).
     virtual int64_t Count() = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "server/pages.h"
+#include "server/replay_endpoint.h"
 #include "server/score_store.h"
 #include "server/record.h"
 
@@ -13,6 +14,7 @@ namespace {
 const Route kRoutes[] = {
     {"/product/qz41/ranking.cgi", RouteId::Ranking, kGet | kHead, 0, "ranking"},
     {"/product/qz41/register.cgi", RouteId::Register, kGet | kHead, 0, "register"},
+    {"/product/qz41/replay.cgi", RouteId::Replay, kPost, kReplayBodyMax, "replay"},
     {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page"},
     {"/healthz", RouteId::Health, kGet | kHead, 0, "healthz"},
     {"/metrics", RouteId::Metrics, kGet | kHead, 0, "metrics"},
@@ -44,7 +46,18 @@ const char* RouteLabel(RouteId id) {
 unsigned MethodBitFor(std::string_view method) {
     if (method == "GET") return kGet;
     if (method == "HEAD") return kHead;
+    if (method == "POST") return kPost;
     return 0;
+}
+
+std::string AllowedMethods(unsigned methods) {
+    std::string text;
+    for (auto [bit, name] : {std::pair{kGet, "GET"}, std::pair{kHead, "HEAD"}, std::pair{kPost, "POST"}}) {
+        if ((methods & bit) == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += name;
+    }
+    return text;
 }
 
 HttpReply PlainReply(int status, const std::string& text) {
@@ -72,13 +85,14 @@ bool SingleParam(std::string_view query, std::string_view key, std::string& valu
     return found == 1;
 }
 
-HttpReply HandleRanking(std::string_view query, CScoreStore& store) {
+HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifiedOnly) {
     std::string mode;
     if (!SingleParam(query, "mode", mode) || (mode != "0" && mode != "1")) {
         return PlainReply(400, "mode must be 0 or 1");
     }
     RankingList list;
-    if (!store.Top(mode[0] - '0', list)) return Unavailable("ranking", store);
+    bool ok = verifiedOnly ? store.TopVerified(mode[0] - '0', list) : store.Top(mode[0] - '0', list);
+    if (!ok) return Unavailable("ranking", store);
     HttpReply reply;
     reply.headers.emplace_back("Cache-Control", "no-store");
     reply.body = FormatRankingAnswer(list);
@@ -103,10 +117,11 @@ HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::
     return reply;
 }
 
-HttpReply HandleProductPage(CScoreStore& store) {
+HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly) {
     RankingList lists[kModeCount];
     for (int mode = 0; mode < kModeCount; ++mode) {
-        if (!store.Top(mode, lists[mode])) return Unavailable("page", store);
+        bool ok = verifiedOnly ? store.TopVerified(mode, lists[mode]) : store.Top(mode, lists[mode]);
+        if (!ok) return Unavailable("page", store);
     }
     HttpReply reply;
     reply.contentType = "text/html; charset=utf-8";
@@ -118,6 +133,32 @@ HttpReply HandleProductPage(CScoreStore& store) {
 
 HttpReply HandleHealth(CScoreStore& store) {
     HttpReply reply = store.Healthy() ? PlainReply(200, "ok") : PlainReply(503, "database unavailable");
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    return reply;
+}
+
+HttpReply HandleReplay(const std::string& body, CScoreStore& store) {
+    ReplayPostAnswer answer = HandleReplayPost(reinterpret_cast<const unsigned char*>(body.data()), body.size());
+    if (!answer.markVerified) {
+        // The log text names only what the record decoder let through.
+        if (!answer.log.empty()) std::fprintf(stderr, "korvamoss-server: %s\n", answer.log.c_str());
+        HttpReply reply;
+        reply.status = answer.status;
+        reply.body = answer.body;
+        reply.headers.emplace_back("Cache-Control", "no-store");
+        return reply;
+    }
+    HttpReply reply;
+    switch (store.MarkVerified(answer.record)) {
+        case MarkResult::Marked:
+            reply.body = answer.body;
+            break;
+        case MarkResult::Unknown:
+            reply = PlainReply(409, "record not registered");
+            break;
+        case MarkResult::Failed:
+            return Unavailable("replay", store);
+    }
     reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
 }

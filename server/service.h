@@ -11,10 +11,10 @@
 
 class CScoreStore;
 
-enum class RouteId { Ranking, Register, ProductPage, Health, Metrics, Other };
-constexpr int kRouteCount = 6;
+enum class RouteId { Ranking, Register, Replay, ProductPage, Health, Metrics, Other };
+constexpr int kRouteCount = 7;
 
-enum MethodBit : unsigned { kGet = 1, kHead = 2 };
+enum MethodBit : unsigned { kGet = 1, kHead = 2, kPost = 4 };
 
 // One entry per path that is served. Only the methods listed are allowed
 // (405 for any other, answered before a body is read); a request body may
@@ -30,7 +30,7 @@ struct Route {
 // The route for a decoded path, or null when nothing is served there.
 const Route* FindRoute(std::string_view path);
 const char* RouteLabel(RouteId id);
-// kGet/kHead for a method name, 0 for anything else.
+// kGet/kHead/kPost for a method name, 0 for anything else.
 unsigned MethodBitFor(std::string_view method);
 
 struct HttpReply {
@@ -48,9 +48,17 @@ HttpReply PlainReply(int status, const std::string& text);
 bool SingleParam(std::string_view query, std::string_view key, std::string& value);
 
 // query is the raw text after "?" (may be empty).
-HttpReply HandleRanking(std::string_view query, CScoreStore& store);
+// verifiedOnly lists only records proven by a replay.
+HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifiedOnly = false);
 // admit is asked only for a well-formed record, just before it is stored;
 // false answers 429 (the sender is over its registration budget).
 HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::function<bool()>& admit);
-HttpReply HandleProductPage(CScoreStore& store);
+HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly = false);
+// A whole replay.cgi body (already bounded by the route's maxBody): a replay
+// that reproduces its record marks that registration verified (200); one that
+// does not is 400 and logged; a record never registered is 409. Nothing is
+// ever stored by this route.
+HttpReply HandleReplay(const std::string& body, CScoreStore& store);
+// The Allow header for a route's methods.
+std::string AllowedMethods(unsigned methods);
 HttpReply HandleHealth(CScoreStore& store);

@@ -1,0 +1,242 @@
+// replay.cgi on the real server binary, on both stores: a registration
+// proven by its replay is marked verified; tampered replays, unknown records
+// and every other POST change nothing; --verified-only hides the unproven.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "play/replay.h"
+#include "server/record.h"
+#include "server/tests/backend.h"
+#include "server/tests/http_client.h"
+#include "server/tests/server_process.h"
+#include "server/tests/temp_dir.h"
+#include "tests/rules/headless_player.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+std::string Base64Url(const Bytes& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string text;
+    for (size_t at = 0; at + 2 < bytes.size(); at += 3) {
+        uint32_t v = uint32_t(bytes[at]) << 16 | uint32_t(bytes[at + 1]) << 8 | bytes[at + 2];
+        for (int shift = 18; shift >= 0; shift -= 6) text.push_back(digits[(v >> shift) & 63u]);
+    }
+    return text;
+}
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// One game as the client sends it: the record (registered with register.cgi)
+// and the body (record + replay) for replay.cgi.
+struct Sent {
+    HeadlessGame game;
+    Bytes record;
+    ScoreRecord decoded;
+    Bytes Body(const Bytes& replay) const {
+        Bytes body = record;
+        body.insert(body.end(), replay.begin(), replay.end());
+        return body;
+    }
+    Bytes Body() const { return Body(game.replay); }
+};
+
+Sent Play(const char* name, uint32_t seed, int mode, int character, int recordMode) {
+    Sent s;
+    s.game = PlayHeadless(seed, mode, character);
+    s.record = ScoreRecordBytes(name, s.game.score, 5000u + uint32_t(s.game.frames), character, recordMode);
+    EXPECT_EQ(DecodeScoreRecord(Base64Url(s.record), s.decoded), RecordError::None);
+    return s;
+}
+
+Bytes Reencoded(const Bytes& replay, void (*edit)(Replay&)) {
+    Replay r;
+    EXPECT_EQ(DecodeReplay(replay.data(), replay.size(), r), ReplayError::None);
+    edit(r);
+    Bytes out;
+    EncodeReplay(r, out);
+    return out;
+}
+
+Answer Post(int port, const std::string& target, const std::string& body, const char* source,
+            const std::string& extraHeaders = "") {
+    int fd = ConnectLoopback(port, source);
+    if (fd < 0) return Answer{};
+    std::string request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
+    if (extraHeaders.find("Transfer-Encoding") == std::string::npos) {
+        request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    request += "\r\n" + body;
+    SendAll(fd, request);
+    Answer a = ReadAnswer(fd);
+    close(fd);
+    return a;
+}
+
+int Register(int port, const Bytes& record) {
+    return Request(port, "/product/qz41/register.cgi?data=" + Base64Url(record)).status;
+}
+
+std::string Ranking(int port, int mode) {
+    Answer a = Get(port, "/product/qz41/ranking.cgi?mode=" + std::to_string(mode));
+    EXPECT_EQ(a.status, 200);
+    return a.body;
+}
+
+const char kReplayPath[] = "/product/qz41/replay.cgi";
+
+class ReplaySuite : public ::testing::TestWithParam<Backend> {
+protected:
+    TempDir dir;
+    std::string database;
+    void SetUp() override {
+        database = FreshDatabase(GetParam(), dir);
+        ASSERT_FALSE(database.empty());
+    }
+};
+
+TEST_P(ReplaySuite, HonestReplayVerifiesTamperedOnesChangeNothing) {
+    const Sent alice = Play("alice", 31337u, 1, 1, 1);
+    const Sent other = Play("alice", 4242u, 1, 1, 1);     // the same player's next deal
+    const Sent standard = Play("carol", 777u, 0, 0, 1);   // a Standard game registered as Respect
+    const Sent stranger = Play("bob", 99u, 1, 0, 1);      // never registered
+    // A forged registration: a higher score than anyone played.
+    const Bytes forged = ScoreRecordBytes("mallory", alice.game.score + 1000, 6000u, 0, 1);
+
+    CServerProcess server;
+    ASSERT_TRUE(server.Start(database)) << server.Log();
+    const int port = server.port;
+    for (const Bytes* record : {&alice.record, &other.record, &standard.record, &forged}) {
+        ASSERT_EQ(Register(port, *record), 200);
+    }
+    const std::string before[] = {Ranking(port, 0), Ranking(port, 1)};
+
+    Bytes editedScore = alice.Body();
+    editedScore[8] = static_cast<unsigned char>(editedScore[8] + 10);
+    struct Case {
+        const char* name;
+        Bytes body;
+    };
+    const Case tampered[] = {
+        {"edited score", editedScore},
+        {"moved click", alice.Body(Reencoded(alice.game.replay,
+                                             [](Replay& r) {
+                                                 for (ReplayEvent& e : r.events) {
+                                                     if (e.kind == REPLAY_LEFT) {
+                                                         e.column = int8_t(e.column == 0 ? 5 : 0);
+                                                         break;
+                                                     }
+                                                 }
+                                             }))},
+        {"cut frames", alice.Body(Bytes(alice.game.replay.begin(), alice.game.replay.end() - 9))},
+        {"another deal", alice.Body(Reencoded(alice.game.replay, [](Replay& r) { r.randomWords[0] ^= 0x5a5a5a5au; }))},
+        {"another game's replay", alice.Body(other.game.replay)},
+        {"Standard game registered as Respect", standard.Body()},
+        {"record alone", alice.record},
+    };
+    // Each refusal from its own address, so the replay budget is not what
+    // answers.
+    int source = 10;
+    for (const Case& c : tampered) {
+        const std::string from = "127.0.0." + std::to_string(source++);
+        EXPECT_EQ(Post(port, kReplayPath, AsText(c.body), from.c_str()).status, 400) << c.name;
+    }
+    auto check = OpenForCheck(database);
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->IsVerified(alice.decoded));
+    EXPECT_FALSE(check->IsVerified(standard.decoded));
+    EXPECT_EQ(check->Count(), 4);
+
+    // A proof for a record nobody registered stores nothing.
+    EXPECT_EQ(Post(port, kReplayPath, AsText(stranger.Body()), "127.0.0.30").status, 409);
+    EXPECT_FALSE(check->Contains(stranger.decoded));
+    EXPECT_EQ(check->Count(), 4);
+
+    Answer honest = Post(port, kReplayPath, AsText(alice.Body()), "127.0.0.31");
+    EXPECT_EQ(honest.status, 200) << honest.body;
+    EXPECT_TRUE(check->IsVerified(alice.decoded));
+    EXPECT_FALSE(check->IsVerified(other.decoded));
+    // Posting the same proof again is answered alike and changes nothing.
+    EXPECT_EQ(Post(port, kReplayPath, AsText(alice.Body()), "127.0.0.31").status, 200);
+    EXPECT_EQ(check->Count(), 4);
+
+    // The game's lists do not change by a byte.
+    EXPECT_EQ(Ranking(port, 0), before[0]);
+    EXPECT_EQ(Ranking(port, 1), before[1]);
+
+    // The page marks the proven entry only (alice's best is the proven game
+    // unless her other deal scored higher).
+    const std::string page = Get(port, "/product/qz41/").body;
+    const std::string mark = "title=\"verified by replay\"";
+    EXPECT_EQ(page.find("mallory" + std::string(" <span")), std::string::npos);
+    if (alice.game.score >= other.game.score) {
+        EXPECT_NE(page.find("<td>alice <span class=\"verified\" " + mark), std::string::npos) << page;
+    }
+    EXPECT_EQ(page.find(mark), page.rfind(mark)) << "one mark only";
+    EXPECT_TRUE(WIFEXITED(server.Stop()));
+
+    // Verified only: the forged and unproven records are gone from both the
+    // game's list and the page; alice shows with her proven score.
+    CServerProcess strict;
+    ASSERT_TRUE(strict.Start(database, {"--verified-only"})) << strict.Log();
+    EXPECT_EQ(Ranking(strict.port, 0), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+    EXPECT_EQ(Ranking(strict.port, 1), "1,alice," + std::to_string(alice.game.score) + ",1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+    const std::string strictPage = Get(strict.port, "/product/qz41/").body;
+    EXPECT_EQ(strictPage.find("mallory"), std::string::npos);
+    EXPECT_EQ(strictPage.find("carol"), std::string::npos);
+    EXPECT_NE(strictPage.find(mark), std::string::npos);
+    EXPECT_TRUE(WIFEXITED(strict.Stop()));
+}
+
+// What the route takes and refuses, decided before the body is read.
+TEST_P(ReplaySuite, OnlyReplayTakesAPostAndOnlyWithinItsLimits) {
+    CServerProcess server;
+    ASSERT_TRUE(server.Start(database)) << server.Log();
+    const int port = server.port;
+
+    const std::string small(100, 'x');
+    for (const char* path : {"/product/qz41/ranking.cgi?mode=0", "/product/qz41/register.cgi", "/product/qz41/",
+                             "/healthz", "/metrics", "/nowhere"}) {
+        EXPECT_EQ(Post(port, path, small, "127.0.0.40").status, 405) << path;
+    }
+    Answer get = Request(port, kReplayPath);
+    EXPECT_EQ(get.status, 405);
+    EXPECT_EQ(get.Header("allow"), "POST");
+
+    const std::string big(17 * 1024, 'x');
+    EXPECT_EQ(Post(port, kReplayPath, big, "127.0.0.41").status, 413);
+    // A chunked body gives no length: it is cut where it passes 16 KiB and
+    // never reaches the verifier.
+    std::string chunked;
+    for (int i = 0; i < 17; ++i) chunked += "400\r\n" + std::string(1024, 'x') + "\r\n";
+    chunked += "0\r\n\r\n";
+    Answer cut = Post(port, kReplayPath, chunked, "127.0.0.42", "Transfer-Encoding: chunked\r\n");
+    EXPECT_TRUE(cut.status == 413 || cut.status == -1) << cut.status;
+    // A short chunked body is read whole and judged.
+    EXPECT_EQ(Post(port, kReplayPath, "5\r\nhello\r\n0\r\n\r\n", "127.0.0.42", "Transfer-Encoding: chunked\r\n").status,
+              400);
+
+    // Each address has a budget of replays: ten at once, then one a second.
+    int refused = 0;
+    for (int i = 0; i < 12; ++i) {
+        Answer a = Post(port, kReplayPath, small, "127.0.0.43");
+        EXPECT_TRUE(a.status == 400 || a.status == 429) << a.status;
+        refused += a.status == 429;
+    }
+    EXPECT_GE(refused, 1);
+    EXPECT_EQ(Post(port, kReplayPath, small, "127.0.0.44").status, 400);
+    EXPECT_EQ(OpenForCheck(database)->Count(), 0);
+    EXPECT_TRUE(WIFEXITED(server.Stop()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, ReplaySuite, ::testing::Values(Backend::Sqlite),
+                         [](const auto& info) { return BackendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Postgres, ReplaySuite, ::testing::Values(Backend::Postgres),
+                         [](const auto& info) { return BackendName(info.param); });
+
+}  // namespace
