@@ -62,6 +62,17 @@ TEST(ProductPage, ShowsBothListsWithEscapedNames) {
     EXPECT_LT(html.find("&lt;img"), respect);
 }
 
+TEST(ProductPage, MarksVerifiedEntriesOnly) {
+    RankingList lists[kModeCount] = {List({{"ab", 56, 0}, {"cd", 5, 1}}), List({})};
+    lists[0].rows[0].verified = true;
+    std::string html = RenderProductPage(lists);
+    EXPECT_NE(html.find("<td>ab <span class=\"verified\" title=\"verified by replay\" "
+                        "aria-label=\"verified by replay\">&#10003;</span></td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<td>cd</td>"), std::string::npos);
+    EXPECT_EQ(html.find("verified by replay", html.find("<td>cd")), std::string::npos);
+}
+
 TEST(ProductPage, SaysSoWhenAListIsEmpty) {
     RankingList lists[kModeCount] = {List({}), List({{"ab", 1, 0}})};
     std::string html = RenderProductPage(lists);

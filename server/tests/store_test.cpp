@@ -129,6 +129,66 @@ TEST_F(RankingStoreTest, DatabaseIsInWalMode) {
     sqlite3_close(peek);
 }
 
+TEST_F(RankingStoreTest, VerifiedListHoldsEachNamesBestProvenRecord) {
+    const ScoreRecord low = Record("ab", 10, 1, 0, 0), high = Record("ab", 50, 2, 0, 0);
+    const ScoreRecord cd = Record("cd", 30, 3, 1, 0), ef = Record("ef", 30, 4, 0, 0);
+    for (const ScoreRecord& r : {low, high, cd, ef}) ASSERT_EQ(store.Register(r), StoreResult::Stored);
+    // Only an exact match marks: another character or frame count is
+    // another game.
+    EXPECT_EQ(store.MarkVerified(Record("ab", 10, 1, 1, 0)), MarkResult::Unknown);
+    EXPECT_EQ(store.MarkVerified(Record("ab", 10, 9, 0, 0)), MarkResult::Unknown);
+    EXPECT_EQ(store.MarkVerified(Record("zz", 10, 1, 0, 0)), MarkResult::Unknown);
+    EXPECT_EQ(store.Count(), 4);
+    RankingList verified;
+    ASSERT_TRUE(store.TopVerified(0, verified));
+    EXPECT_EQ(verified.count, 0);
+
+    for (const ScoreRecord& r : {ef, low, cd}) EXPECT_EQ(store.MarkVerified(r), MarkResult::Marked);
+    EXPECT_EQ(store.MarkVerified(low), MarkResult::Marked);  // again: still marked, nothing else
+    EXPECT_TRUE(store.IsVerified(low));
+    EXPECT_FALSE(store.IsVerified(high));
+    ASSERT_TRUE(store.TopVerified(0, verified));
+    // ab's unproven 50 does not count; ties keep registration order.
+    EXPECT_EQ(Rows(verified), (std::vector<Row>{{"cd", 30, 1}, {"ef", 30, 0}, {"ab", 10, 0}}));
+    RankingList all;
+    ASSERT_TRUE(store.Top(0, all));
+    EXPECT_EQ(Rows(all), (std::vector<Row>{{"ab", 50, 0}, {"cd", 30, 1}, {"ef", 30, 0}}));
+    EXPECT_FALSE(all.rows[0].verified);
+    EXPECT_TRUE(all.rows[1].verified);
+    EXPECT_TRUE(all.rows[2].verified);
+}
+
+TEST(RankingStore, OldDatabaseGainsTheVerifiedFlagOnce) {
+    TempDir dir;
+    const std::string path = dir.File("old.db");
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old,
+                           "CREATE TABLE scores (id INTEGER PRIMARY KEY, name TEXT NOT NULL, mode INTEGER NOT NULL,"
+                           " score INTEGER NOT NULL, frame_count INTEGER NOT NULL,"
+                           " player_character INTEGER NOT NULL, UNIQUE (name, mode, score, frame_count));"
+                           "CREATE TABLE best (mode INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+                           " player_character INTEGER NOT NULL, score_id INTEGER NOT NULL REFERENCES scores(id),"
+                           " PRIMARY KEY (mode, name)) WITHOUT ROWID;"
+                           "INSERT INTO scores VALUES (1, 'ab', 0, 10, 1, 0);"
+                           "INSERT INTO best VALUES (0, 'ab', 10, 0, 1);"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+    for (int open = 0; open < 2; ++open) {
+        CRankingStore store;
+        ASSERT_TRUE(store.Open(path)) << "open " << open << ": " << store.LastError();
+        RankingList list;
+        ASSERT_TRUE(store.Top(0, list));
+        ASSERT_EQ(list.count, 1);
+        EXPECT_EQ(list.rows[0].verified, open == 1);
+        if (open == 0) {
+            EXPECT_EQ(store.MarkVerified(Record("ab", 10, 1, 0, 0)), MarkResult::Marked);
+        }
+    }
+}
+
 TEST(RankingStore, OpenFailsForAnUnusablePath) {
     TempDir dir;
     CRankingStore store;
