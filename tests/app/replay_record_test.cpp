@@ -2,8 +2,14 @@
 // replays/, sent after REGISTER, verified by the ranking server's verifier,
 // and plays back with --replay to the same score on the game-over screen.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +29,47 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The real ranking server on a free loopback port, listing only verified
+// records, so its ranking answer shows whether the game's replay convinced it.
+class VerifyingServer {
+public:
+    bool Start(const std::string& database) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return false;
+        const std::string binary = std::string(KORVA_BINARY_DIR) + "/server/korvamoss-server";
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            execl(binary.c_str(), binary.c_str(), "--port", "0", "--bind", "127.0.0.1", "--db", database.c_str(),
+                  "--access-log", "off", "--verified-only", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        // The first line names the port: "... listening on http://127.0.0.1:PORT ...".
+        FILE* out = fdopen(pipeFds[0], "r");
+        char line[256] = {};
+        const bool read = out != nullptr && std::fgets(line, sizeof line, out) != nullptr;
+        if (out != nullptr) std::fclose(out);
+        const char* at = read ? std::strstr(line, "http://127.0.0.1:") : nullptr;
+        if (at == nullptr) return false;
+        url.assign(at, std::strcspn(at, " \n"));
+        return true;
+    }
+    ~VerifyingServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status;
+        waitpid(pid, &status, 0);
+    }
+    std::string url;
+
+private:
+    pid_t pid = -1;
+};
 
 class ReplayRecording : public test::GameFixture {
 protected:
@@ -117,6 +164,28 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     Mouse(10, 10, 0);
     RunFrames(1);
     EXPECT_EQ(posts.size(), 2u);
+    EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+
+    // The real server, through the game's own HTTP: REGISTER stores the
+    // record, the POST that follows proves it, and only then does a server
+    // that lists verified records alone show the score.
+    VerifyingServer server;
+    ASSERT_TRUE(server.Start((fs::path(folder.path()) / "ranking.db").string()));
+    SetHttpSeam(nullptr);
+    SetHttpPostSeam(nullptr);
+    settings.rankingServer = server.url;
+    char ranking[512];
+    const std::string rankingUrl = server.url + "/product/qz41/ranking.cgi?mode=0";
+    ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
+    EXPECT_EQ(std::string(ranking).rfind("1\n2\n", 0), 0u) << ranking;
+    Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
+    const std::string first(ranking, std::strcspn(ranking, "\n"));
+    EXPECT_EQ(first.rfind("1,", 0), 0u) << ranking;
+    EXPECT_NE(first.find("," + std::to_string(game.score) + ","), std::string::npos) << ranking;
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
 
     // Back to the title, then watch it: same end, same score on screen, exit.
