@@ -5,6 +5,7 @@
 #include "front/gameover.h"
 #include "front/ranking.h"
 #include "net/base64.h"
+#include "platform/http.h"
 #include "play/player.h"
 
 namespace {
@@ -40,11 +41,25 @@ std::string RegisterAddress(const std::string& rankingServer, const ScoreRecord&
     return rankingServer + "/product/qz41/register.cgi?data=" + ScoreRecordQuery(record);
 }
 
+RegisterResult RegisterResultOf(long httpStatus) {
+    if (httpStatus == 0) return RegisterResult::Unreachable;
+    return httpStatus >= 200 && httpStatus < 300 ? RegisterResult::Sent : RegisterResult::Refused;
+}
+
 void CGameover::RegisterScore() {
+    // One registration per game, whatever became of it: pressing again must
+    // not put the same game on the ranking twice.
+    if (CurrentRegisterResult() != RegisterResult::None) return;
     const ScoreRecord record = MakeScoreRecord(globals.playerName, globals.player->score,
                                                globals.frameCount, globals.character, globals.mode);
     const std::string url = RegisterAddress(settings.rankingServer, record);
     static char answer[HTTP_BUFFER_SIZE];
     std::memset(answer, 0, sizeof answer);
-    HttpGet(url.c_str(), answer, HTTP_BUFFER_SIZE);  // the answer is not looked at
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    long status = 0;
+    HttpFetch(url.c_str(), options, answer, HTTP_BUFFER_SIZE, &status);  // only the status counts
+    if (resultGame != globals.player->gameSerial) shareResult = ShareResult::None;
+    resultGame = globals.player->gameSerial;
+    registerResult = RegisterResultOf(status);
 }

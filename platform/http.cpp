@@ -40,6 +40,11 @@ void SetHttpSeam(std::function<std::string(const std::string&, const HttpOptions
 }
 
 int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity) {
+    return HttpFetch(url, options, out, capacity, nullptr);
+}
+
+int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity, long* status) {
+    if (status) *status = 0;
     if (!out || capacity < 1) return 0;
     out[0] = 0;
     Sink sink{out, capacity - 1, 0};
@@ -48,6 +53,7 @@ int HttpFetch(const char* url, const HttpOptions& options, char* out, int capaci
         sink.used = int(std::min(body.size(), size_t(sink.capacity)));
         std::memcpy(out, body.data(), size_t(sink.used));
         out[sink.used] = 0;
+        if (status) *status = 200;
         return sink.used;
     }
     if (!url) return 0;
@@ -79,7 +85,13 @@ int HttpFetch(const char* url, const HttpOptions& options, char* out, int capaci
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_perform(curl);  // the status is not looked at: the body counts
+    const CURLcode done = curl_easy_perform(curl);
+    // An answer cut short by our own size limit still came from the server.
+    if (status && (done == CURLE_OK || done == CURLE_WRITE_ERROR)) {
+        long code = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        *status = code;
+    }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     out[sink.used] = 0;

@@ -18,6 +18,10 @@ struct HttpOptions {
 // terminated text. Returns the number of bytes kept (0 when nothing could be
 // fetched). No proxy, never served from a cache. capacity must be >= 1.
 int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity);
+// The same, also giving the answer's HTTP status in *status: 0 when no answer
+// came at all (no server, refused, timed out, broken off). A test seam's
+// answer counts as status 200.
+int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity, long* status);
 
 // Test seam: when set, HttpFetch calls this instead of the network. The hook
 // receives the url and options and returns the body it wants delivered (which

@@ -44,7 +44,17 @@ void CFrame::Draw() const {
     const Color grey = MakeColor(32, 32, 32);
     DrawBox(480, 248, 624, 268, grey, false);
     const int bar = player->timeLeft / 32;  // 144 pixels for a full game
-    DrawBox(480, 248, 480 + (bar > 0 ? bar : 0), 268, grey, true);
+    // The closing seconds turn the bar red, and the seconds left sit on a
+    // red plate beside the label.
+    const bool closing = player->timeLeft > 0 && player->timeLeft <= LAST_SECONDS_FRAMES;
+    const Color closingRed = MakeColor(200, 40, 30);
+    DrawBox(480, 248, 480 + (bar > 0 ? bar : 0), 268, closing ? closingRed : grey, true);
+    const int seconds = static_cast<int>(player->SecondsLeft());
+    std::snprintf(text, sizeof text, "%d", seconds);
+    const int width = seconds >= 10 ? 42 : 24;
+    const int secondsX = TIME_SECONDS_RIGHT - width;
+    if (closing) DrawBox(secondsX - 3, TIME_SECONDS_Y - 1, TIME_SECONDS_RIGHT + 3, TIME_SECONDS_Y + 24, closingRed, true);
+    DrawBitmapText(text, static_cast<float>(secondsX), static_cast<float>(TIME_SECONDS_Y));
 
     if (mode != MODE_STANDARD) return;
     static const int gaugeKinds[7] = {1, 2, 3, 4, 5, 6, 8};

@@ -5,6 +5,10 @@
 
 #include "play/board.h"
 
+// The seconds left are drawn right-aligned to this x, on the TIME label's row.
+constexpr int TIME_SECONDS_RIGHT = 624;
+constexpr int TIME_SECONDS_Y = 220;
+
 class CFrame {
 public:
     CFrame();  // starts its pictures loading

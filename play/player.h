@@ -56,6 +56,7 @@ public:
     int32_t clearBonus;       // what clearing the board paid (frames left then)
     int32_t clearedHold;      // frames left of the "board cleared" pause
     int32_t bestAtStart[2];   // bestScore when this game began, per GameMode
+    int32_t gameSerial;       // +1 at every Reset: tells one game's results from the next
 
     // True once the game's score beats the best score the mode had before it.
     bool IsNewBest() const;

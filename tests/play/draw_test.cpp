@@ -377,13 +377,15 @@ TEST_F(PlayDrawTest, TimeBarIsTimeLeftOver32) {
         SCOPED_TRACE(c.timeLeft);
         player().timeLeft = c.timeLeft;
         DrawScene();
-        // The outline is on x 480 and 623, y 248 and 267; the fill from x 480.
-        EXPECT_EQ(Pixel(480, 258), kGrey);
+        // The outline is on x 480 and 623, y 248 and 267; the fill from x 480,
+        // red in the last ten seconds.
+        const uint32_t fill = c.timeLeft > 0 && c.timeLeft <= LAST_SECONDS_FRAMES ? 0xC8281Eu : kGrey;
+        EXPECT_EQ(Pixel(480, 258), c.width > 0 ? fill : kGrey);
         EXPECT_EQ(Pixel(623, 258), kGrey);
         EXPECT_EQ(Pixel(550, 248), kGrey);
         EXPECT_EQ(Pixel(550, 267), kGrey);
         int filled = 0;
-        for (int x = 481; x < 623; ++x) filled += Pixel(x, 258) == kGrey;
+        for (int x = 481; x < 623; ++x) filled += Pixel(x, 258) == fill;
         EXPECT_EQ(filled, std::max(0, std::min(c.width, 143) - 1));
     }
 }
@@ -448,4 +450,69 @@ TEST_F(PlayDrawTest, CorruptedCellsAndGlobalsDrawWithoutHarm) {
     EXPECT_EQ(Pixel(Px(1) + 12, Py(1) + 12), kBack & 0xFFFFFF);
     EXPECT_EQ(Pixel(Px(3) + 12, Py(1) + 12), kBack & 0xFFFFFF);
     EXPECT_EQ(Pixel(3, 3), 0x11AA22u) << "an unknown character shows the first frame picture";
+}
+
+namespace {
+
+// Text drawn with the test font reads back by each glyph's red channel.
+std::string ReadGlyphs(int x, int y, int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t p = harness::BackBufferPixel(x + 18 * k + 2, y + 12);
+        text += (p & 0xFFFF) == 0x8080 ? char(((p >> 16) & 0xFF) + 32) : '?';
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(PlayDrawTest, LockOutVeilsTheBoardAndCountsItsSecondsThenGoes) {
+    const int cornerX = Px(1) + 12, cornerY = Py(1) + 12;  // an empty cell far from the notice
+    const int noticeX = 240 - (18 * 5 + 24) / 2, noticeY = 228;
+    Mouse(630, 470);
+    RunFrames(1);
+    EXPECT_EQ(Pixel(cornerX, cornerY), kBack & 0xFFFFFF);
+    // A miss: the rays meet only the border's 1 and 4.
+    Mouse(Px(8) + 12, Py(8) + 12, 1);
+    RunFrames(1);
+    Mouse(630, 470);
+    ASSERT_EQ(player().lockout, LOCKOUT_FRAMES - 1);
+    EXPECT_TRUE(NearBlend(Pixel(cornerX, cornerY), LOCKOUT_VEIL_COLOUR, kBack, LOCKOUT_VEIL_ALPHA))
+        << std::hex << Pixel(cornerX, cornerY);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
+    // The count goes down by whole seconds: 5 until 240 frames are left.
+    RunFrames(LOCKOUT_FRAMES - 1 - 241);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
+    RunFrames(1);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 4");
+    RunFrames(239);
+    ASSERT_EQ(player().lockout, 1);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 1");
+    RunFrames(1);
+    EXPECT_EQ(player().lockout, 0);
+    EXPECT_EQ(Pixel(cornerX, cornerY), kBack & 0xFFFFFF) << "the veil is gone";
+    EXPECT_EQ(Pixel(noticeX + 20, noticeY + 14), kBack & 0xFFFFFF) << "and so is the notice";
+}
+
+TEST_F(PlayDrawTest, TimeBarShowsSecondsLeftAndTurnsRedForTheLastTen) {
+    struct Case {
+        int timeLeft;
+        const char* seconds;
+        bool red;
+    };
+    for (const Case& c : {Case{4620, "77", false}, Case{601, "11", false}, Case{600, "10", true},
+                          Case{541, "10", true}, Case{61, "2", true}, Case{1, "1", true}, Case{0, "0", false}}) {
+        SCOPED_TRACE(c.timeLeft);
+        player().timeLeft = c.timeLeft;
+        DrawScene();
+        const int length = static_cast<int>(std::string(c.seconds).size());
+        const int x = TIME_SECONDS_RIGHT - (length == 2 ? 42 : 24);
+        EXPECT_EQ(ReadGlyphs(x, TIME_SECONDS_Y, length), c.seconds);
+        const uint32_t fill = Pixel(481, 258);
+        if (c.timeLeft >= 64) {
+            EXPECT_EQ(fill, c.red ? 0xC8281Eu : kGrey) << std::hex << fill;
+        }
+        // The plate behind the seconds is red only in the closing stretch.
+        EXPECT_EQ(Pixel(x - 2, TIME_SECONDS_Y + 12) == 0xC8281Eu, c.red);
+    }
 }

@@ -680,18 +680,19 @@ def gameover(assets):
     over(img, characters.ivo(210, "oh"), (24, 250))
     over(img, characters.pellar(204, "wink"), (170, 256))
     # the score card on the right, reaching past the screen edge
+    card = [376, 80, 660, 420]
     m = Image.new("L", (W, H), 0)
-    ImageDraw.Draw(m).rounded_rectangle([376, 80, 660, 300], 14, fill=255)
+    ImageDraw.Draw(m).rounded_rectangle(card, 14, fill=255)
     over(img, with_mask((0, 0, 0), m.point(lambda v: v * 120 // 255).filter(
         ImageFilter.GaussianBlur(4))), (-3, 4))
     felt = moss_texture(W, H, 151, (28, 50, 38), 8, 10)
     felt.putalpha(m)
     over(img, felt)
-    ImageDraw.Draw(img).rounded_rectangle([376, 80, 660, 300], 14, outline=(200, 160, 80, 255),
-                                          width=2)
+    ImageDraw.Draw(img).rounded_rectangle(card, 14, outline=(200, 160, 80, 255), width=2)
     draw_text(img, (396, 96), "YOUR SCORE", SANS_B, 14, (240, 214, 140), outline=(16, 24, 18),
               stroke=2, spacing=1)
-    # the slot where the game prints the score at (420, 128)
+    # the slot where the game prints the score at (420, 128); below it the
+    # game writes NEW BEST! when there is one
     slot = Image.new("L", (W, H), 0)
     ImageDraw.Draw(slot).rounded_rectangle([410, 122, 600, 158], 7, fill=255)
     over(img, with_mask((10, 18, 14), slot))
@@ -700,9 +701,12 @@ def gameover(assets):
               icon=tile_of(assets[0], 2))
     put_plate(img, layout.GAMEOVER_BUTTONS[1], "SHARE", "paper", size=15,
               icon=tile_of(assets[0], 5))
-    draw_text(img, (396, 168), "send it to the online ranking, or share it", COND_B, 11,
-              (220, 230, 200))
-    draw_text(img, (396, 266), "Right click: back to the title", SANS_B, 12, (255, 236, 190),
+    # the well where the game says what REGISTER and SHARE did, two lines each
+    well = Image.new("L", (W, H), 0)
+    ImageDraw.Draw(well).rounded_rectangle([382, 258, 660, 380], 8, fill=255)
+    over(img, with_mask((14, 26, 20), well.point(lambda v: v * 200 // 255)))
+    ImageDraw.Draw(img).line([(390, 318), (630, 318)], fill=(70, 96, 72, 255), width=1)
+    draw_text(img, (396, 394), "Right click: back to the title", SANS_B, 12, (255, 236, 190),
               outline=(10, 16, 12), stroke=1)
     return img.convert("RGB")
 
