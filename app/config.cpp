@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/assets.h"
+#include "core/paths.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
 
@@ -32,7 +33,7 @@ const char* PlayerNameProblem(const std::string& name) {
 
 void ReadConfiguration() {
     configScript.reset();
-    configScript = std::make_unique<CXtal>("config.txt", true);
+    configScript = std::make_unique<CXtal>(ConfigFilePath().c_str(), true);
     const CXtal& script = *configScript;
 
     globals.playerName = script.GetMember("Name").ToString();
@@ -54,8 +55,10 @@ void ReadConfiguration() {
     if (!scale.IsUndefined()) {
         const int factor = scale.ToInt();
         settings.windowScale = factor < 1 ? 1 : factor > 4 ? 4 : factor;
+        SetWindowScale(settings.windowScale);
+    } else {
+        SetWindowScale(0);  // not set: the display's size chooses
     }
-    SetWindowScale(settings.windowScale);
 }
 
 void ReleaseConfiguration() { configScript.reset(); }

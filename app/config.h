@@ -7,7 +7,8 @@
 #include "script/engine.h"
 #include "script/xtal.h"
 
-// Evaluates "config.txt" in the working folder, checks the player's name
+// Evaluates config.txt (ConfigFilePath(): the working folder's, or the
+// player's own when installed), checks the player's name
 // (a bad one shows a message box captioned "エラー" and ends the process with
 // -1), applies the music and effect volumes, and fills the optional settings
 // the file defines. A file that cannot be read, compiled or evaluated ends

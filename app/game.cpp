@@ -3,9 +3,13 @@
 // arriving), draw it, take a screenshot on a fresh press of P, present.
 #include "app/game.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/config.h"
 #include "core/globals.h"
 #include "app/loading.h"
+#include "app/recording.h"
 #include "app/screenshot.h"
 #include "front/gameover.h"
 #include "front/title.h"
@@ -13,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/seams.h"
 #include "core/text.h"
+#include "core/paths.h"
 #include "play/board.h"
 #include "play/frame.h"
 #include "play/player.h"
@@ -48,6 +53,7 @@ int StartUp() {
 
 void UpdateScene() {
     SampleInput();
+    RecordBeforeUpdate();
     if (globals.scene == SCENE_LOADING || PendingLoads() > 0) {
         if (globals.loading) UpdateLoading(globals.loading);
     } else {
@@ -66,6 +72,7 @@ void UpdateScene() {
             break;
         }
     }
+    RecordAfterUpdate();
     globals.frameCount += 1;
 }
 
@@ -106,7 +113,24 @@ void ShutDown() {
     StopScriptEngine();
 }
 
-int RunGame() {
+int RunGame(int argc, char** argv) {
+    // The one option: --replay FILE watches a recorded game, then ends.
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        std::string why;
+        if (option == "--replay" && i + 1 < argc) {
+            if (!LoadPlayback(argv[++i], why)) {
+                std::fprintf(stderr, "korvamoss: %s\n", why.c_str());
+                return 1;
+            }
+        } else {
+            std::fprintf(stderr, "usage: korvamoss [--replay FILE]\n");
+            return 2;
+        }
+    }
+    // Chosen here rather than in StartUp(): the tests start the game in
+    // scratch folders and stay in working-folder mode whatever they hold.
+    if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
     if (StartUp() == -1) return -1;
     while (RunFrame()) {
     }

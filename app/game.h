@@ -11,5 +11,6 @@ bool RunFrame();
 void UpdateScene();
 void DrawScene();
 void ShutDown();
-// The whole program; returns the process exit code.
-int RunGame();
+// The whole program; returns the process exit code. The only option is
+// --replay FILE, which plays a recorded game back in the window and exits.
+int RunGame(int argc = 0, char** argv = nullptr);

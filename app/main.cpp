@@ -1,3 +1,3 @@
 #include "app/game.h"
 
-int main() { return RunGame(); }
+int main(int argc, char** argv) { return RunGame(argc, argv); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/paths.h"
 #include "platform/platform.h"
 
 std::vector<std::string> ListFiles(const char* folder, const char* suffix) {
@@ -40,9 +41,13 @@ int NextScreenshotNumber(const std::vector<std::string>& names) {
 }
 
 void SaveScreenshot() {
-    mkdir("ss", 0755);
-    int number = NextScreenshotNumber(ListFiles("ss", ".png"));
-    char path[32];
-    std::snprintf(path, sizeof path, "ss/%03d.png", number);
-    SaveScreenPng(0, 0, 640, 480, path);
+    const std::string folder = ScreenshotFolder();
+    if (folder.empty()) return;
+    // Installed, ss/ sits in the player's private data folder.
+    if (CurrentGamePaths().installed) EnsurePlayerDataFolder();
+    mkdir(folder.c_str(), CurrentGamePaths().installed ? 0700 : 0755);
+    const int number = NextScreenshotNumber(ListFiles(folder.c_str(), ".png"));
+    char name[32];
+    std::snprintf(name, sizeof name, "/%03d.png", number);
+    SaveScreenPng(0, 0, 640, 480, (folder + name).c_str());
 }

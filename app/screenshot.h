@@ -1,4 +1,5 @@
-// P saves the frame just drawn as ss/NNN.png.
+// P saves the frame just drawn as ss/NNN.png in the player's data folder
+// (ScreenshotFolder()).
 #pragma once
 
 #include <string>

@@ -1,20 +1,36 @@
 #!/bin/bash
 # Load test of the ranking server on loopback with wrk:
 #   bench/ranking_server.sh [path/to/korvamoss-server] [seconds]
-# Seeds a scratch database with 100,000 scores (5,000 names, both modes),
-# then measures ranking.cgi and register.cgi (every register request a new
-# record). Only 127.0.0.1 is contacted; everything runs for a bounded time.
+# Three set-ups, each seeded with 100,000 scores (5,000 names, both modes):
+#   1. one instance on SQLite;
+#   2. one instance on a scratch PostgreSQL 15;
+#   3. two instances on that PostgreSQL behind nginx (deploy/loopback-stack,
+#      its per-client limits taken out, since all of wrk is one client).
+# Each runs ranking.cgi?mode=0, then register.cgi with a new record on every
+# request. The instances trust 127.0.0.1 as a proxy and wrk sends a
+# different X-Real-IP with each registration, so the per-address budget
+# (1/s, burst 10) does not turn the measurement into one of 429 answers.
+# Only 127.0.0.1 is contacted; everything runs for a bounded time.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-SERVER=${1:-$ROOT/build/server/korvamoss-server}
+SERVER=$(realpath "${1:-$ROOT/build/server/korvamoss-server}")
 SECONDS_PER_RUN=${2:-10}
 WORK=$(mktemp -d)
-trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$WORK"' EXIT
+pid=""
+pg_dir=""
+stack=""
+cleanup() {
+  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  [ -n "$stack" ] && "$ROOT/deploy/loopback-stack" down "$stack"
+  [ -n "$pg_dir" ] && "$ROOT/deploy/scratch-postgres" stop "$pg_dir"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 
-start_server() {
-  "$SERVER" --port 0 --db "$WORK/ranking.db" > "$WORK/out" &
+start_server() {  # start_server DB
+  "$SERVER" --port 0 --db "$1" --trust-proxy 127.0.0.1 --access-log off > "$WORK/out" &
   pid=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     PORT=$(sed -n 's/.*http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
     [ -n "$PORT" ] && return 0
     sleep 0.1
@@ -22,29 +38,15 @@ start_server() {
   echo "server did not start" >&2
   exit 1
 }
-
-# Let the server lay out its schema, then fill it directly (one transaction
-# instead of 100,000 synchronous registrations).
-start_server
-kill -TERM $pid; wait $pid
-sqlite3 "$WORK/ranking.db" <<'SQL'
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
-INSERT INTO scores (name, mode, score, frame_count, player_character)
-SELECT 'p' || (i % 5000), i % 2, abs(random() % 200000), i, (i / 2) % 2 FROM n;
-INSERT INTO best (mode, name, score, player_character, score_id)
-SELECT mode, name, score, player_character, id FROM (
-  SELECT *, row_number() OVER (PARTITION BY mode, name ORDER BY score DESC, id) AS r FROM scores)
-WHERE r = 1;
-COMMIT;
-SQL
-echo "stored scores: $(sqlite3 "$WORK/ranking.db" 'SELECT count(*) FROM scores')"
+stop_server() {
+  kill -TERM "$pid"; wait "$pid" || true; pid=""
+}
 
 # Fresh records for register.cgi: name "b" + number, frame count = number.
 /usr/bin/python3 - "$WORK/records.txt" <<'PY'
 import base64, struct, sys
 with open(sys.argv[1], "w") as f:
-    for i in range(200000):
+    for i in range(400000):
         raw = ("b%d" % i).encode().ljust(8, b"\0") + struct.pack("<iIBB", i % 99991, i, i % 2, (i // 2) % 2)
         f.write(base64.urlsafe_b64encode(raw).decode() + "\n")
 PY
@@ -52,18 +54,54 @@ cat > "$WORK/register.lua" <<LUA
 local records = {}
 for line in io.lines("$WORK/records.txt") do records[#records + 1] = line end
 local threads = 0
-function setup(thread) thread:set("offset", threads * 100000); threads = threads + 1 end
+function setup(thread) thread:set("offset", threads * 200000); threads = threads + 1 end
 local n = 0
 function request()
   n = n + 1
-  return wrk.format("GET", "/product/qz41/register.cgi?data=" .. records[(offset + n - 1) % #records + 1])
+  local i = offset + n
+  local ip = string.format("10.%d.%d.%d", (i // 65536) % 256, (i // 256) % 256, i % 256)
+  return wrk.format("GET", "/product/qz41/register.cgi?data=" .. records[(i - 1) % #records + 1],
+                    {["X-Real-IP"] = ip})
 end
 LUA
 
-start_server
-echo "== ranking.cgi?mode=0, 2 threads, 16 connections, ${SECONDS_PER_RUN}s"
-wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" --latency "http://127.0.0.1:$PORT/product/qz41/ranking.cgi?mode=0"
-echo "== register.cgi (new record each request), 2 threads, 16 connections, ${SECONDS_PER_RUN}s"
-wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" --latency -s "$WORK/register.lua" "http://127.0.0.1:$PORT"
-echo "stored scores after: $(sqlite3 "$WORK/ranking.db" 'SELECT count(*) FROM scores')"
-curl -s "http://127.0.0.1:$PORT/product/qz41/ranking.cgi?mode=0" | head -3
+run_wrk() {  # run_wrk LABEL PORT
+  echo "== $1: ranking.cgi?mode=0, 2 threads, 16 connections, ${SECONDS_PER_RUN}s"
+  wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" --latency "http://127.0.0.1:$2/product/qz41/ranking.cgi?mode=0"
+  echo "== $1: register.cgi (new record each request), 2 threads, 16 connections, ${SECONDS_PER_RUN}s"
+  wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" --latency -s "$WORK/register.lua" "http://127.0.0.1:$2"
+}
+
+SEED_SCORES="WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+INSERT INTO scores (name, mode, score, frame_count, player_character)
+SELECT 'p' || (i % 5000), i % 2, abs(random() % 200000), i, (i / 2) % 2 FROM n;"
+SEED_BEST="INSERT INTO best (mode, name, score, player_character, score_id)
+SELECT mode, name, score, player_character, id FROM (
+  SELECT *, row_number() OVER (PARTITION BY mode, name ORDER BY score DESC, id) AS r FROM scores) AS ranked
+WHERE r = 1;"
+
+# 1. SQLite. The server lays out its schema, then the seed goes in directly
+# (one transaction instead of 100,000 synchronous registrations).
+start_server "$WORK/ranking.db"
+stop_server
+sqlite3 "$WORK/ranking.db" "BEGIN; $SEED_SCORES $SEED_BEST COMMIT;"
+start_server "$WORK/ranking.db"
+run_wrk "SQLite, one instance" "$PORT"
+stop_server
+
+# 2. PostgreSQL, one instance.
+read -r pg_dir pg_uri < <("$ROOT/deploy/scratch-postgres" start)
+start_server "$pg_uri"
+stop_server
+psql -q "$pg_uri" -c "BEGIN; $SEED_SCORES $SEED_BEST COMMIT;"
+start_server "$pg_uri"
+run_wrk "PostgreSQL, one instance" "$PORT"
+stop_server
+"$ROOT/deploy/scratch-postgres" stop "$pg_dir"; pg_dir=""
+
+# 3. Two instances on PostgreSQL behind nginx.
+stack=$(KORVA_SERVER="$SERVER" KORVA_STACK_CLIENT_LIMITS=off "$ROOT/deploy/loopback-stack" up)
+. "$stack/stack.env"
+psql -q "$PG_URI" -c "BEGIN; $SEED_SCORES $SEED_BEST COMMIT;"
+run_wrk "PostgreSQL, two instances behind nginx" "$NGINX_PORT"
+echo "stored scores after: $(psql -tA "$PG_URI" -c 'SELECT count(*) FROM scores')"

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "front/title.h"
 
@@ -55,6 +56,15 @@ ScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t fram
 std::string ScoreRecordQuery(const ScoreRecord& record);
 // The full registration address under the ranking server's base address.
 std::string RegisterAddress(const std::string& rankingServer, const ScoreRecord& record);
+
+// Where the game's replay goes after the registration: the record, then the
+// replay, in one POST of at most REPLAY_BODY_MAX bytes.
+constexpr size_t REPLAY_BODY_MAX = 16 * 1024;
+std::string ReplayAddress(const std::string& rankingServer);
+// Posts record + replay with at most timeLeftMs for the whole request; returns
+// the HTTP status (0: not sent or no answer).
+int SendReplay(const std::string& rankingServer, const ScoreRecord& record,
+               const std::vector<unsigned char>& replay, long timeLeftMs);
 
 // The Twitter share-page address for a score, its status text in
 // percent-encoded UTF-8. rankingServer gives the product page's host.

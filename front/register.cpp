@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "core/globals.h"
 #include "core/settings.h"
@@ -7,6 +9,7 @@
 #include "net/base64.h"
 #include "platform/http.h"
 #include "play/player.h"
+#include "play/replay_files.h"
 
 namespace {
 
@@ -46,6 +49,28 @@ RegisterResult RegisterResultOf(long httpStatus) {
     return httpStatus >= 200 && httpStatus < 300 ? RegisterResult::Sent : RegisterResult::Refused;
 }
 
+std::string ReplayAddress(const std::string& rankingServer) {
+    return rankingServer + "/product/qz41/replay.cgi";
+}
+
+int SendReplay(const std::string& rankingServer, const ScoreRecord& record,
+               const std::vector<unsigned char>& replay, long timeLeftMs) {
+    // Too little time left to be worth a connection: the registration stands
+    // as it is, unverified.
+    if (replay.empty() || timeLeftMs < 250 || replay.size() > REPLAY_BODY_MAX - SCORE_RECORD_SIZE) return 0;
+    std::vector<unsigned char> body(record.bytes, record.bytes + SCORE_RECORD_SIZE);
+    body.insert(body.end(), replay.begin(), replay.end());
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    options.totalTimeoutMs = timeLeftMs;
+    options.connectTimeoutMs = std::min(options.connectTimeoutMs, timeLeftMs);
+    static char answer[HTTP_BUFFER_SIZE];
+    // Whatever comes back (verified, refused, 404 from a server without the
+    // endpoint, nothing at all) changes nothing for the player.
+    return HttpPost(ReplayAddress(rankingServer).c_str(), options, body.data(), body.size(), answer,
+                    HTTP_BUFFER_SIZE);
+}
+
 void CGameover::RegisterScore() {
     // One registration per game, whatever became of it: pressing again must
     // not put the same game on the ranking twice.
@@ -55,6 +80,9 @@ void CGameover::RegisterScore() {
     const std::string url = RegisterAddress(settings.rankingServer, record);
     static char answer[HTTP_BUFFER_SIZE];
     std::memset(answer, 0, sizeof answer);
+    // One deadline for both requests, so REGISTER never holds the frame longer
+    // than a single request may.
+    const auto start = std::chrono::steady_clock::now();
     HttpOptions options;
     options.agent = globals.productCode.c_str();
     long status = 0;
@@ -62,4 +90,8 @@ void CGameover::RegisterScore() {
     if (resultGame != globals.player->gameSerial) shareResult = ShareResult::None;
     resultGame = globals.player->gameSerial;
     registerResult = RegisterResultOf(status);
+    const long spentMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+    SendReplay(settings.rankingServer, record, LastFinishedReplay(), HttpOptions{}.totalTimeoutMs - spentMs);
 }

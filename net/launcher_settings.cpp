@@ -1,21 +1,24 @@
 #include "net/launcher_settings.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/globals.h"
 #include "net/launcher_file.h"
 #include "net/twitter_link.h"
 #include "core/assets.h"
+#include "core/paths.h"
 
 namespace {
-const char kLauncherPath[] = "vkp17.cfg";
+const char kLauncherName[] = "vkp17.cfg";
 }
 
 bool ReadLauncherSettings() {
-    if (!AssetExists(kLauncherPath)) return false;
+    const std::string path = PlayerDataFile(kLauncherName);
+    if (!AssetExists(path.c_str())) return false;
     // A read error leaves the buffer zero, which is then applied like content.
     uint8_t buffer[kLauncherReadBytes] = {};
-    ReadAssetInto(kLauncherPath, buffer, sizeof buffer);
+    ReadAssetInto(path.c_str(), buffer, sizeof buffer);
     LauncherSettings launcher = ParseLauncherSettings(buffer, sizeof buffer);
 
     SetBgmVolume(launcher.musicVolume);

@@ -8,6 +8,7 @@
 #include "net/credential_file.h"
 #include "net/oauth.h"
 #include "core/assets.h"
+#include "core/paths.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/platform.h"
@@ -17,7 +18,7 @@ TwitterLinkState twitterLink;
 
 namespace {
 
-const char kCredentialPath[] = "oauth.cfg";
+const char kCredentialName[] = "oauth.cfg";
 
 const char kDoneCaption[] = "初期設定完了";
 const char kDoneText[] =
@@ -53,10 +54,11 @@ void ForgetAccessCredentials() {
 }
 
 CredentialFile ReadCredentialFile() {
-    const int64_t size = AssetSize(kCredentialPath);
+    const std::string path = PlayerDataFile(kCredentialName);
+    const int64_t size = AssetSize(path.c_str());
     if (size <= 0 || size > static_cast<int64_t>(kCredentialFileMaxBytes)) return {};
     uint8_t bytes[kCredentialFileMaxBytes] = {};
-    if (!ReadAssetInto(kCredentialPath, bytes, sizeof bytes)) return {};
+    if (!ReadAssetInto(path.c_str(), bytes, sizeof bytes)) return {};
     CredentialFile file = ParseCredentialFile(bytes, static_cast<size_t>(size));
     std::memset(bytes, 0, sizeof bytes);
     return file;
@@ -122,7 +124,8 @@ bool SetUpTwitterLink(const char* verifier) {
     record += token.accessTokenSecret;
     if (record.size() > kCompletedRecordMax) return Fail(kFailedText);
     std::string bytes = BuildCredentialFile(record);
-    const bool written = WriteFileAtomic(kCredentialPath, bytes.data(), bytes.size(), 0600);
+    const bool written = EnsurePlayerDataFolder() &&
+                         WriteFileAtomic(PlayerDataFile(kCredentialName).c_str(), bytes.data(), bytes.size(), 0600);
     std::fill(record.begin(), record.end(), '\0');
     std::fill(bytes.begin(), bytes.end(), '\0');
     if (!written) return Fail(kFailedText);

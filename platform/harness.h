@@ -7,12 +7,15 @@
 
 namespace harness {
 
-// When on, the mouse and keys come from the values set below instead of the
-// window system. Turning it on clears every injected key and button.
+// When on, the mouse, keys and pad come from the values set below instead of
+// the window system. Turning it on (or off) clears every key and button.
+// A change counts as an event would: a press and release set between two
+// frames still shows as one press.
 void InjectInput(bool on);
 void SetMouse(int x, int y);
 void SetMouseButtons(int buttons);  // bit 0 left, 1 right, 2 middle
 void SetKey(int scanCode, bool down);
+void SetPadButton(int button, bool down);  // PadButton
 
 // Pacing off: PresentFrame returns at once, so tests run as fast as they can.
 void SetPacing(bool on);
@@ -36,6 +39,9 @@ struct SoundStats {
 };
 SoundStats SoundStatsOf(int handle);
 const char* SoundPathOf(int handle);  // the path a handle was loaded from ("" if none)
+// The level SDL_mixer really mixes a playing sound at (0..128, chunk volume
+// times channel volume), or -1 when it is not playing.
+int EffectiveVolumeOf(int handle);
 
 // Presents counted since PlatformInit.
 int64_t PresentCount();

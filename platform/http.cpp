@@ -11,6 +11,7 @@
 namespace {
 
 std::function<std::string(const std::string&, const HttpOptions&)> httpSeam;
+std::function<HttpPostAnswer(const std::string&, const std::string&)> httpPostSeam;
 
 struct Sink {
     char* out;
@@ -96,4 +97,63 @@ int HttpFetch(const char* url, const HttpOptions& options, char* out, int capaci
     curl_easy_cleanup(curl);
     out[sink.used] = 0;
     return sink.used;
+}
+
+void SetHttpPostSeam(std::function<HttpPostAnswer(const std::string&, const std::string&)> hook) {
+    httpPostSeam = std::move(hook);
+}
+
+int HttpPost(const char* url, const HttpOptions& options, const void* body, size_t size, char* out,
+             int capacity, int* answerBytes) {
+    if (answerBytes) *answerBytes = 0;
+    if (!out || capacity < 1 || (!body && size > 0)) return 0;
+    out[0] = 0;
+    Sink sink{out, capacity - 1, 0};
+    if (httpPostSeam) {
+        HttpPostAnswer answer =
+            httpPostSeam(url ? url : "", std::string(static_cast<const char*>(body), size));
+        sink.used = int(std::min(answer.body.size(), size_t(sink.capacity)));
+        std::memcpy(out, answer.body.data(), size_t(sink.used));
+        out[sink.used] = 0;
+        if (answerBytes) *answerBytes = sink.used;
+        return answer.status;
+    }
+    if (!url) return 0;
+    if (!curlReady) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curlReady = true;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) return 0;
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Content-Type: application/octet-stream");
+    // Sent at once: no waiting for a 100 Continue the server may never send.
+    headers = curl_slist_append(headers, "Expect:");
+    if (options.extraHeader && *options.extraHeader) headers = curl_slist_append(headers, options.extraHeader);
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent ? options.agent : "");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    long status = 0;
+    if (curl_easy_perform(curl) == CURLE_OK || sink.used > 0) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    out[sink.used] = 0;
+    if (answerBytes) *answerBytes = sink.used;
+    return int(status);
 }

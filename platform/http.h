@@ -3,6 +3,7 @@
 // each one is bounded in time and in size and can be stood in for by tests.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -27,3 +28,19 @@ int HttpFetch(const char* url, const HttpOptions& options, char* out, int capaci
 // receives the url and options and returns the body it wants delivered (which
 // HttpFetch then cuts and terminates exactly as for a real answer).
 void SetHttpSeam(std::function<std::string(const std::string& url, const HttpOptions&)> hook);
+
+// Blocking HTTP POST of body (sent as application/octet-stream) under the same
+// bounds as HttpFetch: the options' timeouts, no proxy, no cache, the answer
+// cut to capacity - 1 bytes and terminated. Redirects are not followed, so a
+// body never goes anywhere but url. Returns the HTTP status (0 when no answer
+// came); *answerBytes, when given, gets the number of answer bytes kept.
+int HttpPost(const char* url, const HttpOptions& options, const void* body, size_t size, char* out,
+             int capacity, int* answerBytes = nullptr);
+
+// Test seam for HttpPost: the hook gets the url and the body and returns the
+// status and the answer it wants delivered.
+struct HttpPostAnswer {
+    int status = 0;
+    std::string body;
+};
+void SetHttpPostSeam(std::function<HttpPostAnswer(const std::string& url, const std::string& body)> hook);

@@ -6,6 +6,7 @@ InputState input;
 
 void SampleInput() {
     for (int i = 0; i < 3; ++i) input.mouseDownPrev[i] = input.mouseDown[i];
+    SampleDevices();
     int buttons = GetMouseButtons();
     for (int i = 0; i < 3; ++i) input.mouseDown[i] = (buttons >> i) & 1;
     GetMousePosition(&input.mouseX, &input.mouseY);

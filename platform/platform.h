@@ -27,7 +27,10 @@ void SetWindowTitle(const char* title);
 void SetWindowIcon(int resourceId);         // 101: data/icon.png
 void SetScreenMode(int width, int height, int bits, int hz);
 // Shows every screen pixel as factor x factor window pixels (1..4), for
-// high-resolution displays. The game still sees 640x480.
+// high-resolution displays. The game still sees 640x480. 0 (also the value
+// before any call) picks the largest scale whose window height fits in three
+// quarters of the display's usable height. F11 or Alt+Return toggles desktop
+// fullscreen: whole-pixel scale, letterboxed.
 void SetWindowScale(int factor);
 int PlatformInit();                         // 0, or -1 on failure
 void PlatformEnd();                         // closes the window, frees every handle
@@ -72,13 +75,27 @@ int SaveScreenPng(int x1, int y1, int x2, int y2, const char* path);     // 0 or
 // DirectInput scan codes, the numbering the game's key tests are written in.
 enum KeyCode : int {
     KEY_ESCAPE = 1, KEY_1 = 2, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9, KEY_0,
-    KEY_Q = 16, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O, KEY_P,
+    KEY_BACKSPACE = 14, KEY_Q = 16, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O, KEY_P,
     KEY_RETURN = 28, KEY_A = 30, KEY_S, KEY_D, KEY_F, KEY_G, KEY_H, KEY_J, KEY_K, KEY_L,
-    KEY_Z = 44, KEY_X, KEY_C, KEY_V, KEY_B, KEY_N, KEY_M, KEY_SPACE = 57,
+    KEY_Z = 44, KEY_X, KEY_C, KEY_V, KEY_B, KEY_N, KEY_M, KEY_SPACE = 57, KEY_NUMPAD_ENTER = 156,
     KEY_UP = 200, KEY_LEFT = 203, KEY_RIGHT = 205, KEY_DOWN = 208,
 };
+// Keys, buttons and pads are looked at once per frame, by SampleDevices; the
+// calls below give what that look saw. A press and release between two looks
+// shows as held in the next one (and released in the one after), so no tap
+// is lost. What is already held when the window opens counts as held.
+void SampleDevices();
 int IsKeyDown(int scanCode);                // 1 while held
 int GetMouseButtons();                      // bit 0 left, 1 right, 2 middle
+// Game pads (any number, plugged in or out at any time) count as one: a
+// button is down when it is down on any of them. The d-pad and the left stick
+// both give the four directions.
+enum PadButton : int {
+    PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_START, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT,
+    PAD_BUTTONS
+};
+int IsPadButtonDown(int button);            // 1 while held
+int PadCount();                             // pads open now
 void GetMousePosition(int* x, int* y);      // 640x480 client pixels, not clamped
 
 // ---- sound -----------------------------------------------------------------

@@ -6,3 +6,12 @@ void PlatformSoundEnd();
 void PlatformFilesEnd();
 // Flushes temp to disk, renames it over target and flushes the folder.
 bool SyncAndRename(const char* temp, const char* target);
+
+// Keys, mouse buttons and pads (platform/devices.cpp), fed by the window's
+// event handling.
+union SDL_Event;
+void DevicesStart();                    // after the window exists: pads, what is held already
+void DevicesEnd();
+void DevicesEvent(const SDL_Event& e);  // key, mouse button and pad events
+void DevicesReleaseMouse();             // the window lost the focus
+bool InjectedMouse(int* x, int* y);     // the test position, when tests drive the input

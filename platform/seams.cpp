@@ -1,5 +1,7 @@
 #include "platform/seams.h"
 
+#include "platform/message_box.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -44,8 +46,11 @@ void ShowMessageBox(const char* caption, const char* text) {
         messageBoxSeam(caption ? caption : "", text ? text : "");
         return;
     }
-    // Without a display the box cannot appear; the text must still reach the player.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr) != 0)
+    // Ours draws Japanese properly; SDL's own box is the second choice. Without
+    // a display neither can appear, and the text must still reach the player.
+    // Neither shows an error mark: the same call carries the link's success notice.
+    if (RunMessageBox(caption ? caption : "", text ? text : "")) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "", nullptr) != 0)
         std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
 }
 void SetMessageBoxSeam(std::function<void(const std::string&, const std::string&)> show) {

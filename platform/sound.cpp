@@ -180,7 +180,8 @@ void SetSoundVolume(int volume, int handle) {
     if (s->streamed) {
         if (playingMusic == handle) Mix_VolumeMusic(s->volume * MIX_MAX_VOLUME / 255);
     } else {
-        Mix_VolumeChunk(s->chunk, s->volume * MIX_MAX_VOLUME / 255);
+        // The level lives on the channel only: SDL_mixer multiplies chunk
+        // and channel volumes, so setting both would apply it twice.
         for (int i = 0; i < s->slots; ++i)
             if (ChannelPlays(s->channels[i], s->chunk)) Mix_Volume(s->channels[i], s->volume * MIX_MAX_VOLUME / 255);
     }
@@ -190,6 +191,16 @@ namespace harness {
 SoundStats SoundStatsOf(int handle) {
     Sound* s = Get(handle);
     return s ? s->stats : SoundStats{};
+}
+int EffectiveVolumeOf(int handle) {
+    Sound* s = Get(handle);
+    if (!s || !audioOpen) return -1;
+    if (s->streamed) return playingMusic == handle && Mix_PlayingMusic() ? Mix_VolumeMusic(-1) : -1;
+    int loudest = -1;
+    for (int i = 0; i < s->slots; ++i)
+        if (ChannelPlays(s->channels[i], s->chunk))
+            loudest = std::max(loudest, Mix_VolumeChunk(s->chunk, -1) * Mix_Volume(s->channels[i], -1) / MIX_MAX_VOLUME);
+    return loudest;
 }
 const char* SoundPathOf(int handle) {
     Sound* s = Get(handle);

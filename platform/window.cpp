@@ -15,9 +15,11 @@
 #include <string>
 
 #include "platform/harness.h"
+#include "platform/message_box.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/video_internal.h"
+#include "platform/window_fit.h"
 
 using namespace video;
 
@@ -51,21 +53,53 @@ bool focusedOnce = false;
 bool focusLost = false;
 bool minimised = false;
 
-// Window pixels per screen pixel (WindowScale setting).
-int windowScale = 1;
+// Window pixels per screen pixel: the WindowScale setting, or 0 until one is
+// given, which lets the display's size choose.
+int windowScale = 0;
+// Where the picture sits in the window right now (fullscreen letterboxes it).
+fit::View view;
+bool fullscreen = false;
 
 // Mouse as last reported by the window system, in window pixels.
 int mouseX = 0, mouseY = 0;
-int mouseButtons = 0;
 
-// Injected input for tests.
-bool injected = false;
-int injMouseX = 0, injMouseY = 0, injButtons = 0;
-bool injKeys[256] = {};
+int ScaleForWindow() {
+    if (windowScale > 0) return windowScale;
+    SDL_Rect usable;
+    const int display = window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
+    return fit::AutoScale(usable.h, config.height);
+}
 
-// Window pixels to screen pixels, rounding toward minus infinity so that the
-// pixel left of the window is -1 at every scale.
-int ToScreen(int v) { return v >= 0 ? v / windowScale : -((-v + windowScale - 1) / windowScale); }
+// From the window's size, which SDL knows at once, in the units the mouse
+// reports (the renderer's output catches up only with the resize event).
+void UpdateView() {
+    int w = kScreenW, h = kScreenH;
+    if (window) SDL_GetWindowSize(window, &w, &h);
+    view = fit::Fit(w, h, kScreenW, kScreenH);
+}
+
+// Desktop fullscreen: the display keeps its mode, the picture is scaled by
+// whole pixels and letterboxed, so nothing is blurred or stretched.
+void ToggleFullscreen() {
+    if (!window) return;
+    fullscreen = !fullscreen;
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) fullscreen = !fullscreen;
+    if (!fullscreen) {
+        const int scale = ScaleForWindow();
+        SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    }
+    UpdateView();
+}
+
+bool IsFullscreenToggle(const SDL_KeyboardEvent& key) {
+    if (key.repeat) return false;
+    if (key.keysym.sym == SDLK_F11) return true;
+    return (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
+}
+
+int ToScreenX(int v) { return fit::ToScreen(v, view.x, view.scale); }
+int ToScreenY(int v) { return fit::ToScreen(v, view.y, view.scale); }
 
 int64_t NowNs() {
     timespec ts;
@@ -79,28 +113,6 @@ void SleepUntil(int64_t deadline) {
     ts.tv_nsec = deadline % 1000000000LL;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-}
-
-SDL_Scancode ScanCodeToSdl(int code) {
-    static const struct {
-        int dik;
-        SDL_Scancode sdl;
-    } table[] = {
-        {1, SDL_SCANCODE_ESCAPE}, {2, SDL_SCANCODE_1}, {3, SDL_SCANCODE_2}, {4, SDL_SCANCODE_3},
-        {5, SDL_SCANCODE_4}, {6, SDL_SCANCODE_5}, {7, SDL_SCANCODE_6}, {8, SDL_SCANCODE_7},
-        {9, SDL_SCANCODE_8}, {10, SDL_SCANCODE_9}, {11, SDL_SCANCODE_0}, {16, SDL_SCANCODE_Q},
-        {17, SDL_SCANCODE_W}, {18, SDL_SCANCODE_E}, {19, SDL_SCANCODE_R}, {20, SDL_SCANCODE_T},
-        {21, SDL_SCANCODE_Y}, {22, SDL_SCANCODE_U}, {23, SDL_SCANCODE_I}, {24, SDL_SCANCODE_O},
-        {25, SDL_SCANCODE_P}, {28, SDL_SCANCODE_RETURN}, {30, SDL_SCANCODE_A}, {31, SDL_SCANCODE_S},
-        {32, SDL_SCANCODE_D}, {33, SDL_SCANCODE_F}, {34, SDL_SCANCODE_G}, {35, SDL_SCANCODE_H},
-        {36, SDL_SCANCODE_J}, {37, SDL_SCANCODE_K}, {38, SDL_SCANCODE_L}, {44, SDL_SCANCODE_Z},
-        {45, SDL_SCANCODE_X}, {46, SDL_SCANCODE_C}, {47, SDL_SCANCODE_V}, {48, SDL_SCANCODE_B},
-        {49, SDL_SCANCODE_N}, {50, SDL_SCANCODE_M}, {57, SDL_SCANCODE_SPACE}, {200, SDL_SCANCODE_UP},
-        {203, SDL_SCANCODE_LEFT}, {205, SDL_SCANCODE_RIGHT}, {208, SDL_SCANCODE_DOWN},
-    };
-    for (const auto& e : table)
-        if (e.dik == code) return e.sdl;
-    return SDL_SCANCODE_UNKNOWN;
 }
 
 // The X server went away (stopped, or the session ended). Xlib gives no way
@@ -123,9 +135,25 @@ void WatchForLostDisplay() {
     dlclose(x11);
 }
 
+// Without a real display the game would run unseen until killed: say so and
+// stop. A driver asked for by name (tests and benchmarks ask for offscreen
+// or dummy) fails as quietly as it always has.
+bool OpenVideo() {
+    std::string reason;
+    if (InitRealVideo(&reason)) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!(asked && *asked)) ReportNoDisplay(reason);
+    SDL_Quit();
+    return false;
+}
+
 bool WindowInactive() { return minimised || (focusedOnce && focusLost); }
 
 void HandleEvent(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN && IsFullscreenToggle(e.key)) {
+        ToggleFullscreen();
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT:
         closeRequested = true;
@@ -135,17 +163,18 @@ void HandleEvent(const SDL_Event& e) {
         mouseY = e.motion.y;
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                  : e.button.button == SDL_BUTTON_RIGHT ? 2
-                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
-                                                         : 0;
-        if (e.type == SDL_MOUSEBUTTONDOWN) mouseButtons |= bit;
-        else mouseButtons &= ~bit;
+    case SDL_MOUSEBUTTONUP:
+        DevicesEvent(e);
         mouseX = e.button.x;
         mouseY = e.button.y;
         break;
-    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        DevicesEvent(e);
+        break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -155,7 +184,7 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             focusLost = true;
             // Buttons released while we cannot see them must not stay held.
-            mouseButtons = 0;
+            DevicesReleaseMouse();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             minimised = true;
@@ -167,6 +196,9 @@ void HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT_CLOSE:
             closeRequested = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateView();
             break;
         }
         break;
@@ -188,8 +220,13 @@ void SetWindowTitle(const char* title) {
 }
 void SetWindowIcon(int resourceId) { config.iconId = resourceId; }
 void SetWindowScale(int factor) {
-    windowScale = factor < 1 ? 1 : factor > 4 ? 4 : factor;
-    if (window) SDL_SetWindowSize(window, config.width * windowScale, config.height * windowScale);
+    windowScale = factor < 1 ? 0 : std::min(factor, fit::kMaxScale);
+    if (!window) return;
+    if (!fullscreen) {
+        const int scale = ScaleForWindow();
+        SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    }
+    UpdateView();
 }
 
 void SetScreenMode(int width, int height, int, int) {
@@ -211,7 +248,7 @@ int PlatformInit() {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
+    if (!OpenVideo()) return -1;
     int imgFlags = IMG_INIT_PNG;
     if ((IMG_Init(imgFlags) & imgFlags) != imgFlags) {
         SDL_Quit();
@@ -219,8 +256,9 @@ int PlatformInit() {
     }
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
+    const int scale = ScaleForWindow();
     window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              config.width * windowScale, config.height * windowScale, flags);
+                              config.width * scale, config.height * scale, flags);
     if (!window) {
         IMG_Quit();
         SDL_Quit();
@@ -258,9 +296,13 @@ int PlatformInit() {
         SDL_Quit();
         return -1;
     }
+    // Whole-pixel scales with nearest filtering: the pixel art stays sharp.
+    SDL_SetTextureScaleMode(backBuffer, SDL_ScaleModeNearest);
     SDL_SetRenderTarget(renderer, backBuffer);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    fullscreen = false;
+    UpdateView();
     if (config.iconId == 101) {
         if (SDL_Surface* icon = IMG_Load("data/icon.png")) {
             SDL_SetWindowIcon(window, icon);
@@ -273,6 +315,7 @@ int PlatformInit() {
     nextDeadline = 0;
     presents = 0;
     initialised = true;
+    DevicesStart();
     PlatformSoundInit();
     return 0;
 }
@@ -280,6 +323,7 @@ int PlatformInit() {
 void PlatformEnd() {
     if (!initialised) return;
     ImagesEnd();
+    DevicesEnd();
     PlatformSoundEnd();
     PlatformFilesEnd();
     if (backBuffer) SDL_DestroyTexture(backBuffer);
@@ -291,7 +335,9 @@ void PlatformEnd() {
     IMG_Quit();
     SDL_Quit();
     initialised = false;
-    windowScale = 1;
+    windowScale = 0;
+    fullscreen = false;
+    view = fit::View{};
 }
 
 int PumpMessages() {
@@ -316,7 +362,15 @@ void PresentFrame() {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetTextureAlphaMod(backBuffer, 255);
     SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+    if (view.x != 0 || view.y != 0) {
+        Uint8 r, g, b, a;
+        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);  // the bars
+        SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    }
+    const SDL_Rect to{view.x, view.y, kScreenW * view.scale, kScreenH * view.scale};
+    SDL_RenderCopy(renderer, backBuffer, nullptr, &to);
     int64_t before = NowNs();
     SDL_RenderPresent(renderer);
     SDL_SetRenderTarget(renderer, backBuffer);
@@ -345,27 +399,8 @@ void SeedRandom(int seed) { std::srand(unsigned(seed)); }
 
 // ---- input -----------------------------------------------------------------------
 
-int IsKeyDown(int scanCode) {
-    if (injected) return scanCode >= 0 && scanCode < 256 && injKeys[scanCode] ? 1 : 0;
-    if (!initialised) return 0;
-    SDL_Scancode sc = ScanCodeToSdl(scanCode);
-    if (sc == SDL_SCANCODE_UNKNOWN) return 0;
-    int n = 0;
-    const Uint8* state = SDL_GetKeyboardState(&n);
-    return sc < n && state[sc] ? 1 : 0;
-}
-
-int GetMouseButtons() {
-    if (injected) return injButtons;
-    return mouseButtons;
-}
-
 void GetMousePosition(int* x, int* y) {
-    if (injected) {
-        *x = injMouseX;
-        *y = injMouseY;
-        return;
-    }
+    if (InjectedMouse(x, y)) return;
     if (window && SDL_GetMouseFocus() != window) {
         // Off the window: report where the pointer really is, relative to our
         // client area, so positions outside 0..639 x 0..479 stay honest.
@@ -373,32 +408,19 @@ void GetMousePosition(int* x, int* y) {
         SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(window, &wx, &wy);
         if (!(gx == 0 && gy == 0)) {
-            *x = ToScreen(gx - wx);
-            *y = ToScreen(gy - wy);
+            *x = ToScreenX(gx - wx);
+            *y = ToScreenY(gy - wy);
             return;
         }
     }
-    *x = ToScreen(mouseX);
-    *y = ToScreen(mouseY);
+    *x = ToScreenX(mouseX);
+    *y = ToScreenY(mouseY);
 }
 
 // ---- test controls -------------------------------------------------------------------
 
 namespace harness {
 
-void InjectInput(bool on) {
-    injected = on;
-    injButtons = 0;
-    std::memset(injKeys, 0, sizeof injKeys);
-}
-void SetMouse(int x, int y) {
-    injMouseX = x;
-    injMouseY = y;
-}
-void SetMouseButtons(int buttons) { injButtons = buttons; }
-void SetKey(int scanCode, bool down) {
-    if (scanCode >= 0 && scanCode < 256) injKeys[scanCode] = down;
-}
 void SetPacing(bool on) {
     pacing = on;
     nextDeadline = 0;

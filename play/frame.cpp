@@ -13,6 +13,7 @@
 CFrame::CFrame() {
     frameImages[0] = LoadImageAsync("data\\frame1.png");
     frameImages[1] = LoadImageAsync("data\\frame2.png");
+    LoadImageTilesAsync("data\\hint.png", 2, 2, 1, HINT_W, HINT_H, hintImages);
     LoadImageTilesAsync("data\\obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
                         pieceImages);
     LoadImageTilesAsync("data\\shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
@@ -22,6 +23,8 @@ CFrame::CFrame() {
 CFrame::~CFrame() {
     FreeImage(frameImages[0]);
     FreeImage(frameImages[1]);
+    FreeImage(hintImages[0]);
+    FreeImage(hintImages[1]);
     for (int k = 0; k < PIECE_KINDS; ++k) {
         FreeImage(pieceImages[k]);
         FreeImage(shadowImages[k]);
@@ -35,6 +38,12 @@ void CFrame::Draw() const {
 
     const CPlayer* player = globals.player;
     if (player == nullptr) return;
+    // The special move exists only in Standard; once used, its hint fades.
+    if (mode == MODE_STANDARD) {
+        if (!player->specialReady) SetBlend(BlendMode::Alpha, HINT_USED_ALPHA);
+        DrawImage(HINT_X, HINT_Y, hintImages[character], true);
+        SetBlend(BlendMode::None, 255);
+    }
     char text[16];
     std::snprintf(text, sizeof text, "%06d", static_cast<int>(player->bestScore[mode]));
     DrawBitmapText(text, 480, 140);

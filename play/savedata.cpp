@@ -5,6 +5,7 @@
 #include "core/assets.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "core/paths.h"
 #include "play/player.h"
 
 void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE]) {
@@ -31,15 +32,18 @@ void WriteSaveData() {
     unsigned char bytes[SAVE_DATA_SIZE];
     EncodeSaveData(globals.player->bestScore, bytes);
     // A failed write leaves the previous file as it was; the game goes on.
-    WriteFileAtomic(SAVE_DATA_PATH, bytes, sizeof bytes);
+    // The folder is made again in case the player removed it while playing.
+    EnsurePlayerDataFolder();
+    WriteFileAtomic(PlayerDataFile(SAVE_DATA_PATH).c_str(), bytes, sizeof bytes);
 }
 
 bool ReadSaveData() {
-    if (AssetSize(SAVE_DATA_PATH) == -1) return false;
+    const std::string path = PlayerDataFile(SAVE_DATA_PATH);
+    if (AssetSize(path.c_str()) == -1) return false;
     // Never more than the 8 bytes that matter, whatever the file's size; an
     // unreadable or short file leaves zeros.
     unsigned char bytes[SAVE_DATA_SIZE] = {};
-    ReadAssetInto(SAVE_DATA_PATH, bytes, sizeof bytes);
+    ReadAssetInto(path.c_str(), bytes, sizeof bytes);
     if (globals.player != nullptr) DecodeSaveData(bytes, sizeof bytes, globals.player->bestScore);
     return true;
 }

@@ -1,10 +1,11 @@
-// The best score of each mode, kept between runs in save.dat in the working
-// folder: 8 bytes, mode 0 then mode 1, each a little-endian signed 32-bit value.
+// The best score of each mode, kept between runs in save.dat in the player's
+// data folder (PlayerDataFolder()): 8 bytes, mode 0 then mode 1, each a little-endian signed 32-bit value.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+// The file's name inside the player's data folder.
 constexpr const char* SAVE_DATA_PATH = "save.dat";
 constexpr size_t SAVE_DATA_SIZE = 8;
 

@@ -1,19 +1,25 @@
 // korvamoss-server: the ranking server the game registers scores with and
 // reads its two top-ten lists from.
-#include <httplib.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "server/ranking_store.h"
-#include "server/service.h"
+#include "server/http_server.h"
+#include "server/limits.h"
+#include "server/score_store.h"
 
 namespace {
 
@@ -21,24 +27,33 @@ struct Options {
     std::string bind = "127.0.0.1";
     int port = 8417;
     std::string db = "ranking.db";
+    unsigned threads = 0;
+    std::vector<std::string> trustProxies;
+    bool accessLog = true;
 };
 
 const char kUsage[] =
-    "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH]\n"
-    "  --port N         TCP port to listen on (default 8417; 0 picks a free one)\n"
-    "  --bind ADDRESS   address to listen on (default 127.0.0.1)\n"
-    "  --db PATH        SQLite database file, created when missing (default ranking.db)\n"
-    "  --help           show this text\n"
+    "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N]\n"
+    "                        [--trust-proxy ADDRESS]... [--access-log on|off]\n"
+    "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
+    "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
+    "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
+    "  --db postgresql://...  PostgreSQL database shared by several instances\n"
+    "  --threads N            request threads (default: the number of cores, 2 to 8)\n"
+    "  --trust-proxy ADDRESS  a reverse proxy whose X-Real-IP header names the client\n"
+    "                         (its own connections are not capped per address)\n"
+    "  --access-log on|off    one line per request on standard output (default on)\n"
+    "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
-bool ParsePort(const std::string& text, int& port) {
+bool ParseNumber(const std::string& text, int maxValue, int& out) {
     if (text.empty() || text.size() > 5) return false;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
     }
     int value = std::atoi(text.c_str());
-    if (value > 65535) return false;
-    port = value;
+    if (value > maxValue) return false;
+    out = value;
     return true;
 }
 
@@ -59,7 +74,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             value = arg.substr(equals + 1);
             hasValue = true;
         }
-        if (name != "--port" && name != "--bind" && name != "--db") {
+        if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
+            name != "--trust-proxy" && name != "--access-log") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -71,20 +87,92 @@ int ParseArguments(int argc, char** argv, Options& options) {
             value = argv[++i];
         }
         if (name == "--port") {
-            if (!ParsePort(value, options.port)) {
+            if (!ParseNumber(value, 65535, options.port)) {
                 std::fprintf(stderr, "korvamoss-server: bad port '%s'\n", value.c_str());
                 return 2;
             }
+        } else if (name == "--threads") {
+            int threads = 0;
+            if (!ParseNumber(value, 64, threads) || threads < 1) {
+                std::fprintf(stderr, "korvamoss-server: bad thread count '%s'\n", value.c_str());
+                return 2;
+            }
+            options.threads = unsigned(threads);
         } else if (value.empty()) {
             std::fprintf(stderr, "korvamoss-server: %s must not be empty\n", name.c_str());
             return 2;
         } else if (name == "--bind") {
             options.bind = value;
+        } else if (name == "--trust-proxy") {
+            std::string key = ClientKeyFromText(value);
+            if (key.empty()) {
+                std::fprintf(stderr, "korvamoss-server: --trust-proxy needs an IP address, not '%s'\n", value.c_str());
+                return 2;
+            }
+            options.trustProxies.push_back(key);
+        } else if (name == "--access-log") {
+            if (value != "on" && value != "off") {
+                std::fprintf(stderr, "korvamoss-server: --access-log is on or off\n");
+                return 2;
+            }
+            options.accessLog = value == "on";
         } else {
             options.db = value;
         }
     }
     return 0;
+}
+
+// The database location fit for a log: a PostgreSQL URI loses its password
+// and its query (which may carry one too).
+std::string Redacted(const std::string& location) {
+    if (!IsPostgresLocation(location)) return location;
+    size_t scheme = location.find("://") + 3;
+    std::string rest = location.substr(scheme);
+    rest = rest.substr(0, rest.find('?'));
+    size_t at = rest.find('@');
+    if (at != std::string::npos) {
+        size_t colon = rest.find(':');
+        if (colon != std::string::npos && colon < at) rest = rest.substr(0, colon) + ":***" + rest.substr(at);
+    }
+    return location.substr(0, scheme) + rest;
+}
+
+// A listening socket on address:port; port 0 takes a free one and reports it.
+int Listen(const std::string& address, int& port, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    int rc = getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0) {
+        error = gai_strerror(rc);
+        return -1;
+    }
+    int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    // SO_REUSEADDR only: a restart may reuse a port in TIME_WAIT, but no
+    // second server can take a port that is listened on (no SO_REUSEPORT).
+    int yes = 1;
+    bool ok = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+              bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0;
+    if (ok) {
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        ok = getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
+        if (ok) {
+            port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                               : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        }
+    }
+    if (!ok) {
+        error = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    return fd;
 }
 
 }  // namespace
@@ -95,8 +183,20 @@ int main(int argc, char** argv) {
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
 
-    // A client that hangs up mid-answer must not take the server down.
+    // A client that hangs up mid-answer must not take the server down, and
+    // neither must a file-size limit: a write past it fails like a full
+    // disk and is answered 503.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    // One access-log line per write, so the journal gets whole lines.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // Every open connection is a descriptor; take what the system allows.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     // The stop signals are taken by sigwait on this thread only; every thread
     // started from here on inherits the blocked mask.
@@ -104,63 +204,41 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGUSR1);  // the listener ended on its own
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    CRankingStore store;
-    if (!store.Open(options.db)) {
-        std::fprintf(stderr, "korvamoss-server: cannot open database '%s': %s\n", options.db.c_str(),
-                     store.LastError().c_str());
+    std::string error;
+    std::unique_ptr<CScoreStore> store = OpenScoreStore(options.db, error);
+    if (!store) {
+        std::fprintf(stderr, "korvamoss-server: cannot open database '%s': %s\n", Redacted(options.db).c_str(),
+                     error.c_str());
         return 1;
     }
 
-    httplib::Server server;
-    // The library's default also sets SO_REUSEPORT, which would let a second
-    // server start on a port that is taken and quietly share its requests.
-    server.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // Headers and body go out in separate writes; without this the body
-    // waits on the peer's delayed acknowledgement (about 40 ms each answer).
-    server.set_tcp_nodelay(true);
-    InstallRankingRoutes(server, store);
     int port = options.port;
-    bool bound;
-    if (port == 0) {
-        port = server.bind_to_any_port(options.bind);
-        bound = port > 0;
-    } else {
-        bound = server.bind_to_port(options.bind, port);
-    }
-    if (!bound) {
-        std::fprintf(stderr, "korvamoss-server: cannot listen on %s:%d\n", options.bind.c_str(), options.port);
+    int listenFd = Listen(options.bind, port, error);
+    if (listenFd < 0) {
+        std::fprintf(stderr, "korvamoss-server: cannot listen on %s:%d: %s\n", options.bind.c_str(), options.port,
+                     error.c_str());
         return 1;
     }
-    std::printf("korvamoss-server: listening on http://%s:%d (database %s)\n", options.bind.c_str(), port,
-                options.db.c_str());
-    std::fflush(stdout);
 
-    pthread_t mainThread = pthread_self();
-    bool listenFailed = false;
-    std::thread listener([&] {
-        if (!server.listen_after_bind()) listenFailed = true;
-        pthread_kill(mainThread, SIGUSR1);
-    });
+    HttpLimits limits;
+    unsigned cores = std::thread::hardware_concurrency();
+    limits.threads = options.threads != 0 ? options.threads : (cores < 2 ? 2 : cores > 8 ? 8 : cores);
+    CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
+    if (!server.Start(listenFd, error)) {
+        std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
+        return 1;
+    }
+    bool v6 = options.bind.find(':') != std::string::npos;
+    std::printf("korvamoss-server: listening on http://%s%s%s:%d (database %s)\n", v6 ? "[" : "",
+                options.bind.c_str(), v6 ? "]" : "", port, Redacted(options.db).c_str());
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {
     }
-    // stop() closes the listening socket; the workers finish the requests they
-    // hold before listen_after_bind returns, and only then is the database
-    // closed.
-    server.stop();
-    listener.join();
-    store.Close();
-
-    if (received == SIGUSR1 && listenFailed) {
-        std::fprintf(stderr, "korvamoss-server: listener failed\n");
-        return 1;
-    }
+    // Requests under way are finished before the database is closed.
+    server.Shutdown();
+    store.reset();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/ranking_store.h"
+#include "server/score_store.h"
 
 // Ten lines "rank,name,score,character" joined by line feeds (no final one).
 // Places without a score are the bare rank, so the answer always has ten

@@ -48,6 +48,9 @@ const char kSelectTop[] =
 
 const char kCountScores[] = "SELECT count(*) FROM scores";
 
+const char kFindScore[] =
+    "SELECT 1 FROM scores WHERE name = ?1 AND mode = ?2 AND score = ?3 AND frame_count = ?4";
+
 // Resets a statement when the scope ends, whatever path leaves it.
 struct StatementUse {
     sqlite3_stmt* statement;
@@ -117,7 +120,7 @@ bool CRankingStore::Open(const std::string& path) {
     if (!wal) Fail("cannot switch the database to WAL");
     ok = ok && Exec("PRAGMA synchronous = FULL") && Exec("PRAGMA foreign_keys = ON") && Exec(kSchema);
     ok = ok && Prepare(kInsertScore, &insertScore) && Prepare(kRaiseBest, &raiseBest) &&
-         Prepare(kSelectTop, &selectTop) && Prepare(kCountScores, &countScores);
+         Prepare(kSelectTop, &selectTop) && Prepare(kCountScores, &countScores) && Prepare(kFindScore, &findScore);
     if (!ok) CloseLocked();
     return ok;
 }
@@ -128,7 +131,7 @@ void CRankingStore::Close() {
 }
 
 void CRankingStore::CloseLocked() {
-    for (sqlite3_stmt** statement : {&insertScore, &raiseBest, &selectTop, &countScores}) {
+    for (sqlite3_stmt** statement : {&insertScore, &raiseBest, &selectTop, &countScores, &findScore}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -219,4 +222,25 @@ int64_t CRankingStore::Count() {
     StatementUse use{countScores};
     if (sqlite3_step(countScores) != SQLITE_ROW) return -1;
     return sqlite3_column_int64(countScores, 0);
+}
+
+bool CRankingStore::Contains(const ScoreRecord& record) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (db == nullptr) return false;
+    StatementUse use{findScore};
+    return sqlite3_bind_text(findScore, 1, record.name, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+           sqlite3_bind_int(findScore, 2, record.mode) == SQLITE_OK &&
+           sqlite3_bind_int(findScore, 3, record.score) == SQLITE_OK &&
+           sqlite3_bind_int64(findScore, 4, record.frameCount) == SQLITE_OK &&
+           sqlite3_step(findScore) == SQLITE_ROW;
+}
+
+bool CRankingStore::Healthy() {
+    std::lock_guard<std::mutex> guard(lock);
+    return db != nullptr;
+}
+
+std::string CRankingStore::LastError() {
+    std::lock_guard<std::mutex> guard(lock);
+    return lastError;
 }

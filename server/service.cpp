@@ -1,32 +1,60 @@
 #include "server/service.h"
 
-#include <httplib.h>
-
 #include <cstdio>
-#include <string_view>
 
 #include "server/pages.h"
-#include "server/ranking_store.h"
+#include "server/score_store.h"
 #include "server/record.h"
 
 namespace {
 
-const char kTextPlain[] = "text/plain; charset=utf-8";
+// The only route that could take a body later is one listed here with a
+// non-zero maxBody and its method bit; the dispatcher enforces both.
+const Route kRoutes[] = {
+    {"/product/qz41/ranking.cgi", RouteId::Ranking, kGet | kHead, 0, "ranking"},
+    {"/product/qz41/register.cgi", RouteId::Register, kGet | kHead, 0, "register"},
+    {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page"},
+    {"/healthz", RouteId::Health, kGet | kHead, 0, "healthz"},
+    {"/metrics", RouteId::Metrics, kGet | kHead, 0, "metrics"},
+};
 
-void Refuse(httplib::Response& res, int status, const std::string& why) {
-    res.status = status;
-    res.set_content(why + "\n", kTextPlain);
+HttpReply Unavailable(const char* what, CScoreStore& store) {
+    std::fprintf(stderr, "korvamoss-server: %s: %s\n", what, store.LastError().c_str());
+    HttpReply reply = PlainReply(503, "try again later");
+    reply.headers.emplace_back("Retry-After", "5");
+    return reply;
 }
 
-// The raw value of a query parameter that must appear exactly once. The
-// query is read from the request line as sent: the library's own parsing
-// folds repeated pairs together and cuts values at a second "=", which
-// would let malformed queries through.
-bool SingleParam(const httplib::Request& req, std::string_view key, std::string& value) {
-    std::string_view target = req.target;
-    size_t question = target.find('?');
-    if (question == std::string_view::npos) return false;
-    std::string_view query = target.substr(question + 1);
+}  // namespace
+
+const Route* FindRoute(std::string_view path) {
+    for (const Route& route : kRoutes) {
+        if (path == route.path) return &route;
+    }
+    return nullptr;
+}
+
+const char* RouteLabel(RouteId id) {
+    for (const Route& route : kRoutes) {
+        if (route.id == id) return route.label;
+    }
+    return "other";
+}
+
+unsigned MethodBitFor(std::string_view method) {
+    if (method == "GET") return kGet;
+    if (method == "HEAD") return kHead;
+    return 0;
+}
+
+HttpReply PlainReply(int status, const std::string& text) {
+    HttpReply reply;
+    reply.status = status;
+    reply.body = text + "\n";
+    return reply;
+}
+
+bool SingleParam(std::string_view query, std::string_view key, std::string& value) {
     size_t fragment = query.find('#');
     if (fragment != std::string_view::npos) query = query.substr(0, fragment);
     int found = 0;
@@ -44,59 +72,52 @@ bool SingleParam(const httplib::Request& req, std::string_view key, std::string&
     return found == 1;
 }
 
-}  // namespace
+HttpReply HandleRanking(std::string_view query, CScoreStore& store) {
+    std::string mode;
+    if (!SingleParam(query, "mode", mode) || (mode != "0" && mode != "1")) {
+        return PlainReply(400, "mode must be 0 or 1");
+    }
+    RankingList list;
+    if (!store.Top(mode[0] - '0', list)) return Unavailable("ranking", store);
+    HttpReply reply;
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    reply.body = FormatRankingAnswer(list);
+    return reply;
+}
 
-void InstallRankingRoutes(httplib::Server& server, CRankingStore& store) {
-    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::function<bool()>& admit) {
+    std::string data;
+    if (!SingleParam(query, "data", data)) return PlainReply(400, "data is required once");
+    ScoreRecord record;
+    RecordError error = DecodeScoreRecord(data, record);
+    if (error != RecordError::None) return PlainReply(400, DescribeRecordError(error));
+    if (!admit()) {
+        HttpReply reply = PlainReply(429, "too many registrations");
+        reply.headers.emplace_back("Retry-After", "1");
+        return reply;
+    }
+    if (store.Register(record) == StoreResult::Failed) return Unavailable("register", store);
+    HttpReply reply;
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    reply.body = "ok";
+    return reply;
+}
 
-    server.Get("/product/qz41/ranking.cgi", [&store](const httplib::Request& req, httplib::Response& res) {
-        std::string mode;
-        if (!SingleParam(req, "mode", mode) || (mode != "0" && mode != "1")) {
-            Refuse(res, 400, "mode must be 0 or 1");
-            return;
-        }
-        RankingList list;
-        if (!store.Top(mode[0] - '0', list)) {
-            std::fprintf(stderr, "korvamoss-server: ranking: %s\n", store.LastError().c_str());
-            Refuse(res, 500, "ranking unavailable");
-            return;
-        }
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(FormatRankingAnswer(list), kTextPlain);
-    });
+HttpReply HandleProductPage(CScoreStore& store) {
+    RankingList lists[kModeCount];
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        if (!store.Top(mode, lists[mode])) return Unavailable("page", store);
+    }
+    HttpReply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.headers.emplace_back("Content-Security-Policy", kProductPageCsp);
+    reply.headers.emplace_back("Cache-Control", "no-cache");
+    reply.body = RenderProductPage(lists);
+    return reply;
+}
 
-    server.Get("/product/qz41/register.cgi", [&store](const httplib::Request& req, httplib::Response& res) {
-        std::string data;
-        if (!SingleParam(req, "data", data)) {
-            Refuse(res, 400, "data is required once");
-            return;
-        }
-        ScoreRecord record;
-        RecordError error = DecodeScoreRecord(data, record);
-        if (error != RecordError::None) {
-            Refuse(res, 400, DescribeRecordError(error));
-            return;
-        }
-        if (store.Register(record) == StoreResult::Failed) {
-            std::fprintf(stderr, "korvamoss-server: register: %s\n", store.LastError().c_str());
-            Refuse(res, 500, "not stored");
-            return;
-        }
-        res.set_header("Cache-Control", "no-store");
-        res.set_content("ok", kTextPlain);
-    });
-
-    server.Get("/product/qz41/", [&store](const httplib::Request&, httplib::Response& res) {
-        RankingList lists[kModeCount];
-        for (int mode = 0; mode < kModeCount; ++mode) {
-            if (!store.Top(mode, lists[mode])) {
-                std::fprintf(stderr, "korvamoss-server: page: %s\n", store.LastError().c_str());
-                Refuse(res, 500, "ranking unavailable");
-                return;
-            }
-        }
-        res.set_header("Content-Security-Policy", kProductPageCsp);
-        res.set_header("Cache-Control", "no-cache");
-        res.set_content(RenderProductPage(lists), "text/html; charset=utf-8");
-    });
+HttpReply HandleHealth(CScoreStore& store) {
+    HttpReply reply = store.Healthy() ? PlainReply(200, "ok") : PlainReply(503, "database unavailable");
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    return reply;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/paths.h"
 #include "net/credential_file.h"
 #include "net/launcher_file.h"
 #include "platform/files.h"
@@ -18,13 +19,16 @@ namespace {
 const char kUsage[] =
     "usage: korva-settings [options]\n"
     "\n"
-    "Writes the launcher's files for KORVAMOSS into the game's working folder:\n"
+    "Writes the launcher's files for KORVAMOSS into the player's data folder:\n"
     "  vkp17.cfg   music and effect volumes, the Twitter link request and verifier\n"
     "  oauth.cfg   the pending Twitter link (request token and its secret), only\n"
     "              when --request-token is given\n"
     "\n"
     "options:\n"
-    "  --dir FOLDER                  where to write (default: the current folder)\n"
+    "  --dir FOLDER                  where to write (default: the current folder when\n"
+    "                                it holds the game's data/, else the installed\n"
+    "                                game's $XDG_DATA_HOME/korvamoss, which is\n"
+    "                                ~/.local/share/korvamoss by default)\n"
     "  --music N                     music volume in percent, 0-255 (default 100;\n"
     "                                the game takes values over 100 as 100)\n"
     "  --effects N                   sound-effect volume in percent, 0-255 (default 100)\n"
@@ -35,6 +39,15 @@ const char kUsage[] =
     "  --request-token TEXT          request token of the pending link\n"
     "  --request-token-secret TEXT   its secret\n"
     "  --help                        this text\n"
+    "\n"
+    "A value of - for --verifier, --request-token or --request-token-secret is read\n"
+    "as one line from standard input, so that it stays out of the process list and\n"
+    "the shell's history; several such values take one line each, in the order the\n"
+    "options are given. For example:\n"
+    "  printf '%s\\n%s\\n' \"$VERIFIER\" \"$SECRET\" | korva-settings --verifier - \\\n"
+    "      --request-token TOKEN --request-token-secret -\n"
+    "\n"
+    "Both files are written readable by their owner only (mode 0600).\n"
     "\n"
     "With a link request and a pending oauth.cfg, the next start of the game trades\n"
     "the request token for the access token (TwitterApiServer, TwitterConsumerKey and\n"
@@ -51,6 +64,22 @@ bool ParseByte(const char* text, int* value) {
     return true;
 }
 
+// One line of standard input, without its line end. False at the end of the
+// input before any character, or on a line too long to be one of our values.
+bool ReadLine(std::string* line) {
+    line->clear();
+    int c;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line->size() > 4096) return false;
+        line->push_back(char(c));
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return any;
+}
+
 int Usage(const char* problem) {
     std::fprintf(stderr, "korva-settings: %s\nTry korva-settings --help.\n", problem);
     return 2;
@@ -59,7 +88,7 @@ int Usage(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir = ".";
+    std::string dir;
     int music = 100, effects = 100, linkRequested = -1;
     std::string verifier, requestToken, requestTokenSecret;
     bool haveToken = false, haveSecret = false;
@@ -72,6 +101,13 @@ int main(int argc, char** argv) {
         }
         if (i + 1 >= argc) return Usage(("missing value after " + option).c_str());
         const char* value = argv[++i];
+        std::string fromInput;
+        const bool secretOption =
+            option == "--verifier" || option == "--request-token" || option == "--request-token-secret";
+        if (secretOption && std::strcmp(value, "-") == 0) {
+            if (!ReadLine(&fromInput)) return Usage(("no line on standard input for " + option).c_str());
+            value = fromInput.c_str();
+        }
         if (option == "--dir") {
             dir = value;
         } else if (option == "--music") {
@@ -103,10 +139,21 @@ int main(int argc, char** argv) {
         }
     }
     if (linkRequested < 0) linkRequested = verifier.empty() ? 0 : 1;
+    if (dir.empty()) {
+        // The folder the game itself reads, made private: oauth.cfg goes there.
+        const GamePaths paths = ResolveGamePaths(ReadPathEnvironment());
+        dir = paths.dataFolder;
+        if (dir.empty()) return Usage("no home folder to write to; give --dir");
+        if (paths.installed && !MakePrivateFolder(dir)) {
+            std::fprintf(stderr, "korva-settings: cannot create %s\n", dir.c_str());
+            return 1;
+        }
+    }
 
     const auto settingsFile = BuildLauncherSettingsFile(music, effects, linkRequested, verifier);
     const std::string settingsPath = dir + "/vkp17.cfg";
-    if (!WriteFileAtomic(settingsPath.c_str(), settingsFile.data(), settingsFile.size(), 0644)) {
+    // It carries the verifier: the owner's alone, as oauth.cfg is.
+    if (!WriteFileAtomic(settingsPath.c_str(), settingsFile.data(), settingsFile.size(), 0600)) {
         std::fprintf(stderr, "korva-settings: cannot write %s\n", settingsPath.c_str());
         return 1;
     }

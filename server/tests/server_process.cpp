@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -33,40 +36,57 @@ int WaitWithTimeout(pid_t pid, int timeoutMs) {
 
 }  // namespace
 
-CServerProcess::~CServerProcess() {
-    if (pid > 0) Stop();
+CServerProcess::CServerProcess() {
+    char pattern[] = "/tmp/korva-server-log-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    logPath = pattern;
 }
 
-bool CServerProcess::Start(const std::string& dbPath) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+CServerProcess::~CServerProcess() {
+    if (pid > 0) Stop();
+    unlink(logPath.c_str());
+}
+
+bool CServerProcess::Start(const std::string& database, const std::vector<std::string>& extraArgs) {
+    int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    std::vector<std::string> argv = {KORVA_SERVER_BINARY, "--port", "0", "--bind", "127.0.0.1", "--db", database};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        execl(KORVA_SERVER_BINARY, KORVA_SERVER_BINARY, "--port", "0", "--bind", "127.0.0.1", "--db",
-              dbPath.c_str(), static_cast<char*>(nullptr));
+        dup2(out, STDOUT_FILENO);
+        if (fileSizeLimit > 0) {
+            rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
         _exit(127);
     }
-    close(fds[1]);
-    outFd = fds[0];
+    close(out);
 
     // The first line names the port: "... listening on http://127.0.0.1:PORT ...".
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{outFd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char chunk[256];
-        ssize_t n = read(outFd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        line.append(chunk, size_t(n));
-    }
     const char marker[] = "http://127.0.0.1:";
-    size_t at = line.find(marker);
-    if (at == std::string::npos) return false;
-    port = std::atoi(line.c_str() + at + sizeof marker - 1);
-    return port > 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string log = Log();
+        size_t at = log.find(marker);
+        if (at != std::string::npos && log.find('\n', at) != std::string::npos) {
+            port = std::atoi(log.c_str() + at + sizeof marker - 1);
+            return port > 0;
+        }
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 int CServerProcess::Stop() {
@@ -74,9 +94,31 @@ int CServerProcess::Stop() {
     kill(pid, SIGTERM);
     int status = WaitWithTimeout(pid, 10000);
     pid = -1;
-    if (outFd >= 0) close(outFd);
-    outFd = -1;
     return status;
+}
+
+void CServerProcess::Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+std::string CServerProcess::Log() const {
+    std::ifstream in(logPath, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+long CServerProcess::ResidentKiB() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
 }
 
 int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -123,4 +165,16 @@ bool PortAnswers(int port) {
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
     return ok;
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char chunk[512];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
 }

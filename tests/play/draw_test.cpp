@@ -26,6 +26,7 @@ constexpr uint32_t kBack = 0xFF306090;  // board background (48, 96, 144)
 constexpr uint32_t kTransparent = 0x00000000;
 constexpr uint32_t kGrey = 0x202020;
 constexpr uint32_t kBanner = 0xFFC08040;
+constexpr uint32_t kHint[2] = {0xFFE0C020, 0xFF20C0E0};  // the special move's hint, by character
 
 // Piece tile k: an opaque colour far from the background; tile 0 (empty) is
 // see-through.
@@ -108,6 +109,7 @@ protected:
         test::WritePng(d + "frame1.png", 8, 8, 0xFF11AA22);
         test::WritePng(d + "frame2.png", 8, 8, 0xFF22BB33);
         test::WritePng(d + "ready.png", 100, 40, kBanner);
+        test::WriteTilesPng(d + "hint.png", HINT_W, HINT_H, {kHint[0], kHint[1]});
         std::vector<uint32_t> glyphs;
         for (int i = 0; i < 96; ++i) glyphs.push_back(GlyphColour(i));
         test::WriteTilesPng(d + "ascii.png", 24, 24, glyphs, 16);
@@ -514,5 +516,25 @@ TEST_F(PlayDrawTest, TimeBarShowsSecondsLeftAndTurnsRedForTheLastTen) {
         }
         // The plate behind the seconds is red only in the closing stretch.
         EXPECT_EQ(Pixel(x - 2, TIME_SECONDS_Y + 12) == 0xC8281Eu, c.red);
+    }
+}
+
+TEST_F(PlayDrawTest, SpecialMoveHintOnlyInStandardAndDimmedOnceUsed) {
+    struct Case {
+        int mode, character;
+        bool ready;
+        int alpha;  // 0: not drawn
+    };
+    for (const Case& c : {Case{MODE_STANDARD, 0, true, 255}, Case{MODE_STANDARD, 1, true, 255},
+                          Case{MODE_STANDARD, 1, false, HINT_USED_ALPHA}, Case{MODE_RESPECT, 0, true, 0},
+                          Case{MODE_RESPECT, 1, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.character << " " << c.ready);
+        globals.mode = c.mode;
+        globals.character = c.character;
+        player().specialReady = c.ready;
+        DrawScene();
+        const uint32_t at = Pixel(HINT_X + HINT_W / 2, HINT_Y + HINT_H / 2);
+        // The stand-in frame picture is 8 x 8, so black lies under the hint.
+        EXPECT_TRUE(NearBlend(at, kHint[c.character], 0, c.alpha)) << std::hex << at;
     }
 }

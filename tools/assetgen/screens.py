@@ -391,7 +391,7 @@ def story(assets):
     over(frame, characters.pellar(146), (84, 152))
     place(img, frame, 414, 52)
     caption(img, 513, 366, "Ivo and Pellar", size=13)
-    caption(img, 320, 430, "Right click: back to the menu", color=(120, 84, 48))
+    caption(img, 320, 430, "Right click: back to the title", color=(120, 84, 48))
     return img.convert("RGB")
 
 
@@ -444,7 +444,7 @@ def start_page(assets):
             "and firefly lanterns; Respect has only the seven plain kinds, never refills, "
             "and pays the time left when the board is cleared.")
     body_text(img, 70, 352, text, 500, size=13, leading=19)
-    caption(img, 320, 436, "Left click to choose  -  right click: back to the menu",
+    caption(img, 320, 436, "Left click to choose  -  right click: back to the title",
             color=(120, 84, 48))
     return img.convert("RGB")
 
@@ -455,7 +455,7 @@ def _rule_page(n, title_text):
     draw_text(img, (44, 26), "RULES %d/5" % n, SANS_B, 13, (150, 100, 50))
     heading(img, 44, 44, title_text, size=24)
     page_dots(img, 5, n - 1, 320, 393)
-    hint(img, 320, 440, "Right click: back to the menu", size=12)
+    hint(img, 320, 440, "Right click: back to the title", size=12)
     if n > 1:
         arrow_plate(img, layout.BACK_ARROW, -1)
     if n < 5:
@@ -580,9 +580,10 @@ def rules(assets):
     place(img, d.result(), 54, 210)
     note(img, 54, 298, "The last two pieces: the board is clear!", 150)
     body_text(img, 236, 206,
-              "Clear the whole board and the game ends at once: every frame left on the "
-              "clock (60 a second) is added to your score.\n"
-              "Plan ahead: it takes two of a kind, so the last piece of a kind can never go.",
+              "Clear the whole board and the game ends at once: every second left on the "
+              "clock adds 60 points to your score.\n"
+              "Plan ahead: it takes two of a kind, so the last piece of a kind can never go. "
+              "When no pair is left, the game ends there with your score.",
               356, size=14, leading=20)
     pages.append(img)
 
@@ -663,7 +664,7 @@ def ranking(n):
         dd = ImageDraw.Draw(img)
         dd.ellipse([76, cy - 6, 88, cy + 6], fill=rgba(col), outline=(60, 40, 20, 255))
     page_dots(img, 2, n, 320, 393)
-    hint(img, 320, 440, "Right click: back to the menu", size=12)
+    hint(img, 320, 440, "Right click: back to the title", size=12)
     if n > 0:
         arrow_plate(img, layout.BACK_ARROW, -1)
     if n < 1:

@@ -1,0 +1,21 @@
+// Every game recorded from its deal to its end, at the level of the frame
+// loop, and the playback of a recorded game (--replay FILE). UpdateScene calls
+// the two hooks around its scene dispatch.
+#pragma once
+
+#include <string>
+
+// After the input is sampled, before the scene runs: notes what the rules will
+// read this frame (or, during playback, puts the recorded presses in place).
+void RecordBeforeUpdate();
+// After the scene ran, before the frame is counted: starts and ends games.
+void RecordAfterUpdate();
+
+// Loads a replay to be played back once the title is reached; the window's
+// own mouse and keys are then ignored, and the process ends a few seconds
+// after the game-over screen appears. False (with a reason) for a file that
+// is missing or not a replay.
+bool LoadPlayback(const std::string& path, std::string& why);
+bool PlaybackActive();
+// Drops a loaded playback and gives input back to the window (tests).
+void StopPlayback();

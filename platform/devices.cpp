@@ -1,0 +1,440 @@
+// Keys, mouse buttons and game pads as the frames see them.
+//
+// Events come in whenever the window system delivers them; the game looks once
+// per frame (SampleDevices). A button pressed and released between two looks
+// must still count, or a touchpad tap or a quick key stroke is lost: so every
+// button keeps a latch, and a press seen since the last look shows as held in
+// this frame and as released in the next one.
+//
+// What is already held when the window opens never arrives as an event: the
+// window system told the window that was active at the time. It is read from
+// the physical state at start, and watched there until it is let go.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+struct Latch {
+    bool held = false;      // as the last event left it
+    bool pressed = false;   // went down since the last sample
+    bool released = false;  // went up since the last sample
+    bool now = false;       // what this frame sees
+};
+
+void LatchDown(Latch& l) {
+    if (l.held) return;  // key repeat, or a second report of the same press
+    l.held = true;
+    l.pressed = true;
+}
+
+void LatchUp(Latch& l) {
+    if (!l.held) return;
+    l.held = false;
+    l.released = true;
+}
+
+void LatchSample(Latch& l) {
+    if (l.now && l.released) {
+        // Held last frame and let go since: this frame shows the release. A
+        // press that followed it stays latched for the next frame, so a
+        // quick double tap still gives two presses.
+        l.now = false;
+    } else {
+        l.now = l.held || l.pressed;
+        l.pressed = false;
+    }
+    l.released = false;
+}
+
+constexpr int kKeys = 256;   // DirectInput scan codes
+constexpr int kButtons = 3;  // left, right, middle
+constexpr int kMaxPads = 4;
+
+Latch keys[kKeys];
+Latch buttons[kButtons];
+Latch padButtons[PAD_BUTTONS];
+
+// The keys the game knows, by DirectInput scan code, with the SDL scan code
+// events carry and the X key symbol the start-up state is read by.
+struct KeyName {
+    int dik;
+    SDL_Scancode sdl;
+    unsigned long keysym;
+};
+constexpr KeyName kKeyNames[] = {
+    {1, SDL_SCANCODE_ESCAPE, 0xff1b}, {2, SDL_SCANCODE_1, '1'}, {3, SDL_SCANCODE_2, '2'},
+    {4, SDL_SCANCODE_3, '3'}, {5, SDL_SCANCODE_4, '4'}, {6, SDL_SCANCODE_5, '5'},
+    {7, SDL_SCANCODE_6, '6'}, {8, SDL_SCANCODE_7, '7'}, {9, SDL_SCANCODE_8, '8'},
+    {10, SDL_SCANCODE_9, '9'}, {11, SDL_SCANCODE_0, '0'}, {14, SDL_SCANCODE_BACKSPACE, 0xff08},
+    {16, SDL_SCANCODE_Q, 'q'}, {17, SDL_SCANCODE_W, 'w'}, {18, SDL_SCANCODE_E, 'e'},
+    {19, SDL_SCANCODE_R, 'r'}, {20, SDL_SCANCODE_T, 't'}, {21, SDL_SCANCODE_Y, 'y'},
+    {22, SDL_SCANCODE_U, 'u'}, {23, SDL_SCANCODE_I, 'i'}, {24, SDL_SCANCODE_O, 'o'},
+    {25, SDL_SCANCODE_P, 'p'}, {28, SDL_SCANCODE_RETURN, 0xff0d}, {30, SDL_SCANCODE_A, 'a'},
+    {31, SDL_SCANCODE_S, 's'}, {32, SDL_SCANCODE_D, 'd'}, {33, SDL_SCANCODE_F, 'f'},
+    {34, SDL_SCANCODE_G, 'g'}, {35, SDL_SCANCODE_H, 'h'}, {36, SDL_SCANCODE_J, 'j'},
+    {37, SDL_SCANCODE_K, 'k'}, {38, SDL_SCANCODE_L, 'l'}, {44, SDL_SCANCODE_Z, 'z'},
+    {45, SDL_SCANCODE_X, 'x'}, {46, SDL_SCANCODE_C, 'c'}, {47, SDL_SCANCODE_V, 'v'},
+    {48, SDL_SCANCODE_B, 'b'}, {49, SDL_SCANCODE_N, 'n'}, {50, SDL_SCANCODE_M, 'm'},
+    {57, SDL_SCANCODE_SPACE, ' '}, {156, SDL_SCANCODE_KP_ENTER, 0xff8d},
+    {200, SDL_SCANCODE_UP, 0xff52}, {203, SDL_SCANCODE_LEFT, 0xff51},
+    {205, SDL_SCANCODE_RIGHT, 0xff53}, {208, SDL_SCANCODE_DOWN, 0xff54},
+};
+
+int DikOf(SDL_Scancode sc) {
+    for (const KeyName& k : kKeyNames)
+        if (k.sdl == sc) return k.dik;
+    return -1;
+}
+
+int MouseIndexOf(Uint8 sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
+}
+
+int PadIndexOf(Uint8 sdlButton) {
+    switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_A: return PAD_A;
+    case SDL_CONTROLLER_BUTTON_B: return PAD_B;
+    case SDL_CONTROLLER_BUTTON_X: return PAD_X;
+    case SDL_CONTROLLER_BUTTON_Y: return PAD_Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PAD_BACK;
+    case SDL_CONTROLLER_BUTTON_START: return PAD_START;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PAD_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PAD_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PAD_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PAD_RIGHT;
+    default: return -1;
+    }
+}
+
+// ---- pads ------------------------------------------------------------------
+
+bool padsReady = false;
+SDL_GameController* pads[kMaxPads] = {};
+// The left stick as four directions: past kStickOn it counts, and it keeps
+// counting until it comes back under kStickOff, so a stick resting near the
+// line does not flicker.
+constexpr int kStickOn = 16000;
+constexpr int kStickOff = 10000;
+bool stickHeld[kMaxPads][4] = {};
+
+void OpenPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    for (SDL_GameController* p : pads)
+        if (p && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id) return;
+    for (int i = 0; i < kMaxPads; ++i) {
+        if (pads[i]) continue;
+        pads[i] = SDL_GameControllerOpen(deviceIndex);
+        std::memset(stickHeld[i], 0, sizeof stickHeld[i]);
+        return;
+    }
+}
+
+void ClosePad(SDL_JoystickID id) {
+    for (SDL_GameController*& p : pads) {
+        if (p && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id) {
+            SDL_GameControllerClose(p);
+            p = nullptr;
+        }
+    }
+}
+
+bool StickPast(int value, bool wasHeld) { return wasHeld ? value > kStickOff : value > kStickOn; }
+
+// Pads are read by their state each frame (a pad held at start is simply
+// held); their button events only add the presses too short to be seen so.
+void SamplePads() {
+    bool held[PAD_BUTTONS] = {};
+    for (int i = 0; i < kMaxPads; ++i) {
+        SDL_GameController* p = pads[i];
+        if (!p) continue;
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+            int index = PadIndexOf(Uint8(b));
+            if (index >= 0 && SDL_GameControllerGetButton(p, SDL_GameControllerButton(b))) held[index] = true;
+        }
+        const int x = SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTX);
+        const int y = SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTY);
+        const int along[4] = {-y, y, -x, x};  // up, down, left, right
+        const int direction[4] = {PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT};
+        for (int d = 0; d < 4; ++d) {
+            stickHeld[i][d] = StickPast(along[d], stickHeld[i][d]);
+            if (stickHeld[i][d]) held[direction[d]] = true;
+        }
+    }
+    for (int b = 0; b < PAD_BUTTONS; ++b) {
+        if (held[b]) LatchDown(padButtons[b]);
+        else LatchUp(padButtons[b]);
+    }
+}
+
+// ---- what is held at start -----------------------------------------------------
+
+// Keys and buttons found held when the window opened, still waiting to be let
+// go. The window system sends no event for their release when the press
+// belonged to another window, so they are watched in its own state.
+bool startKeys[kKeys] = {};
+int startButtons = 0;  // bits as GetMouseButtons gives them
+bool watchingStart = false;
+
+using QueryKeymapFn = int (*)(void*, char*);
+using KeysymToKeycodeFn = unsigned char (*)(void*, unsigned long);
+using OpenDisplayFn = void* (*)(const char*);
+using CloseDisplayFn = int (*)(void*);
+QueryKeymapFn queryKeymap = nullptr;
+KeysymToKeycodeFn keysymToKeycode = nullptr;
+CloseDisplayFn closeDisplay = nullptr;
+void* xLibrary = nullptr;
+void* xDisplay = nullptr;  // a connection of our own: SDL keeps its one to itself
+
+bool XKeyHeld(const char keymap[32], unsigned long keysym) {
+    unsigned code = keysymToKeycode(xDisplay, keysym);
+    return code != 0 && (keymap[code / 8] >> (code % 8)) & 1;
+}
+
+// The keyboard's state is the server's, whoever asks: a connection of our
+// own reads it. SDL has libX11 loaded already; reach it without linking it.
+void FindX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    xLibrary = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xLibrary) return;
+    auto openDisplay = reinterpret_cast<OpenDisplayFn>(dlsym(xLibrary, "XOpenDisplay"));
+    closeDisplay = reinterpret_cast<CloseDisplayFn>(dlsym(xLibrary, "XCloseDisplay"));
+    queryKeymap = reinterpret_cast<QueryKeymapFn>(dlsym(xLibrary, "XQueryKeymap"));
+    keysymToKeycode = reinterpret_cast<KeysymToKeycodeFn>(dlsym(xLibrary, "XKeysymToKeycode"));
+    if (openDisplay && closeDisplay && queryKeymap && keysymToKeycode) xDisplay = openDisplay(nullptr);
+}
+
+void DropX11() {
+    if (xDisplay) closeDisplay(xDisplay);
+    xDisplay = nullptr;
+    if (xLibrary) dlclose(xLibrary);
+    xLibrary = nullptr;
+}
+
+bool ReadStartKeys(bool found[kKeys]) {
+    if (!xDisplay) return false;
+    char keymap[32] = {};
+    queryKeymap(xDisplay, keymap);
+    for (const KeyName& k : kKeyNames) found[k.dik] = XKeyHeld(keymap, k.keysym);
+    return true;
+}
+
+int ReadStartButtons() {
+    Uint32 state = SDL_GetGlobalMouseState(nullptr, nullptr);
+    return (state & SDL_BUTTON_LMASK ? 1 : 0) | (state & SDL_BUTTON_RMASK ? 2 : 0) |
+           (state & SDL_BUTTON_MMASK ? 4 : 0);
+}
+
+void WatchStart() {
+    if (!watchingStart) return;
+    bool any = false;
+    bool now[kKeys] = {};
+    if (ReadStartKeys(now)) {
+        for (int k = 0; k < kKeys; ++k) {
+            if (!startKeys[k]) continue;
+            if (!now[k]) {
+                startKeys[k] = false;
+                LatchUp(keys[k]);
+            }
+            any = any || startKeys[k];
+        }
+    }
+    if (startButtons) {
+        int held = ReadStartButtons();
+        for (int b = 0; b < kButtons; ++b) {
+            if ((startButtons >> b) & 1 && !((held >> b) & 1)) {
+                startButtons &= ~(1 << b);
+                LatchUp(buttons[b]);
+            }
+        }
+        any = any || startButtons != 0;
+    }
+    watchingStart = any;
+}
+
+// ---- test injection -------------------------------------------------------------
+
+bool injected = false;
+int injMouseX = 0, injMouseY = 0;
+
+void ClearLatches() {
+    for (Latch& l : keys) l = Latch{};
+    for (Latch& l : buttons) l = Latch{};
+    for (Latch& l : padButtons) l = Latch{};
+    std::memset(startKeys, 0, sizeof startKeys);
+    startButtons = 0;
+    watchingStart = false;
+}
+
+}  // namespace
+
+// ---- glue for platform/window.cpp --------------------------------------------------
+
+void DevicesStart() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        padsReady = true;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
+    }
+    if (injected) return;
+    ClearLatches();
+    FindX11();
+    bool found[kKeys] = {};
+    if (ReadStartKeys(found)) {
+        for (int k = 0; k < kKeys; ++k) {
+            if (!found[k]) continue;
+            startKeys[k] = true;
+            LatchDown(keys[k]);
+            watchingStart = true;
+        }
+    }
+    startButtons = ReadStartButtons();
+    for (int b = 0; b < kButtons; ++b)
+        if ((startButtons >> b) & 1) LatchDown(buttons[b]);
+    if (startButtons) watchingStart = true;
+}
+
+void DevicesEnd() {
+    for (SDL_GameController*& p : pads) {
+        if (p) SDL_GameControllerClose(p);
+        p = nullptr;
+    }
+    if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    padsReady = false;
+    DropX11();
+    if (!injected) ClearLatches();
+}
+
+void DevicesEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (injected || e.key.repeat) return;
+        int dik = DikOf(e.key.keysym.scancode);
+        if (dik < 0) return;
+        startKeys[dik] = false;  // the window sees this key itself from now on
+        if (e.type == SDL_KEYDOWN) LatchDown(keys[dik]);
+        else LatchUp(keys[dik]);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (injected) return;
+        int b = MouseIndexOf(e.button.button);
+        if (b < 0) return;
+        startButtons &= ~(1 << b);
+        if (e.type == SDL_MOUSEBUTTONDOWN) LatchDown(buttons[b]);
+        else LatchUp(buttons[b]);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN: {
+        if (injected) return;
+        int b = PadIndexOf(e.cbutton.button);
+        if (b >= 0) LatchDown(padButtons[b]);
+        break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        if (padsReady) OpenPad(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (padsReady) ClosePad(e.cdevice.which);
+        break;
+    default:
+        break;
+    }
+}
+
+void DevicesReleaseMouse() {
+    if (injected) return;
+    for (Latch& l : buttons) LatchUp(l);
+    startButtons = 0;
+}
+
+bool InjectedMouse(int* x, int* y) {
+    if (!injected) return false;
+    *x = injMouseX;
+    *y = injMouseY;
+    return true;
+}
+
+// ---- the frame's view --------------------------------------------------------------
+
+void SampleDevices() {
+    if (!injected) {
+        WatchStart();
+        if (padsReady) SamplePads();
+    }
+    for (Latch& l : keys) LatchSample(l);
+    for (Latch& l : buttons) LatchSample(l);
+    for (Latch& l : padButtons) LatchSample(l);
+}
+
+int IsKeyDown(int scanCode) {
+    if (scanCode < 0 || scanCode >= kKeys) return 0;
+    return keys[scanCode].now ? 1 : 0;
+}
+
+int GetMouseButtons() {
+    int bits = 0;
+    for (int b = 0; b < kButtons; ++b)
+        if (buttons[b].now) bits |= 1 << b;
+    return bits;
+}
+
+int IsPadButtonDown(int button) {
+    if (button < 0 || button >= PAD_BUTTONS) return 0;
+    return padButtons[button].now ? 1 : 0;
+}
+
+int PadCount() {
+    int n = 0;
+    for (SDL_GameController* p : pads)
+        if (p) ++n;
+    return n;
+}
+
+// ---- test controls ---------------------------------------------------------------------
+
+namespace harness {
+
+void InjectInput(bool on) {
+    injected = on;
+    ClearLatches();
+}
+
+void SetMouse(int x, int y) {
+    injMouseX = x;
+    injMouseY = y;
+}
+
+void SetMouseButtons(int bits) {
+    for (int b = 0; b < kButtons; ++b) {
+        if ((bits >> b) & 1) LatchDown(buttons[b]);
+        else LatchUp(buttons[b]);
+    }
+}
+
+void SetKey(int scanCode, bool down) {
+    if (scanCode < 0 || scanCode >= kKeys) return;
+    if (down) LatchDown(keys[scanCode]);
+    else LatchUp(keys[scanCode]);
+}
+
+void SetPadButton(int button, bool down) {
+    if (button < 0 || button >= PAD_BUTTONS) return;
+    if (down) LatchDown(padButtons[button]);
+    else LatchUp(padButtons[button]);
+}
+
+}  // namespace harness

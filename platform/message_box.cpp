@@ -1,0 +1,477 @@
+// Our own message box: a second SDL window, text drawn with SDL2_ttf in a
+// font that fontconfig says covers every character, one OK button.
+#include "platform/message_box.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFontSize = 16;
+constexpr int kMargin = 20;
+constexpr int kWrapWidth = 440;
+constexpr int kMinTextWidth = 200;
+constexpr int kMaxLines = 24;
+constexpr int kButtonW = 88;
+constexpr int kButtonH = 28;
+constexpr size_t kMaxTextBytes = 8192;
+constexpr uint32_t kBackground = 0xFFF2F2F2;
+
+// One code point from UTF-8 at s[i]; its length in *len, or -1 when the bytes
+// there are not UTF-8 (overlong forms and surrogates included).
+int32_t DecodeUtf8(const std::string& s, size_t i, size_t* len) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+        *len = 1;
+        return c;
+    }
+    int n = 0;
+    int32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+    else return -1;
+    if (i + size_t(n) >= s.size()) return -1;
+    for (int k = 1; k <= n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    static const int32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    *len = size_t(n) + 1;
+    return cp;
+}
+
+struct CodePoint {
+    int32_t cp;
+    size_t at, len;
+};
+
+std::vector<CodePoint> CodePoints(const std::string& s) {
+    std::vector<CodePoint> out;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = 1;
+        int32_t cp = DecodeUtf8(s, i, &len);
+        out.push_back({cp < 0 ? '?' : cp, i, len});
+        i += len;
+    }
+    return out;
+}
+
+bool IsWide(int32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+           (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+bool NoBreakBefore(int32_t cp) {
+    static const char32_t closing[] = U"、。，．：；？！ー」』）］｝〕〉》】々ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・…‥)]},.!?:;'\"";
+    for (char32_t c : closing)
+        if (c && int32_t(c) == cp) return true;
+    return false;
+}
+
+bool NoBreakAfter(int32_t cp) {
+    static const char32_t opening[] = U"「『（［｛〔〈《【([{";
+    for (char32_t c : opening)
+        if (c && int32_t(c) == cp) return true;
+    return false;
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+void WrapParagraph(const std::string& text, int width, const std::function<int(const std::string&)>& measure,
+                   std::vector<std::string>* lines) {
+    const std::vector<CodePoint> cps = CodePoints(text);
+    const size_t n = cps.size();
+    const auto byteAt = [&](size_t k) { return k < n ? cps[k].at : text.size(); };
+    const auto piece = [&](size_t from, size_t to) { return text.substr(byteAt(from), byteAt(to) - byteAt(from)); };
+    const auto canBreakBefore = [&](size_t k) {
+        if (k == 0 || k >= n) return k >= n;
+        const int32_t prev = cps[k - 1].cp, cur = cps[k].cp;
+        if (cur == ' ') return false;
+        if (prev == ' ') return true;
+        return (IsWide(prev) || IsWide(cur)) && !NoBreakBefore(cur) && !NoBreakAfter(prev);
+    };
+    size_t pos = 0;
+    if (n == 0) {
+        lines->push_back("");
+        return;
+    }
+    while (pos < n) {
+        size_t best = 0;
+        for (size_t j = pos + 1; j <= n; ++j) {
+            if (!canBreakBefore(j)) continue;
+            if (measure(TrimRight(piece(pos, j))) <= width) best = j;
+            else break;
+        }
+        if (best == 0) {
+            // Nothing up to the first break fits: cut the run where it must.
+            best = pos + 1;
+            while (best < n && measure(piece(pos, best + 1)) <= width) ++best;
+        }
+        lines->push_back(TrimRight(piece(pos, best)));
+        pos = best;
+        while (pos < n && cps[pos].cp == ' ') ++pos;
+    }
+}
+
+struct Rgba {
+    Uint8 r, g, b, a;
+};
+Rgba Split(uint32_t argb) {
+    return {Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), Uint8(argb >> 24)};
+}
+
+// Textures made from rendered text, and where they go.
+struct Label {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect at{};
+};
+
+Label MakeLabel(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int x, int y) {
+    Label label;
+    if (text.empty()) return label;
+    const Rgba ink = Split(kMessageBoxInk);
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{ink.r, ink.g, ink.b, ink.a});
+    if (!surface) return label;
+    label.texture = SDL_CreateTextureFromSurface(renderer, surface);
+    label.at = SDL_Rect{x, y, surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    if (label.texture) SDL_SetTextureBlendMode(label.texture, SDL_BLENDMODE_BLEND);
+    return label;
+}
+
+bool Inside(const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
+
+bool StartVideo(bool* started) {
+    *started = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    std::string reason;
+    *started = InitRealVideo(&reason);
+    return *started;
+}
+
+}  // namespace
+
+bool IsRealVideoDriver(const char* name) {
+    return name && (std::strcmp(name, "x11") == 0 || std::strcmp(name, "wayland") == 0);
+}
+
+bool InitRealVideo(std::string* reason) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+        *reason = SDL_GetError();
+        return false;
+    }
+    std::string real;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!IsRealVideoDriver(name)) continue;
+        if (!real.empty()) real += ',';
+        real += name;
+    }
+    if (real.empty()) {
+        *reason = "this SDL has neither an X11 nor a Wayland driver";
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, real.c_str());
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    // The list is ours, not the player's: forget it once it has been used.
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (ok) return true;
+    *reason = SDL_GetError();
+    if (reason->empty()) *reason = "no video driver could be opened";
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    *reason += std::string(" (DISPLAY=") + (display && *display ? display : "unset") +
+               ", WAYLAND_DISPLAY=" + (wayland && *wayland ? wayland : "unset") + ")";
+    return false;
+}
+
+bool NotifyDesktop(const std::string& summary, const std::string& body) {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    std::string app = "--app-name=KORVAMOSS";
+    std::vector<char*> argv = {const_cast<char*>("notify-send"), app.data(), const_cast<char*>(summary.c_str()),
+                               const_cast<char*>(body.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "notify-send", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    // A session bus that does not answer must not hold the game's exit up.
+    for (int waited = 0; waited < 100; ++waited) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0) return false;
+        timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+void ReportNoDisplay(const std::string& reason) {
+    const std::string text = "no display: " + reason;
+    std::fprintf(stderr, "KORVAMOSS: %s\n", text.c_str());
+    NotifyDesktop("KORVAMOSS", text);
+}
+
+std::string CleanText(const std::string& text) {
+    std::string out;
+    const std::string& s = text.size() > kMaxTextBytes ? text.substr(0, kMaxTextBytes) : text;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = 1;
+        const int32_t cp = DecodeUtf8(s, i, &len);
+        if (cp < 0) out += '?';
+        else if (cp == '\r') out += (i + 1 < s.size() && s[i + 1] == '\n') ? "" : "\n";
+        else if ((cp < 0x20 && cp != '\n') || cp == 0x7F) out += ' ';
+        else out.append(s, i, len);
+        i += len;
+    }
+    return out;
+}
+
+std::vector<std::string> WrapText(const std::string& text, int width,
+                                  const std::function<int(const std::string&)>& measure) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t nl = text.find('\n', start);
+        WrapParagraph(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start), width, measure,
+                      &lines);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+FontChoice FindFontCovering(const std::string& text) {
+    FontChoice choice;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return choice;
+    FcCharSet* needed = FcCharSetCreate();
+    for (const CodePoint& c : CodePoints(text))
+        if (c.cp >= 0x20) FcCharSetAddChar(needed, FcChar32(c.cp));
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    // The game speaks Japanese: its forms of the shared Han characters.
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddCharSet(pattern, FC_CHARSET, needed);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(needed, has))
+            continue;
+        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        choice.path = reinterpret_cast<const char*>(file);
+        choice.index = index;
+        break;
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(needed);
+    FcConfigDestroy(config);
+    return choice;
+}
+
+bool RunMessageBox(const std::string& caption, const std::string& text,
+                   const std::function<void(const MessageBoxView&)>& shown, bool anyDriver) {
+    std::string title = CleanText(caption);
+    std::replace(title.begin(), title.end(), '\n', ' ');
+    const std::string body = CleanText(text);
+
+    bool videoStarted = false;
+    if (!StartVideo(&videoStarted)) return false;
+    bool ttfStarted = false;
+    TTF_Font* font = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::vector<Label> labels;
+    Label ok;
+    std::vector<SDL_Event> forGame;  // events the game window must still see
+    bool result = false;
+
+    const auto finish = [&] {
+        for (Label& l : labels)
+            if (l.texture) SDL_DestroyTexture(l.texture);
+        if (ok.texture) SDL_DestroyTexture(ok.texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (font) TTF_CloseFont(font);
+        if (ttfStarted) TTF_Quit();
+        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        else
+            for (SDL_Event& e : forGame) SDL_PushEvent(&e);
+        return result;
+    };
+
+    if (!anyDriver && !IsRealVideoDriver(SDL_GetCurrentVideoDriver())) return finish();
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) return finish();
+        ttfStarted = true;
+    }
+    const FontChoice choice = FindFontCovering(body + title + "OK");
+    if (choice.path.empty()) return finish();
+    font = TTF_OpenFontIndex(choice.path.c_str(), kFontSize, choice.index);
+    if (!font) return finish();
+
+    const auto measure = [&](const std::string& s) {
+        int w = 0, h = 0;
+        if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+        return w;
+    };
+    std::vector<std::string> lines = WrapText(body, kWrapWidth, measure);
+    if (lines.size() > size_t(kMaxLines)) {
+        lines.resize(kMaxLines);
+        lines.back() += "…";
+    }
+    int textW = kMinTextWidth;
+    for (const std::string& l : lines) textW = std::max(textW, measure(l));
+    textW = std::min(textW, kWrapWidth + 40);
+    const int lineH = std::max(TTF_FontLineSkip(font), 1);
+    const int width = textW + 2 * kMargin;
+    const int height = kMargin + int(lines.size()) * lineH + kMargin + kButtonH + kMargin;
+    const SDL_Rect button{(width - kButtonW) / 2, height - kMargin - kButtonH, kButtonW, kButtonH};
+
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_SHOWN);
+    if (!window) return finish();
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return finish();
+    const Uint32 boxId = SDL_GetWindowID(window);
+    for (size_t i = 0; i < lines.size(); ++i)
+        labels.push_back(MakeLabel(renderer, font, lines[i], kMargin, kMargin + int(i) * lineH));
+    {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, "OK", &w, &h);
+        ok = MakeLabel(renderer, font, "OK", button.x + (button.w - w) / 2, button.y + (button.h - h) / 2);
+    }
+
+    bool pressed = false;
+    const auto draw = [&] {
+        const Rgba bg = Split(kBackground);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(renderer);
+        for (const Label& l : labels)
+            if (l.texture) SDL_RenderCopy(renderer, l.texture, nullptr, &l.at);
+        const Uint8 face = pressed ? 0xC8 : 0xE4;
+        SDL_SetRenderDrawColor(renderer, face, face, face, 255);
+        SDL_RenderFillRect(renderer, &button);
+        SDL_SetRenderDrawColor(renderer, 0x40, 0x60, 0xB0, 255);  // the default button's ring
+        SDL_RenderDrawRect(renderer, &button);
+        const SDL_Rect inner{button.x + 1, button.y + 1, button.w - 2, button.h - 2};
+        SDL_RenderDrawRect(renderer, &inner);
+        if (ok.texture) SDL_RenderCopy(renderer, ok.texture, nullptr, &ok.at);
+    };
+
+    draw();
+    if (shown) {
+        MessageBoxView view;
+        view.windowId = boxId;
+        view.width = width;
+        view.height = height;
+        view.pixels.resize(size_t(width) * size_t(height));
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, view.pixels.data(), width * 4);
+        view.textX = kMargin;
+        view.textY = kMargin;
+        view.buttonX = button.x;
+        view.buttonY = button.y;
+        view.buttonW = button.w;
+        view.buttonH = button.h;
+        view.fontPath = choice.path;
+        view.fontIndex = choice.index;
+        view.fontSize = kFontSize;
+        view.background = kBackground;
+        SDL_RenderPresent(renderer);
+        shown(view);
+    } else {
+        SDL_RenderPresent(renderer);
+    }
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+
+    bool done = false;
+    while (!done) {
+        SDL_Event e;
+        if (!SDL_WaitEvent(&e)) break;
+        switch (e.type) {
+        case SDL_KEYDOWN:
+            // Keys count whichever of our windows has the focus: the game
+            // window runs no frames while the box is up.
+            if (!e.key.repeat) {
+                const SDL_Keycode k = e.key.keysym.sym;
+                done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT &&
+                Inside(button, e.button.x, e.button.y)) {
+                pressed = true;
+                draw();
+                SDL_RenderPresent(renderer);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT) {
+                done = pressed && Inside(button, e.button.x, e.button.y);
+                if (pressed && !done) {
+                    pressed = false;
+                    draw();
+                    SDL_RenderPresent(renderer);
+                }
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID == boxId) {
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+                else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_RenderPresent(renderer);
+            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                forGame.push_back(e);
+            }
+            break;
+        case SDL_QUIT:
+            // Closing the box, when it is the only window, or the session
+            // asking every window to go.
+            done = true;
+            forGame.push_back(e);
+            break;
+        default:
+            break;
+        }
+    }
+    result = true;
+    return finish();
+}

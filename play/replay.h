@@ -1,0 +1,114 @@
+// A recorded game: everything the rules need to play it again exactly. The
+// rules are deterministic: the deal follows from the generator's four words,
+// and a frame's outcome from the presses the rules read in it. So a replay is
+// the state at the deal plus every play frame in which the player pressed
+// something that the rules looked at.
+//
+// Layout (little-endian):
+//   "KVRP"  format version (1)  rules version (1)  mode (1)  character (1)
+//   random words at the deal (4 x u32)  frameCount at the start of play (u32)
+//   ending (1: 0 game over, 1 abandoned with Escape)  play frames (u16)
+//   score (i32)  event count (varint)  events...  CRC-32 of all before (u32)
+// An event is varint(frame delta << 2 | kind) followed by, for a left press,
+// its column and row (0..17), for a right press column and row + 3 (the special
+// move aims anywhere, -3..20 covers every aim that can touch the board), and
+// nothing for Escape. Events of one frame come in the order the rules read
+// them: Escape, left, right.
+//
+// The decoder is outside input on the ranking server: it never reads past its
+// input and refuses anything that the game could not have written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
+// Raise whenever a change to play/ could make an old replay play out
+// differently; replays of other rules are refused, not mis-verified.
+constexpr uint8_t REPLAY_RULES_VERSION = 1;
+
+constexpr int REPLAY_PLAY_FRAMES = 4620;                  // GAME_FRAMES
+constexpr int REPLAY_MAX_FRAMES = 180 + 4620 + 64;        // start + play + end phases
+// One left press per play frame at the very most, plus the special move and
+// Escape.
+constexpr int REPLAY_MAX_EVENTS = REPLAY_PLAY_FRAMES + 2;
+// The registration body is the 18-byte record and the replay, at most 16 KiB.
+constexpr size_t REPLAY_MAX_BYTES = 16 * 1024 - 18;
+constexpr size_t REPLAY_HEADER_BYTES = 35;
+constexpr int REPLAY_AIM_MIN = -3;  // right-press cells are kept in -3..20
+constexpr int REPLAY_AIM_MAX = 20;
+
+enum ReplayEventKind : uint8_t { REPLAY_ESCAPE = 0, REPLAY_LEFT = 1, REPLAY_RIGHT = 2 };
+enum ReplayEnding : uint8_t { REPLAY_GAME_OVER = 0, REPLAY_ABANDONED = 1 };
+
+struct ReplayEvent {
+    uint16_t frame;  // play frame (the player's playFrame when the rules read it)
+    uint8_t kind;    // ReplayEventKind
+    int8_t column;
+    int8_t row;
+};
+
+struct Replay {
+    uint8_t rulesVersion = REPLAY_RULES_VERSION;
+    uint8_t mode = 0;
+    uint8_t character = 0;
+    uint32_t randomWords[4] = {};
+    uint32_t startFrame = 0;  // globals.frameCount when the first Play frame began
+    uint8_t ending = REPLAY_GAME_OVER;
+    uint16_t playFrames = 0;  // play frames run (1..4620)
+    int32_t score = 0;
+    std::vector<ReplayEvent> events;
+};
+
+enum class ReplayError {
+    None,
+    TooShort,
+    TooLong,
+    BadMagic,
+    UnknownVersion,
+    OtherRules,
+    BadHeader,
+    BadChecksum,
+    TooManyEvents,
+    BadEvent,
+    OutOfOrder,
+    OffBoard,
+    AfterEnd,
+    TrailingBytes,
+};
+const char* ReplayErrorText(ReplayError error);
+
+uint32_t Crc32(const unsigned char* data, size_t size);
+
+// Appends the encoding to out. The replay must be one Decode accepts.
+void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out);
+// Fills out (cleared first) or says why not; never reads outside [data, data+size).
+ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out);
+
+// Collects one game as it is played. Fixed storage, so recording costs no
+// heap allocation per frame; Finish encodes once at the end.
+class ReplayRecorder {
+public:
+    ReplayRecorder();
+    // A new game dealt from these words, in this mode and character.
+    void Begin(const uint32_t randomWords[4], int mode, int character, uint32_t startFrame);
+    bool Recording() const { return recording_; }
+    // Presses the rules read in play frame `frame`. Ignored when not recording
+    // or when full; out-of-order frames are dropped.
+    void Escape(int frame);
+    void Left(int frame, int column, int row);
+    void Right(int frame, int column, int row);
+    // Ends the game; the encoding goes to out. Returns false when nothing was
+    // being recorded.
+    bool Finish(ReplayEnding ending, int playFrames, int32_t score, std::vector<unsigned char>& out);
+    void Cancel() { recording_ = false; }
+
+private:
+    void Add(int frame, uint8_t kind, int column, int row);
+    Replay header_;
+    ReplayEvent events_[REPLAY_MAX_EVENTS];
+    int count_ = 0;
+    bool recording_ = false;
+};

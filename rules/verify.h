@@ -1,0 +1,45 @@
+// The score verifier: plays a replay again with the game's own rules (play/),
+// headless, and checks the outcome against the 18-byte score record that
+// came with it. Linked as korva_rules, which has no window, no drawing and no
+// sound: the few platform calls the rules make go to rules/null_platform.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "play/replay.h"
+
+struct ReplayOutcome {
+    bool ended = false;       // the rules ended the game (game over or Escape)
+    bool abandoned = false;   // ended by Escape, back to the title
+    int32_t score = 0;
+    int playFrames = 0;       // the player's playFrame at the end
+    int frames = 0;           // Play frames run: start phase + play + end phase
+    bool unreadEvents = false;  // presses left over after the game had ended
+};
+
+// Deals from the replay's words and runs its frames, at most one whole game's
+// 4,864. Safe to call from several threads: the rules live in process-wide
+// state, so runs are serialised.
+ReplayOutcome RunReplay(const Replay& replay);
+
+enum class Verdict {
+    Verified,
+    BadRecord,       // the record is not 18 bytes
+    BadReplay,       // the decoder refused it (see replayError)
+    WrongGame,       // mode or character differ from the record's
+    DidNotEnd,       // abandoned, or presses after its end
+    ScoreMismatch,   // the re-play's score differs from the replay's or the record's
+    FrameMismatch,   // play frames or frame count do not fit
+};
+const char* VerdictText(Verdict verdict);
+
+struct Verification {
+    Verdict verdict = Verdict::BadReplay;
+    ReplayError replayError = ReplayError::None;
+    ReplayOutcome outcome;
+};
+
+constexpr size_t SCORE_RECORD_BYTES = 18;
+// body: the 18-byte record followed by the replay, as the game posts it.
+Verification VerifyScoreBody(const unsigned char* body, size_t size);

@@ -1,0 +1,385 @@
+#include "server/http_server.h"
+
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "server/score_store.h"
+#include "server/service.h"
+
+using Clock = std::chrono::steady_clock;
+
+struct CHttpServer::Connection {
+    int fd = -1;
+    std::string key;       // the peer's address as limits see it
+    bool trusted = false;  // a proxy whose X-Real-IP is believed
+    bool counted = false;
+    bool cut = false;
+    bool inRequest = false;
+    Clock::time_point deadline;
+};
+
+struct CHttpServer::Request {
+    Clock::time_point start = Clock::now();
+    std::string target;  // as sent, with the query
+    std::string method;
+    std::string path;
+    RouteId route = RouteId::Other;
+    int status = 0;
+    bool handled = false;  // the headers have been looked at
+    bool queued = false;   // an answer is on its way
+    HttpReply reply;       // decided from the headers, sent after the (empty) body
+};
+
+namespace {
+
+void* RequestLineThunk(void* cls, const char* uri, MHD_Connection* connection) {
+    return static_cast<CHttpServer*>(cls)->OnRequestLine(uri, connection);
+}
+
+MHD_Result RequestThunk(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                        const char* /*version*/, const char* uploadData, size_t* uploadSize, void** requestContext) {
+    return static_cast<CHttpServer*>(cls)->OnRequest(connection, url, method, uploadData, uploadSize,
+                                                     requestContext) != 0
+               ? MHD_YES
+               : MHD_NO;
+}
+
+void CompletedThunk(void* cls, MHD_Connection* connection, void** requestContext, MHD_RequestTerminationCode) {
+    static_cast<CHttpServer*>(cls)->OnCompleted(connection, requestContext);
+}
+
+void ConnectionThunk(void* cls, MHD_Connection* connection, void** socketContext,
+                     MHD_ConnectionNotificationCode code) {
+    static_cast<CHttpServer*>(cls)->OnConnection(connection, socketContext, code == MHD_CONNECTION_NOTIFY_STARTED);
+}
+
+CHttpServer::Connection* ConnectionOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info != nullptr ? static_cast<CHttpServer::Connection*>(info->socket_context) : nullptr;
+}
+
+// Paths are logged as plain visible ASCII so a crafted one cannot forge or
+// break log lines.
+std::string LoggablePath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (out.size() >= 256) {
+            out += "...";
+            break;
+        }
+        if (c > 0x20 && c < 0x7f && c != '%') {
+            out += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+}  // namespace
+
+CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vector<std::string> trustedProxies,
+                         bool accessLog)
+    : store(store),
+      limits(limits),
+      trusted(std::move(trustedProxies)),
+      accessLog(accessLog),
+      registrations(limits.registerPerSecond, limits.registerBurst),
+      perAddress(limits.perAddressConnections),
+      log(stdout) {}
+
+CHttpServer::~CHttpServer() { Shutdown(); }
+
+bool CHttpServer::Start(int listenFd, std::string& error) {
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
+    daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &RequestThunk, this,
+        MHD_OPTION_LISTEN_SOCKET, listenFd,
+        MHD_OPTION_THREAD_POOL_SIZE, limits.threads,
+        MHD_OPTION_CONNECTION_LIMIT, limits.maxConnections,
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(limits.requestSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,
+        MHD_OPTION_URI_LOG_CALLBACK, &RequestLineThunk, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &CompletedThunk, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &ConnectionThunk, this,
+        MHD_OPTION_END);
+    if (daemon == nullptr) {
+        error = "the HTTP library did not start";
+        close(listenFd);
+        return false;
+    }
+    watcher = std::thread([this] { Watch(); });
+    return true;
+}
+
+void CHttpServer::Shutdown() {
+    if (daemon == nullptr) return;
+    draining = true;
+    int listenFd = MHD_quiesce_daemon(daemon);
+    if (listenFd >= 0) close(listenFd);
+    // The watcher closes idle connections from now on; the others end with
+    // their answer (sent with "Connection: close") or at their deadline.
+    auto until = Clock::now() + std::chrono::seconds(limits.requestSeconds + 1);
+    while (OpenConnections() > 0 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stopWatch = true;
+    if (watcher.joinable()) watcher.join();
+    MHD_stop_daemon(daemon);
+    daemon = nullptr;
+    log.Close();
+}
+
+int CHttpServer::OpenConnections() {
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    return int(connections.size());
+}
+
+void CHttpServer::Watch() {
+    int ticks = 0;
+    while (!stopWatch) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Clock::time_point now = Clock::now();
+        bool closeIdle = draining;
+        {
+            // Shutting a socket down makes the library see the peer gone and
+            // close it itself; the closed notice takes this lock before the
+            // descriptor is released, so fd is never a reused number here.
+            std::lock_guard<std::mutex> guard(connectionsLock);
+            for (Connection* c : connections) {
+                if (c->cut) continue;
+                if (now >= c->deadline || (closeIdle && !c->inRequest)) {
+                    shutdown(c->fd, SHUT_RDWR);
+                    c->cut = true;
+                    if (now >= c->deadline) metrics.CountTimedOut();
+                }
+            }
+        }
+        if (++ticks % 50 == 0) {
+            registrations.Sweep(std::chrono::duration<double>(now - epoch).count());
+        }
+    }
+}
+
+void CHttpServer::OnConnection(MHD_Connection* connection, void** socketContext, bool started) {
+    if (!started) {
+        auto* c = static_cast<Connection*>(*socketContext);
+        if (c == nullptr) return;
+        {
+            std::lock_guard<std::mutex> guard(connectionsLock);
+            connections.erase(c);
+        }
+        if (c->counted) perAddress.Leave(c->key);
+        delete c;
+        *socketContext = nullptr;
+        return;
+    }
+    auto* c = new Connection;
+    const MHD_ConnectionInfo* fdInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const MHD_ConnectionInfo* addrInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    c->fd = fdInfo != nullptr ? fdInfo->connect_fd : -1;
+    c->key = addrInfo != nullptr ? ClientKey(addrInfo->client_addr) : "";
+    for (const std::string& proxy : trusted) {
+        if (proxy == c->key) c->trusted = true;
+    }
+    c->deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
+    if (c->fd >= 0) {
+        // Small answers go out at once instead of waiting on the peer's
+        // delayed acknowledgement.
+        int yes = 1;
+        setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    }
+    bool refuse = false;
+    if (!c->trusted) {
+        c->counted = true;
+        refuse = !perAddress.Enter(c->key);
+    }
+    *socketContext = c;
+    std::lock_guard<std::mutex> guard(connectionsLock);
+    connections.insert(c);
+    if ((refuse || draining) && c->fd >= 0) {
+        shutdown(c->fd, SHUT_RDWR);
+        c->cut = true;
+        if (refuse) metrics.CountRefusedConnection();
+    }
+}
+
+void* CHttpServer::OnRequestLine(const char* uri, MHD_Connection* connection) {
+    auto* request = new Request;
+    request->target = uri != nullptr ? uri : "";
+    if (Connection* c = ConnectionOf(connection)) {
+        std::lock_guard<std::mutex> guard(connectionsLock);
+        c->inRequest = true;
+    }
+    return request;
+}
+
+int CHttpServer::Answer(MHD_Connection* connection, Request& request, const HttpReply& reply) {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) return 0;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : reply.headers) {
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
+    if (draining) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    request.status = reply.status;
+    // Counted and logged as the answer is handed over: the library may
+    // report the request complete only later, after the client has moved on.
+    double seconds = std::chrono::duration<double>(Clock::now() - request.start).count();
+    metrics.Record(request.route, reply.status, seconds);
+    if (accessLog) Log(request, reply.status, seconds);
+    MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return queued == MHD_YES ? 1 : 0;
+}
+
+int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const char* method,
+                           const char* /*uploadData*/, size_t* uploadSize, void** requestContext) {
+    auto* request = static_cast<Request*>(*requestContext);
+    if (request == nullptr) {
+        request = new Request;
+        *requestContext = request;
+    }
+    if (request->queued || *uploadSize != 0) {
+        // No route takes a body yet, so a body is always refused from the
+        // headers and never read (the library drops it and closes).
+        *uploadSize = 0;
+        return 1;
+    }
+    if (request->handled) {
+        // The whole request is in: answer. Answering only now, not from the
+        // first call, is what lets the library keep the connection alive.
+        request->queued = true;
+        return Answer(connection, *request, request->reply);
+    }
+    request->handled = true;
+    request->method = method != nullptr ? method : "";
+    request->path = url != nullptr ? url : "";
+    request->reply = Decide(connection, *request);
+
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const char* chunked =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    bool bodyFollows = (length != nullptr && std::strtoull(length, nullptr, 10) > 0) || chunked != nullptr;
+    if (bodyFollows) {
+        request->queued = true;
+        return Answer(connection, *request, request->reply);
+    }
+    return 1;
+}
+
+HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
+    const MHD_ConnectionInfo* sizeInfo =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    int headerLines = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
+    if ((sizeInfo != nullptr && sizeInfo->header_size > limits.maxHeaderBytes) ||
+        headerLines > int(limits.maxHeaderLines)) {
+        return PlainReply(431, "request header too large");
+    }
+
+    const Route* route = FindRoute(request.path);
+    unsigned methodBit = MethodBitFor(request.method);
+    if (route != nullptr) request.route = route->id;
+    if (route == nullptr && methodBit != 0) return PlainReply(404, "not found");
+    if (route == nullptr || (route->methods & methodBit) == 0) {
+        HttpReply reply = PlainReply(405, "method not allowed");
+        reply.headers.emplace_back("Allow", "GET, HEAD");
+        return reply;
+    }
+    // Refused from the headers alone, before a byte of body is read.
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const char* chunked =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    if ((length != nullptr && std::strtoull(length, nullptr, 10) > route->maxBody) ||
+        (chunked != nullptr && route->maxBody == 0)) {
+        return PlainReply(413, "request body too large");
+    }
+
+    std::string_view target = request.target;
+    size_t question = target.find('?');
+    std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+
+    switch (route->id) {
+        case RouteId::Ranking:
+            return HandleRanking(query, store);
+        case RouteId::Register: {
+            Connection* c = ConnectionOf(connection);
+            std::string key = c != nullptr ? c->key : "";
+            if (c != nullptr && c->trusted) {
+                const char* forwarded = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP");
+                std::string real = forwarded != nullptr ? ClientKeyFromText(forwarded) : "";
+                if (!real.empty()) key = real;
+            }
+            return HandleRegister(query, store, [&] {
+                return registrations.Allow(key, std::chrono::duration<double>(Clock::now() - epoch).count());
+            });
+        }
+        case RouteId::ProductPage:
+            return HandleProductPage(store);
+        case RouteId::Health:
+            return HandleHealth(store);
+        case RouteId::Metrics: {
+            HttpReply reply;
+            reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            reply.headers.emplace_back("Cache-Control", "no-store");
+            reply.body = metrics.Render(OpenConnections(), log.Dropped());
+            return reply;
+        }
+        case RouteId::Other:
+            break;
+    }
+    return PlainReply(404, "not found");
+}
+
+void CHttpServer::OnCompleted(MHD_Connection* connection, void** requestContext) {
+    auto* request = static_cast<Request*>(*requestContext);
+    *requestContext = nullptr;
+    if (Connection* c = ConnectionOf(connection)) {
+        std::lock_guard<std::mutex> guard(connectionsLock);
+        c->inRequest = false;
+        c->deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
+    }
+    if (request == nullptr) return;
+    int status = 0;
+    if (request->status == 0) {
+        // Answered by the library itself (a malformed or oversized request).
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
+        if (info != nullptr) status = int(info->http_status);
+    }
+    if (status != 0) {
+        double seconds = std::chrono::duration<double>(Clock::now() - request->start).count();
+        metrics.Record(request->route, status, seconds);
+        if (accessLog) Log(*request, status, seconds);
+    }
+    delete request;
+}
+
+void CHttpServer::Log(const Request& request, int status, double seconds) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc;
+    gmtime_r(&now.tv_sec, &utc);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::string path = request.path;
+    if (path.empty()) {
+        // Answered before the path was parsed: take it from the request line.
+        path = request.target.substr(0, request.target.find('?'));
+    }
+    std::string method = LoggablePath(request.method.empty() ? "-" : request.method);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s.%03ldZ %s %s %d %.3fms", when, now.tv_nsec / 1000000, method.c_str(),
+                  LoggablePath(path).c_str(), status, seconds * 1000.0);
+    log.Write(line);
+}

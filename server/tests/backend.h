@@ -1,0 +1,26 @@
+// The two places scores can live, for tests that must pass on both: a
+// SQLite file in a scratch folder, or a fresh database on a scratch
+// PostgreSQL 15 (one cluster per test run, started on first use).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/score_store.h"
+#include "server/tests/temp_dir.h"
+
+enum class Backend { Sqlite, Postgres };
+
+std::string BackendName(Backend backend);
+
+// A new, empty database: a file path under dir, or a PostgreSQL URI.
+// Empty (with a test failure) when PostgreSQL cannot be started.
+std::string FreshDatabase(Backend backend, const TempDir& dir);
+
+// Opens the database directly from the test, to check what was stored.
+std::unique_ptr<CScoreStore> OpenForCheck(const std::string& database);
+
+// The scratch cluster's folder (for restarts); starts it when needed.
+std::string ScratchPostgresDir();
+// The scratch cluster's URI for its default database.
+std::string ScratchPostgresUri();

@@ -1,0 +1,250 @@
+// The deployment on loopback: PostgreSQL, two instances and nginx from
+// deploy/loopback-stack, and what happens when an instance or the database
+// goes away under load. Labelled e2e (real services, some seconds each).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/record.h"
+#include "server/tests/backend.h"
+#include "server/tests/http_client.h"
+#include "server/tests/server_process.h"
+#include "server/tests/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kEmptyList[] = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
+
+std::string Script() { return std::string(KORVA_SOURCE_DIR) + "/deploy/loopback-stack"; }
+
+class Stack {
+public:
+    Stack() {
+        dir = CommandOutput("KORVA_SERVER=" KORVA_SERVER_BINARY " " + Script() + " up");
+        std::ifstream in(dir + "/stack.env");
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t equals = line.find('=');
+            if (equals != std::string::npos) env[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    ~Stack() {
+        if (!env.empty()) {
+            if (std::system((Script() + " down " + dir).c_str()) != 0) std::fprintf(stderr, "stack down failed\n");
+        }
+    }
+    bool Up() const { return env.count("NGINX_PORT") == 1; }
+    int Port(const std::string& name) { return std::atoi(env[name].c_str()); }
+    pid_t InstancePid(int n) {
+        std::ifstream in(dir + "/instance" + std::to_string(n) + ".pid");
+        pid_t pid = -1;
+        in >> pid;
+        return pid;
+    }
+    std::string dir;
+    std::map<std::string, std::string> env;
+};
+
+ScoreRecord Numbered(const char* prefix, int i) {
+    ScoreRecord r;
+    std::snprintf(r.name, sizeof r.name, "%s%d", prefix, i % 100000);
+    r.score = i * 7 % 100000;
+    r.frameCount = uint32_t(i);
+    r.mode = uint8_t(i % 2);
+    r.character = uint8_t(i / 2 % 2);
+    return r;
+}
+
+std::string Source(int group, int index) {
+    return "127." + std::to_string(group) + "." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
+}
+
+// One stack for the suite (bringing it up takes seconds); the tests run in
+// order, the one that kills an instance last.
+class StackThroughNginx : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shared = new Stack; }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(shared->Up()) << shared->dir; }
+    static Stack* shared;
+};
+Stack* StackThroughNginx::shared = nullptr;
+
+TEST_F(StackThroughNginx, ServesTheGameAndAddsItsOwnLimits) {
+    Stack& stack = *shared;
+    int front = stack.Port("NGINX_PORT");
+
+    Answer empty = Get(front, "/product/qz41/ranking.cgi?mode=0");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.body, kEmptyList);
+    EXPECT_EQ(empty.Header("x-content-type-options"), "nosniff");
+    EXPECT_EQ(Get(front, "/product/qz41/register.cgi?data=YWIAAAAAAADSBAAAZAAAAAEA").status, 200);
+    // Both instances answer from the one database, byte for byte alike.
+    const std::string expected = "1,ab,1234,1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
+    EXPECT_EQ(Get(front, "/product/qz41/ranking.cgi?mode=0").body, expected);
+    EXPECT_EQ(Get(stack.Port("INSTANCE1_PORT"), "/product/qz41/ranking.cgi?mode=0").body, expected);
+    EXPECT_EQ(Get(stack.Port("INSTANCE2_PORT"), "/product/qz41/ranking.cgi?mode=0").body, expected);
+    EXPECT_NE(Get(front, "/product/qz41/").body.find("<td>ab</td>"), std::string::npos);
+    EXPECT_EQ(Get(front, "/healthz").status, 200);
+
+    // nginx's own limits: registrations per client, bodies, headers, paths;
+    // the server still refuses methods.
+    int accepted = 0, limited = 0;
+    for (int i = 0; i < 14; ++i) {
+        int status = Request(front, "/product/qz41/register.cgi?data=" + EncodeScoreRecord(Numbered("n", i)), "GET",
+                             "", "127.5.0.1")
+                         .status;
+        accepted += status == 200;
+        limited += status == 429;
+    }
+    EXPECT_EQ(accepted, 11);  // the burst of 10 plus the one due now
+    EXPECT_EQ(limited, 3);
+    EXPECT_EQ(Request(front, "/product/qz41/register.cgi", "POST", "Content-Length: 100000\r\n").status, 413);
+    EXPECT_EQ(Request(front, "/product/qz41/register.cgi", "POST", "Content-Length: 3\r\n\r\nabc").status, 405);
+    EXPECT_EQ(Request(front, "/product/qz41/ranking.cgi?mode=0", "GET", "X-Pad: " + std::string(9000, 'a') + "\r\n")
+                  .status,
+              400);
+    EXPECT_EQ(Get(front, "/etc/passwd").status, 404);
+
+    // Both instances took requests (least_conn spreads them).
+    std::ifstream one(stack.dir + "/instance1.log"), two(stack.dir + "/instance2.log");
+    std::string a((std::istreambuf_iterator<char>(one)), {}), b((std::istreambuf_iterator<char>(two)), {});
+    EXPECT_NE(a.find(" GET /product/qz41/"), std::string::npos) << a;
+    EXPECT_NE(b.find(" GET /product/qz41/"), std::string::npos) << b;
+}
+
+// Registrations through nginx from many clients; one instance is killed
+// with SIGKILL halfway. nginx sends what it cannot deliver to the other;
+// every registration answered 200 must be in the database.
+TEST_F(StackThroughNginx, KillNineOneInstanceLosesNoAnsweredRegistration) {
+    Stack& stack = *shared;
+    int front = stack.Port("NGINX_PORT");
+    constexpr int kClients = 8, kPerClient = 100;
+    std::mutex lock;
+    std::vector<ScoreRecord> answered;
+    std::map<int, int> statuses;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < kClients; ++t) {
+        clients.emplace_back([&, t] {
+            for (int i = 0; i < kPerClient; ++i) {
+                int n = t * kPerClient + i;
+                ScoreRecord r = Numbered("s", n);
+                std::string source = Source(6, n / 8);
+                int status = Request(front, "/product/qz41/register.cgi?data=" + EncodeScoreRecord(r), "GET", "",
+                                     source.c_str())
+                                 .status;
+                std::lock_guard<std::mutex> guard(lock);
+                ++statuses[status];
+                if (status == 200) answered.push_back(r);
+            }
+        });
+    }
+    auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (answered.size() >= 200) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(kill(stack.InstancePid(1), SIGKILL), 0);
+    for (std::thread& c : clients) c.join();
+
+    std::string summary;
+    for (auto [status, count] : statuses) summary += std::to_string(status) + ":" + std::to_string(count) + " ";
+    // The survivor carries on: nearly everything is answered 200.
+    EXPECT_GE(answered.size(), size_t(kClients * kPerClient * 9 / 10)) << summary;
+
+    auto store = OpenForCheck(stack.env["PG_URI"]);
+    ASSERT_TRUE(store);
+    int missing = 0;
+    for (const ScoreRecord& r : answered) missing += store->Contains(r) ? 0 : 1;
+    EXPECT_EQ(missing, 0) << "of " << answered.size() << "; " << summary;
+
+    // And the killed instance comes back on the same database.
+    std::string restart = "KORVA_SERVER=" KORVA_SERVER_BINARY " " + Script() + " start-instance " + stack.dir + " 1";
+    ASSERT_EQ(std::system(restart.c_str()), 0);
+    EXPECT_EQ(Get(stack.Port("INSTANCE1_PORT"), "/product/qz41/ranking.cgi?mode=1").body,
+              Get(stack.Port("INSTANCE2_PORT"), "/product/qz41/ranking.cgi?mode=1").body);
+}
+
+// PostgreSQL restarted while requests keep coming: while it is away they
+// are answered 503 at once (no hanging), and the server reconnects by
+// itself when it is back.
+TEST(PostgresOutage, RestartIsAnswered503QuicklyAndRecovers) {
+    TempDir dir;
+    std::string database = FreshDatabase(Backend::Postgres, dir);
+    ASSERT_FALSE(database.empty());
+    CServerProcess server;
+    ASSERT_TRUE(server.Start(database)) << server.Log();
+
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::vector<std::pair<int, double>> seen;  // status, milliseconds
+    std::thread load([&] {
+        int i = 0;
+        while (!stop) {
+            Clock::time_point start = Clock::now();
+            bool ranking = i % 2 == 0;
+            std::string target = ranking ? "/product/qz41/ranking.cgi?mode=0"
+                                         : "/product/qz41/register.cgi?data=" + EncodeScoreRecord(Numbered("o", i));
+            std::string source = Source(7, i / 8);
+            int status = Request(server.port, target, "GET", "", source.c_str()).status;
+            double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                seen.emplace_back(status, ms);
+            }
+            ++i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string restart = std::string(KORVA_SOURCE_DIR) + "/deploy/scratch-postgres restart " + ScratchPostgresDir();
+    ASSERT_EQ(std::system(restart.c_str()), 0);
+    // Back to normal within a few seconds of the database being up again.
+    auto until = Clock::now() + std::chrono::seconds(6);
+    int healthyInARow = 0;
+    while (Clock::now() < until && healthyInARow < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> guard(lock);
+        healthyInARow = 0;
+        for (auto it = seen.rbegin(); it != seen.rend() && it->first == 200; ++it) ++healthyInARow;
+    }
+    stop = true;
+    load.join();
+
+    int unavailable = 0, other = 0;
+    double slowest = 0;
+    for (auto [status, ms] : seen) {
+        unavailable += status == 503;
+        other += status != 200 && status != 503;
+        slowest = std::max(slowest, ms);
+    }
+    EXPECT_GT(unavailable, 0) << "the outage was not seen";
+    EXPECT_EQ(other, 0);
+    EXPECT_LT(slowest, 1000.0);
+    EXPECT_GE(healthyInARow, 10) << "did not recover";
+    EXPECT_EQ(Get(server.port, "/healthz").status, 200);
+    std::printf("[ figures  ] %zu requests across the restart: %d answered 503, slowest %.1f ms\n", seen.size(),
+                unavailable, slowest);
+}
+
+}  // namespace

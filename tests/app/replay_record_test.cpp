@@ -1,0 +1,149 @@
+// A game played through the real frames by the scene bot is recorded, kept in
+// replays/, sent after REGISTER, verified by the ranking server's verifier,
+// and plays back with --replay to the same score on the game-over screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/recording.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/gameover.h"
+#include "platform/http.h"
+#include "play/player.h"
+#include "play/replay.h"
+#include "play/replay_files.h"
+#include "tests/front/front_support.h"
+#include "tests/support/harness.h"
+#include "tests/support/scene_bot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplayRecording : public test::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        fs::copy(fs::path(KORVA_SOURCE_DIR) / "game", folder.path(), fs::copy_options::recursive);
+        WriteDefaultConfig();
+        // Plain pictures and a font the test can read the score back in.
+        fronttest::WriteFrontArt();
+        SetHttpSeam([](const std::string&, const HttpOptions&) { return std::string(); });
+        SetHttpPostSeam([this](const std::string& url, const std::string& body) {
+            posts.push_back({url, body});
+            return HttpPostAnswer{postStatus, ""};
+        });
+    }
+    void TearDown() override {
+        StopPlayback();
+        SetHttpPostSeam(nullptr);
+        SetHttpSeam(nullptr);
+        GameFixture::TearDown();
+    }
+
+    // Runs korva-verify on bytes written to a file; its first output line.
+    std::string Verify(const std::string& bytes, const char* option = "") {
+        const std::string path = (fs::path(folder.path()) / "verify-input.bin").string();
+        FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        const std::string command =
+            std::string(KORVA_BINARY_DIR) + "/tools/korva-verify " + option + " '" + path + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        char line[256] = {};
+        if (pipe == nullptr || std::fgets(line, sizeof line, pipe) == nullptr) line[0] = 0;
+        if (pipe) pclose(pipe);
+        return line;
+    }
+
+    struct Post {
+        std::string url, body;
+    };
+    std::vector<Post> posts;
+    int postStatus = 200;
+};
+
+TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
+    StartGame();
+    bot::SceneBot player(777u);
+    ASSERT_TRUE(player.ReachTitleMenu());
+    bot::GameResult game;
+    ASSERT_TRUE(player.PlayGame(0, MODE_STANDARD, game));
+    ASSERT_GT(game.clicks, 20);
+
+    // Kept: the first numbered game and the mode's best, the same bytes.
+    const std::string kept = folder.Read("replays/game-000001.kvr");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(folder.Read("replays/best-standard.kvr"), kept);
+    EXPECT_LE(kept.size(), 2048u);
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(reinterpret_cast<const unsigned char*>(kept.data()), kept.size(), replay),
+              ReplayError::None);
+    EXPECT_EQ(replay.score, game.score);
+    EXPECT_EQ(replay.mode, MODE_STANDARD);
+    EXPECT_EQ(replay.playFrames, GAME_FRAMES);
+    bool special = false;
+    for (const ReplayEvent& e : replay.events) special = special || e.kind == REPLAY_RIGHT;
+    EXPECT_TRUE(special) << "the bot's special move is in the replay";
+    // The headless rules re-play it to the same end.
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "score %d frames %d", game.score, game.playFrames);
+    EXPECT_EQ(Verify(kept, "--replay").rfind(expected, 0), 0u) << Verify(kept, "--replay");
+
+    // REGISTER from the game-over screen: the GET as always, then the POST.
+    globals.scene = SCENE_GAMEOVER;
+    Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].url, settings.rankingServer + "/product/qz41/replay.cgi");
+    ASSERT_EQ(posts[0].body.size(), SCORE_RECORD_SIZE + kept.size());
+    EXPECT_EQ(posts[0].body.substr(SCORE_RECORD_SIZE), kept);
+    EXPECT_EQ(Verify(posts[0].body).rfind("verified", 0), 0u) << Verify(posts[0].body);
+    // The same record with a better score does not verify.
+    std::string forged = posts[0].body;
+    forged[9] = static_cast<char>(forged[9] + 1);
+    EXPECT_EQ(Verify(forged).rfind("score does not match", 0), 0u) << Verify(forged);
+
+    // A server without the endpoint: REGISTER still works and nothing changes.
+    postStatus = 404;
+    Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    EXPECT_EQ(posts.size(), 2u);
+    EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+
+    // Back to the title, then watch it: same end, same score on screen, exit.
+    Mouse(10, 10, 2);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    ASSERT_EQ(globals.scene, SCENE_TITLE);
+    globals.player->bestScore[MODE_STANDARD] = 0;  // the watched game must not become the best
+    std::string why;
+    ASSERT_TRUE(LoadPlayback((fs::path(folder.path()) / "replays/best-standard.kvr").string(), why)) << why;
+    ASSERT_TRUE(RunUntilScene(SCENE_PLAY, 5));
+    ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, READY_FRAMES + GAME_FRAMES + END_FRAMES + 2));
+    EXPECT_EQ(globals.player->score, game.score);
+    RunFrames(2);
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", game.score);
+    EXPECT_EQ(fronttest::ReadText(GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y, 10), text);
+    int frames = 0;
+    while (RunFrames(1) && frames < 400) ++frames;
+    EXPECT_TRUE(globals.quitRequested) << "playback ends the process after its game over";
+    EXPECT_LT(frames, 400);
+    const std::string save = folder.Read("save.dat");
+    ASSERT_EQ(save.size(), 8u);
+    EXPECT_EQ(save[0] | save[1] | save[2] | save[3], 0) << "watching saved nothing as a best";
+    // Playback records nothing new.
+    EXPECT_TRUE(folder.Read("replays/game-000002.kvr").empty());
+}
+
+}  // namespace

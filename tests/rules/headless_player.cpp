@@ -1,0 +1,118 @@
+#include "tests/rules/headless_player.h"
+
+#include <cstring>
+
+#include "core/globals.h"
+#include "platform/input.h"
+#include "play/board.h"
+#include "play/player.h"
+#include "play/replay.h"
+
+namespace {
+
+uint32_t Step(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// True when a click on empty (c, r) would clear something without a hazard.
+bool Clears(const CBlock& block, int column, int row) {
+    static const int dc[4] = {1, 0, -1, 0};
+    static const int dr[4] = {0, 1, 0, -1};
+    int found[PIECE_KINDS] = {};
+    for (int d = 0; d < 4; ++d) {
+        int c = column + dc[d], r = row + dr[d];
+        while (CBlock::OnBoard(c, r) && block.TypeAt(c, r) == PIECE_EMPTY) {
+            c += dc[d];
+            r += dr[d];
+        }
+        const int type = block.TypeAt(c, r);
+        if (type > 0 && type < PIECE_KINDS) ++found[type];
+    }
+    if (found[PIECE_HAZARD] > 0) return false;
+    if (found[PIECE_WILD] > 0) return true;
+    for (int k = 1; k < PIECE_KINDS; ++k)
+        if (found[k] >= 2) return true;
+    return false;
+}
+
+}  // namespace
+
+HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery) {
+    static CBlock* block = new CBlock();
+    static CPlayer* player = new CPlayer();
+    static ReplayRecorder recorder;
+    const GameGlobals saved = globals;
+    uint32_t choice = seed * 2654435761u + 1u;
+
+    globals.mode = mode;
+    globals.character = character;
+    globals.block = block;
+    globals.player = player;
+    globals.title = nullptr;
+    SeedBoardRandom(seed);
+    uint32_t words[4];
+    std::memcpy(words, globals.randomState, sizeof words);
+    player->Reset();
+    block->Deal();
+    globals.scene = SCENE_PLAY;
+    recorder.Begin(words, mode, character, 1000);
+
+    HeadlessGame game;
+    for (int frame = 0; frame < 10000 && globals.scene == SCENE_PLAY; ++frame) {
+        for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = 0;
+        const bool playing = player->readyCountdown == 0 && player->endCountdown == 0;
+        const int at = player->playFrame;
+        if (playing && at % clickEvery == 0 && player->lockout == 0) {
+            int column = -1, row = -1;
+            const bool miss = Step(choice) % 16 == 0;  // now and then a wasted click
+            for (int tries = 0; tries < 400; ++tries) {
+                const int c = int(Step(choice) % BOARD_SIZE), r = int(Step(choice) % BOARD_SIZE);
+                if (block->TypeAt(c, r) == PIECE_EMPTY && (miss || Clears(*block, c, r))) {
+                    column = c;
+                    row = r;
+                    break;
+                }
+            }
+            if (column >= 0) {
+                input.mouseDown[MOUSE_LEFT] = 1;
+                input.mouseX = BOARD_LEFT + CELL_PIXELS * column + 5;
+                input.mouseY = BOARD_TOP + CELL_PIXELS * row + 19;
+                recorder.Left(at, column, row);
+                ++game.clicks;
+            }
+        }
+        if (playing && at == 900 && mode == MODE_STANDARD && player->specialReady) {
+            input.mouseDown[MOUSE_RIGHT] = 1;
+            if (input.mouseDown[MOUSE_LEFT] == 0) {
+                input.mouseX = 200;
+                input.mouseY = 150;
+            }
+            recorder.Right(at, (input.mouseX - BOARD_LEFT) / CELL_PIXELS,
+                           (input.mouseY - BOARD_TOP) / CELL_PIXELS);
+        }
+        block->Tick();
+        player->Update();
+        game.frames = frame + 1;
+    }
+    game.score = player->score;
+    recorder.Finish(REPLAY_GAME_OVER, player->playFrame, player->score, game.replay);
+    for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = 0;
+    globals = saved;
+    return game;
+}
+
+std::vector<unsigned char> ScoreRecordBytes(const char* name, int32_t score, uint32_t frameCount,
+                                            int character, int mode) {
+    std::vector<unsigned char> bytes(18, 0);
+    std::memcpy(bytes.data(), name, std::min<size_t>(std::strlen(name), 8));
+    for (int k = 0; k < 4; ++k) {
+        bytes[8 + k] = static_cast<unsigned char>(uint32_t(score) >> (8 * k));
+        bytes[12 + k] = static_cast<unsigned char>(frameCount >> (8 * k));
+    }
+    bytes[16] = static_cast<unsigned char>(character);
+    bytes[17] = static_cast<unsigned char>(mode);
+    return bytes;
+}

@@ -1,0 +1,23 @@
+// A player for the headless rules: plays one whole game through the same
+// Tick/Update frames the re-play runs, choosing clicks that clear pieces (and
+// now and then one that does not), and records it with the game's recorder.
+// Gives the verifier tests and benchmark real games without a window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct HeadlessGame {
+    std::vector<unsigned char> replay;
+    int32_t score = 0;
+    int frames = 0;       // Play frames, start to game over
+    int clicks = 0;
+};
+
+// seed picks the deal and the player's choices; every `clickEvery` play frames
+// the player clicks. Leaves the global rules state as it found it.
+HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery = 12);
+
+// An 18-byte score record as the game builds it.
+std::vector<unsigned char> ScoreRecordBytes(const char* name, int32_t score, uint32_t frameCount,
+                                            int character, int mode);
