@@ -17,6 +17,38 @@ CGameover::CGameover() {
 
 CGameover::~CGameover() { FreeImage(gameoverImage); }
 
+NoteLines RegisterNote(RegisterResult result) {
+    switch (result) {
+        case RegisterResult::Sent: return {"Score sent.", ""};
+        case RegisterResult::Unreachable: return {"Ranking server", "not reached."};
+        case RegisterResult::Verified: return {"Score sent and", "verified."};
+        case RegisterResult::Refused: return {"Ranking server", "refused it."};
+        case RegisterResult::None: break;
+    }
+    return {"", ""};
+}
+
+NoteLines ShareNote(ShareResult result) {
+    switch (result) {
+        case ShareResult::Opened: return {"Browser asked;", "link copied."};
+        case ShareResult::OpenedNoClipboard: return {"Browser asked;", "no clipboard."};
+        case ShareResult::NoBrowser: return {"No browser;", "link copied."};
+        case ShareResult::NoBrowserOrClipboard: return {"No browser,", "no clipboard."};
+        case ShareResult::None: break;
+    }
+    return {"", ""};
+}
+
+RegisterResult CGameover::CurrentRegisterResult() const {
+    const CPlayer* player = globals.player;
+    return player != nullptr && resultGame == player->gameSerial ? registerResult : RegisterResult::None;
+}
+
+ShareResult CGameover::CurrentShareResult() const {
+    const CPlayer* player = globals.player;
+    return player != nullptr && resultGame == player->gameSerial ? shareResult : ShareResult::None;
+}
+
 void CGameover::Update() {
     // The buttons work from the first frame, fade-in or not.
     if (MousePressed(MOUSE_LEFT)) {
@@ -52,6 +84,13 @@ void CGameover::Draw() const {
     char text[16];  // "%06d" of any int32 fits
     std::snprintf(text, sizeof text, "%06d", static_cast<int>(globals.player->score));
     DrawBitmapText(text, GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y);
+    if (globals.player->IsNewBest()) DrawBitmapText("NEW BEST!", GAMEOVER_BEST_X, GAMEOVER_BEST_Y);
+    for (int k = 0; k < 2; ++k) {
+        const NoteLines note = k == 0 ? RegisterNote(CurrentRegisterResult()) : ShareNote(CurrentShareResult());
+        const int y = k == 0 ? GAMEOVER_REGISTER_NOTE_Y : GAMEOVER_SHARE_NOTE_Y;
+        DrawBitmapText(note.first, GAMEOVER_NOTE_X, static_cast<float>(y));
+        DrawBitmapText(note.second, GAMEOVER_NOTE_X, static_cast<float>(y + 28));
+    }
     if (HitRect(REGISTER_BUTTON_RECT)) DrawHighlight(REGISTER_BUTTON_RECT);
     if (HitRect(SHARE_BUTTON_RECT)) DrawHighlight(SHARE_BUTTON_RECT);
 }

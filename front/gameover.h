@@ -17,6 +17,29 @@ constexpr int GAMEOVER_FADE_FRAMES = 32;
 // Where the score is drawn.
 constexpr int GAMEOVER_SCORE_X = 420;
 constexpr int GAMEOVER_SCORE_Y = 128;
+// Where the lines saying what REGISTER and SHARE did are drawn (two lines of
+// at most 14 characters each), and the note on a new best score.
+constexpr int GAMEOVER_NOTE_X = 386;
+constexpr int GAMEOVER_REGISTER_NOTE_Y = 262;
+constexpr int GAMEOVER_SHARE_NOTE_Y = 322;
+constexpr int GAMEOVER_BEST_X = 420;
+constexpr int GAMEOVER_BEST_Y = 164;
+
+// What became of this game's registration. Verified and Refused are for a
+// server that checks the game and says so.
+enum class RegisterResult : int { None, Sent, Unreachable, Verified, Refused };
+// What became of the last share of this game.
+enum class ShareResult : int { None, Opened, OpenedNoClipboard, NoBrowser, NoBrowserOrClipboard };
+
+// The two lines shown for a result (empty strings for None).
+struct NoteLines {
+    const char* first;
+    const char* second;
+};
+NoteLines RegisterNote(RegisterResult result);
+NoteLines ShareNote(ShareResult result);
+// Sorts an answer from register.cgi: no answer at all, a success, or a refusal.
+RegisterResult RegisterResultOf(long httpStatus);
 
 // The record sent to the ranking server, all numbers little-endian:
 // name (8 bytes, zero-padded), score (int32), frameCount (int32),
@@ -60,13 +83,22 @@ public:
     int gameoverImage;
     int32_t timer;  // frames spent in this scene over the whole run; never reset
     int32_t keyChoice;  // the key cursor: 0 REGISTER, 1 SHARE
+    // Results belong to the game whose player serial they carry; a new game
+    // starts with none.
+    int32_t resultGame = -1;
+    RegisterResult registerResult = RegisterResult::None;
+    ShareResult shareResult = ShareResult::None;
+
+    RegisterResult CurrentRegisterResult() const;
+    ShareResult CurrentShareResult() const;
 
     // Before Update: Up/Down choose REGISTER or SHARE, Return/Space/A press
     // it, X/Backspace/B go back to the title, all as clicks in the input record.
     void ApplyKeys();
     void Update();
     void Draw() const;
-    // Sends this game's record to the ranking server; the answer is not read.
+    // Sends this game's record to the ranking server, once per game: the
+    // answer's status says sent, refused or not reached.
     void RegisterScore();
     // Opens the share page in the browser and copies its address.
     void ShareScore();

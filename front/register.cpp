@@ -44,6 +44,11 @@ std::string RegisterAddress(const std::string& rankingServer, const ScoreRecord&
     return rankingServer + "/product/qz41/register.cgi?data=" + ScoreRecordQuery(record);
 }
 
+RegisterResult RegisterResultOf(long httpStatus) {
+    if (httpStatus == 0) return RegisterResult::Unreachable;
+    return httpStatus >= 200 && httpStatus < 300 ? RegisterResult::Sent : RegisterResult::Refused;
+}
+
 std::string ReplayAddress(const std::string& rankingServer) {
     return rankingServer + "/product/qz41/replay.cgi";
 }
@@ -60,13 +65,17 @@ int SendReplay(const std::string& rankingServer, const ScoreRecord& record,
     options.totalTimeoutMs = timeLeftMs;
     options.connectTimeoutMs = std::min(options.connectTimeoutMs, timeLeftMs);
     static char answer[HTTP_BUFFER_SIZE];
-    // Whatever comes back (verified, refused, 404 from a server without the
-    // endpoint, nothing at all) changes nothing for the player.
+    // Only a verified replay (200) changes what the player is told; refused,
+    // 404 from a server without the endpoint, or nothing at all leave the
+    // registration as it was.
     return HttpPost(ReplayAddress(rankingServer).c_str(), options, body.data(), body.size(), answer,
                     HTTP_BUFFER_SIZE);
 }
 
 void CGameover::RegisterScore() {
+    // One registration per game, whatever became of it: pressing again must
+    // not put the same game on the ranking twice.
+    if (CurrentRegisterResult() != RegisterResult::None) return;
     const ScoreRecord record = MakeScoreRecord(globals.playerName, globals.player->score,
                                                globals.frameCount, globals.character, globals.mode);
     const std::string url = RegisterAddress(settings.rankingServer, record);
@@ -75,9 +84,18 @@ void CGameover::RegisterScore() {
     // One deadline for both requests, so REGISTER never holds the frame longer
     // than a single request may.
     const auto start = std::chrono::steady_clock::now();
-    HttpGet(url.c_str(), answer, HTTP_BUFFER_SIZE);  // the answer is not looked at
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    long status = 0;
+    HttpFetch(url.c_str(), options, answer, HTTP_BUFFER_SIZE, &status);  // only the status counts
+    if (resultGame != globals.player->gameSerial) shareResult = ShareResult::None;
+    resultGame = globals.player->gameSerial;
+    registerResult = RegisterResultOf(status);
     const long spentMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - start)
                                                .count());
-    SendReplay(settings.rankingServer, record, LastFinishedReplay(), HttpOptions{}.totalTimeoutMs - spentMs);
+    const int replayStatus =
+        SendReplay(settings.rankingServer, record, LastFinishedReplay(), HttpOptions{}.totalTimeoutMs - spentMs);
+    // The server played the game back and it made this score: say so.
+    if (registerResult == RegisterResult::Sent && replayStatus == 200) registerResult = RegisterResult::Verified;
 }

@@ -78,6 +78,10 @@ bool CopyTextToClipboard(const char* text) { return SetClipboard(text); }
 void CGameover::ShareScore() {
     const std::string url =
         ShareAddress(globals.mode, globals.character, globals.player->score, settings.rankingServer);
-    OpenInBrowser(url.c_str());
-    CopyTextToClipboard(url.c_str());
+    const bool opened = OpenInBrowser(url.c_str());
+    const bool copied = CopyTextToClipboard(url.c_str());
+    if (resultGame != globals.player->gameSerial) registerResult = RegisterResult::None;
+    resultGame = globals.player->gameSerial;
+    shareResult = opened ? (copied ? ShareResult::Opened : ShareResult::OpenedNoClipboard)
+                         : (copied ? ShareResult::NoBrowser : ShareResult::NoBrowserOrClipboard);
 }

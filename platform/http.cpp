@@ -73,8 +73,13 @@ CURL* MakeHandle(const HttpRequest& request, const HttpOptions& options, curl_sl
 }  // namespace
 
 int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity) {
+    return HttpFetch(url, options, out, capacity, nullptr);
+}
+
+int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity, long* status) {
     HttpRequest request{url, out, capacity, 0};
     HttpFetchAll(&request, 1, options);
+    if (status) *status = request.status;
     return request.kept;
 }
 
@@ -86,6 +91,7 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
     for (int i = 0; i < count; ++i) {
         HttpRequest& r = requests[i];
         r.kept = 0;
+        r.status = 0;
         sinks[i] = Sink{r.out, r.capacity - 1, 0};
         if (r.out && r.capacity >= 1) r.out[0] = 0;
     }
@@ -97,6 +103,7 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
             r.kept = int(std::min(body.size(), size_t(sinks[i].capacity)));
             std::memcpy(r.out, body.data(), size_t(r.kept));
             r.out[r.kept] = 0;
+            r.status = 200;
         }
         return;
     }
@@ -132,6 +139,17 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
         if (left <= 0) break;
         curl_multi_poll(multi, nullptr, 0, int(std::min<int64_t>(left, 100)), nullptr);
     }
+    // Only a finished transfer has an answer's status. One cut short by our
+    // own size limit still came from the server.
+    bool answered[kMaxParallelRequests] = {};
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        for (int i = 0; i < count; ++i) {
+            if (handles[i] == message->easy_handle)
+                answered[i] = message->data.result == CURLE_OK || message->data.result == CURLE_WRITE_ERROR;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         if (!handles[i]) continue;
         // A redirect is not the answer, and the place it names is not ours
@@ -139,6 +157,7 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
         long status = 0;
         curl_easy_getinfo(handles[i], CURLINFO_RESPONSE_CODE, &status);
         if (status >= 300 && status < 400) sinks[i].used = 0;
+        if (answered[i]) requests[i].status = status;
         curl_multi_remove_handle(multi, handles[i]);
         curl_easy_cleanup(handles[i]);
     }

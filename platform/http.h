@@ -22,6 +22,10 @@ struct HttpOptions {
 // fetched). No proxy, never served from a cache, no redirect followed (and
 // a redirect answer keeps nothing). capacity must be >= 1.
 int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity);
+// The same, also giving the answer's HTTP status in *status: 0 when no answer
+// came at all (no server, refused, timed out, broken off). A test seam's
+// answer counts as status 200.
+int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity, long* status);
 
 // Several GETs at once, under one deadline: all of them end within the
 // options' total timeout of the call. Each request is kept exactly as
@@ -30,8 +34,9 @@ int HttpFetch(const char* url, const HttpOptions& options, char* out, int capaci
 struct HttpRequest {
     const char* url;
     char* out;
-    int capacity;  // >= 1
-    int kept;      // set by the call: bytes kept
+    int capacity;     // >= 1
+    int kept;         // set by the call: bytes kept
+    long status = 0;  // set by the call: HTTP status, 0 when no whole answer came
 };
 constexpr int kMaxParallelRequests = 4;
 void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options);

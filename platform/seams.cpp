@@ -11,6 +11,7 @@
 namespace {
 std::function<int64_t()> clockSeam;
 std::function<void(const std::string&)> browserSeam;
+std::function<bool(const std::string&)> browserStartSeam;
 std::function<bool(const std::string&)> clipboardSeam;
 std::function<void(const std::string&, const std::string&)> messageBoxSeam;
 std::function<void(int)> exitSeam;
@@ -22,14 +23,17 @@ int64_t CalendarTimeSeconds() {
 }
 void SetCalendarClock(std::function<int64_t()> clock) { clockSeam = std::move(clock); }
 
-void OpenInBrowser(const char* url) {
+bool OpenInBrowser(const char* url) {
+    if (browserStartSeam) return browserStartSeam(url ? url : "");
     if (browserSeam) {
         browserSeam(url ? url : "");
-        return;
+        return true;
     }
-    if (url) SDL_OpenURL(url);
+    // SDL waits for xdg-open and reports its failure to start or its error.
+    return url != nullptr && SDL_OpenURL(url) == 0;
 }
 void SetBrowserSeam(std::function<void(const std::string&)> open) { browserSeam = std::move(open); }
+void SetBrowserStartSeam(std::function<bool(const std::string&)> open) { browserStartSeam = std::move(open); }
 
 bool SetClipboard(const char* text) {
     if (clipboardSeam) return clipboardSeam(text ? text : "");

@@ -14,10 +14,13 @@
 int64_t CalendarTimeSeconds();
 void SetCalendarClock(std::function<int64_t()> clock);
 
-// Opens an address in the user's default browser (SDL_OpenURL). Result not used
-// by the game.
-void OpenInBrowser(const char* url);
+// Opens an address in the user's default browser (SDL_OpenURL). False when the
+// browser could not be started.
+bool OpenInBrowser(const char* url);
+// A stand-in that always succeeds...
 void SetBrowserSeam(std::function<void(const std::string&)> open);
+// ...or one that says whether the browser started. This one wins when both are set.
+void SetBrowserStartSeam(std::function<bool(const std::string&)> open);
 
 // Puts plain text on the system clipboard. False when it could not be set.
 bool SetClipboard(const char* text);

@@ -13,6 +13,7 @@
 CFrame::CFrame() {
     frameImages[0] = LoadImageAsync("data\\frame1.png");
     frameImages[1] = LoadImageAsync("data\\frame2.png");
+    LoadImageTilesAsync("data\\hint.png", 2, 2, 1, HINT_W, HINT_H, hintImages);
     LoadImageTilesAsync("data\\obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
                         pieceImages);
     LoadImageTilesAsync("data\\shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
@@ -22,6 +23,8 @@ CFrame::CFrame() {
 CFrame::~CFrame() {
     FreeImage(frameImages[0]);
     FreeImage(frameImages[1]);
+    FreeImage(hintImages[0]);
+    FreeImage(hintImages[1]);
     for (int k = 0; k < PIECE_KINDS; ++k) {
         FreeImage(pieceImages[k]);
         FreeImage(shadowImages[k]);
@@ -35,6 +38,12 @@ void CFrame::Draw() const {
 
     const CPlayer* player = globals.player;
     if (player == nullptr) return;
+    // The special move exists only in Standard; once used, its hint fades.
+    if (mode == MODE_STANDARD) {
+        if (!player->specialReady) SetBlend(BlendMode::Alpha, HINT_USED_ALPHA);
+        DrawImage(HINT_X, HINT_Y, hintImages[character], true);
+        SetBlend(BlendMode::None, 255);
+    }
     char text[16];
     std::snprintf(text, sizeof text, "%06d", static_cast<int>(player->bestScore[mode]));
     DrawBitmapText(text, 480, 140);
@@ -44,7 +53,17 @@ void CFrame::Draw() const {
     const Color grey = MakeColor(32, 32, 32);
     DrawBox(480, 248, 624, 268, grey, false);
     const int bar = player->timeLeft / 32;  // 144 pixels for a full game
-    DrawBox(480, 248, 480 + (bar > 0 ? bar : 0), 268, grey, true);
+    // The closing seconds turn the bar red, and the seconds left sit on a
+    // red plate beside the label.
+    const bool closing = player->timeLeft > 0 && player->timeLeft <= LAST_SECONDS_FRAMES;
+    const Color closingRed = MakeColor(200, 40, 30);
+    DrawBox(480, 248, 480 + (bar > 0 ? bar : 0), 268, closing ? closingRed : grey, true);
+    const int seconds = static_cast<int>(player->SecondsLeft());
+    std::snprintf(text, sizeof text, "%d", seconds);
+    const int width = seconds >= 10 ? 42 : 24;
+    const int secondsX = TIME_SECONDS_RIGHT - width;
+    if (closing) DrawBox(secondsX - 3, TIME_SECONDS_Y - 1, TIME_SECONDS_RIGHT + 3, TIME_SECONDS_Y + 24, closingRed, true);
+    DrawBitmapText(text, static_cast<float>(secondsX), static_cast<float>(TIME_SECONDS_Y));
 
     if (mode != MODE_STANDARD) return;
     static const int gaugeKinds[7] = {1, 2, 3, 4, 5, 6, 8};

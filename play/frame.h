@@ -5,12 +5,24 @@
 
 #include "play/board.h"
 
+// Where a hint tile goes, and how faint it is once the move is used.
+constexpr int HINT_X = 472;
+constexpr int HINT_Y = 50;
+constexpr int HINT_W = 68;
+constexpr int HINT_H = 64;
+constexpr int HINT_USED_ALPHA = 80;
+
+// The seconds left are drawn right-aligned to this x, on the TIME label's row.
+constexpr int TIME_SECONDS_RIGHT = 624;
+constexpr int TIME_SECONDS_Y = 220;
+
 class CFrame {
 public:
     CFrame();  // starts its pictures loading
     virtual ~CFrame();
 
     int frameImages[2];              // by character
+    int hintImages[2] = {-1, -1};    // the special move's R-CLICK hint, by character
     int pieceImages[PIECE_KINDS];
     int shadowImages[PIECE_KINDS];
 

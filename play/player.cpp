@@ -30,6 +30,7 @@ CPlayer::CPlayer() {
     readyImage = LoadImageAsync("data\\ready.png");
     bestScore[0] = 0;
     bestScore[1] = 0;
+    gameSerial = 0;
     Reset();
 }
 
@@ -52,6 +53,7 @@ void CPlayer::Reset() {
     bestAtStart[1] = bestScore[1];
     cursorColumn = BOARD_SIZE / 2;
     cursorRow = BOARD_SIZE / 2;
+    ++gameSerial;
 }
 
 bool CPlayer::IsNewBest() const {
@@ -187,6 +189,10 @@ void CPlayer::Update() {
 
     ++playFrame;
     --timeLeft;
+    // A tick at each of the last whole seconds.
+    if (endReason == END_NONE && timeLeft > 0 && timeLeft <= LAST_SECONDS_FRAMES && timeLeft % 60 == 0) {
+        PlaySoundEffect(SE_CLICK);
+    }
     if (endReason == END_BOARD_CLEARED) {
         clearedHold = CLEARED_HOLD_FRAMES;
     } else if (endReason == END_NO_PAIRS) {

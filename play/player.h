@@ -58,6 +58,7 @@ public:
     int32_t bestAtStart[2];   // bestScore when this game began, per GameMode
     int32_t cursorColumn;     // the key cursor's cell (keys and pad play)
     int32_t cursorRow;
+    int32_t gameSerial;       // +1 at every Reset: tells one game's results from the next
 
     // True once the game's score beats the best score the mode had before it.
     bool IsNewBest() const;

@@ -38,6 +38,7 @@ def build_images(out, mock_dir=None):
         fr = frame.build(k)
         frames.append(fr)
         save_png(fr, os.path.join(data, "frame%d.png" % (k + 1)), palette=True)
+    save_png(frame.hint(), os.path.join(data, "hint.png"))
     save_png(screens.title(assets), os.path.join(data, "title.png"), palette=True)
     save_png(screens.logo(), os.path.join(data, "logo.png"), palette=True)
     save_png(screens.story(assets), os.path.join(data, "arasuji.png"), palette=True)

@@ -2,7 +2,16 @@
 // the way back to the title.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/globals.h"
@@ -10,6 +19,7 @@
 #include "front/gameover.h"
 #include "platform/http.h"
 #include "platform/platform.h"
+#include "platform/seams.h"
 #include "play/player.h"
 #include "tests/front/front_support.h"
 
@@ -18,6 +28,60 @@ namespace {
 using namespace fronttest;
 
 constexpr int LEFT = 1, RIGHT = 2;
+
+// A ranking server that is there but never answers: it takes each connection
+// and hangs up at once, counting them. Every request the game makes shows here.
+class HangUpServer {
+public:
+    HangUpServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd_, 8), 0);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) continue;
+                ++connections_;
+                close(client);
+            }
+        });
+    }
+    ~HangUpServer() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int Connections() const { return connections_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+// A loopback port nobody listens on: connections are refused at once.
+std::string DeadAddress() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
 
 class GameoverScene : public FrontFixture {
 protected:
@@ -104,14 +168,74 @@ TEST_F(GameoverScene, RegisterSendsTheRecordAtOnceEvenDuringTheFade) {
     EXPECT_EQ(Plays(SE_CLICK), clicks + 1);
     EXPECT_LT(globals.gameover->timer, GAMEOVER_FADE_FRAMES);
 
-    // Each press registers once more, with the frame count of that moment.
+    // The game is registered once: a second press sends nothing, and the
+    // screen says it was sent.
     RunFrames(3);
-    const int32_t later = globals.frameCount;
     Press(REGISTER_BUTTON_RECT.right, REGISTER_BUTTON_RECT.bottom, LEFT);
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1], RegisterAddress(settings.rankingServer, MakeScoreRecord("tester", 1234, later, 1, 0)));
+    EXPECT_EQ(requests.size(), 1u);
     EXPECT_TRUE(browserOpened.empty());
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+    RunFrames(GAMEOVER_FADE_FRAMES);
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Score sent.");
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), "");
+
+    // The next game may register again.
+    Press(10, 10, RIGHT);
+    globals.player->Reset();
+    EnterGameover(99);
+    RunFrames(1);
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "") << "a new game has no result yet";
+    Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
+    EXPECT_EQ(requests.size(), 2u);
+}
+
+TEST_F(GameoverScene, RegisterWithoutAServerSaysSoAndDoesNotSendAgain) {
+    SetHttpSeam(nullptr);  // real requests, to loopback only
+    struct Case {
+        const char* name;
+        bool listening;  // a server that takes the connection and hangs up
+    };
+    for (const Case& c : {Case{"nothing listens", false}, Case{"hangs up without an answer", true}}) {
+        SCOPED_TRACE(c.name);
+        HangUpServer server;
+        settings.rankingServer = c.listening ? server.Url() : DeadAddress();
+        if (!started) StartAtGameover(4321);
+        globals.player->Reset();
+        EnterGameover(4321);
+        globals.gameover->timer = GAMEOVER_FADE_FRAMES;
+        Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
+        RunFrames(1);
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Ranking server");
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "not reached.");
+        const int tried = server.Connections();
+        EXPECT_EQ(tried, c.listening ? 1 : 0);
+        Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
+        RunFrames(2);
+        EXPECT_EQ(server.Connections(), tried) << "a second press sends nothing";
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "not reached.");
+        EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+    }
+}
+
+TEST(RegisterResultOf, AnswersSortIntoSentRefusedAndUnreachable) {
+    struct Case {
+        long status;
+        RegisterResult result;
+    };
+    for (const Case& c : {Case{0, RegisterResult::Unreachable}, Case{200, RegisterResult::Sent},
+                          Case{204, RegisterResult::Sent}, Case{301, RegisterResult::Refused},
+                          Case{400, RegisterResult::Refused}, Case{500, RegisterResult::Refused}}) {
+        EXPECT_EQ(RegisterResultOf(c.status), c.result) << c.status;
+    }
+    // Every result but None has words on screen, none longer than the well.
+    for (RegisterResult r : {RegisterResult::Sent, RegisterResult::Unreachable, RegisterResult::Verified,
+                             RegisterResult::Refused}) {
+        const NoteLines note = RegisterNote(r);
+        EXPECT_GT(std::string(note.first).size(), 0u);
+        EXPECT_LE(std::string(note.first).size(), 14u);
+        EXPECT_LE(std::string(note.second).size(), 14u);
+    }
+    EXPECT_EQ(std::string(RegisterNote(RegisterResult::None).first), "");
 }
 
 TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOnEveryPress) {
@@ -134,6 +258,48 @@ TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOnEveryPress) {
     EXPECT_NE(expected.find("%E3%81%A70%E7%82%B9"), std::string::npos);
     EXPECT_EQ(Plays(SE_CLICK), clicks + 2);
     EXPECT_TRUE(requests.empty());
+    RunFrames(GAMEOVER_FADE_FRAMES);
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), "Browser asked;");
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y + 28, 14), "link copied.");
+}
+
+TEST_F(GameoverScene, ShareSaysWhenTheBrowserOrClipboardFailed) {
+    StartAtGameover(10);
+    globals.gameover->timer = GAMEOVER_FADE_FRAMES;
+    struct Case {
+        bool browser, clipboard;
+        const char* first;
+        const char* second;
+    };
+    for (const Case& c : {Case{false, true, "No browser;", "link copied."},
+                          Case{true, false, "Browser asked;", "no clipboard."},
+                          Case{false, false, "No browser,", "no clipboard."}}) {
+        SetBrowserStartSeam([&c](const std::string&) { return c.browser; });
+        SetClipboardSeam([&c](const std::string&) { return c.clipboard; });
+        Press(SHARE_BUTTON_RECT.left, SHARE_BUTTON_RECT.top, LEFT);
+        RunFrames(1);
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), c.first);
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y + 28, 14), c.second);
+    }
+}
+
+TEST_F(GameoverScene, ANewBestScoreIsPointedOut) {
+    StartAtGameover(0);
+    globals.gameover->timer = GAMEOVER_FADE_FRAMES;
+    struct Case {
+        int32_t bestBefore, score;
+        bool newBest;
+    };
+    for (const Case& c : {Case{100, 150, true}, Case{100, 100, false}, Case{100, 20, false}, Case{0, 0, false},
+                          Case{0, 10, true}}) {
+        globals.mode = MODE_STANDARD;
+        globals.player->bestScore[MODE_STANDARD] = c.bestBefore;
+        globals.player->Reset();
+        globals.player->bestScore[MODE_STANDARD] = std::max(c.bestBefore, c.score);  // as play raises it
+        EnterGameover(c.score);
+        RunFrames(1);
+        EXPECT_EQ(ReadText(GAMEOVER_BEST_X, GAMEOVER_BEST_Y, 9), c.newBest ? "NEW BEST!" : "") << c.score;
+    }
 }
 
 TEST_F(GameoverScene, ButtonsHighlightUnderTheMouseOnly) {

@@ -116,6 +116,48 @@ TEST_F(WholeGame, BothModesFromLoadingToGameOverAndBack) {
     }
 }
 
+TEST_F(WholeGame, AStuckRespectBoardEndsWithItsScoreAndCanBeRegistered) {
+    StartToTitle();
+    Mouse(10, 470);
+    RunFrames(TITLE_INTRO_FRAMES);
+    ClickOn(MenuEntryRect(0));
+    ClickOn(CharacterOptionRect(1));
+    ClickOn(ModeOptionRect(MODE_RESPECT));
+    Press(START_BUTTON_RECT.left, START_BUTTON_RECT.top, LEFT);
+    ASSERT_EQ(globals.scene, SCENE_PLAY);
+    RunFrames(READY_FRAMES + 5);
+    ASSERT_EQ(globals.player->readyCountdown, 0);
+
+    // Two pairs of 6 and lone pieces: after both pairs go, no click can take anything.
+    CBlock& block = *globals.block;
+    for (Cell& cell : block.cells) cell = Cell{};
+    const int pieces[][3] = {{2, 9, 6}, {14, 9, 6}, {8, 2, 6}, {8, 15, 6}, {0, 0, 1}, {17, 17, 2}, {5, 12, 3}};
+    for (const auto& p : pieces) block.SetType(p[0], p[1], p[2]);
+    const int x = BOARD_LEFT + CELL_PIXELS * 8 + 12, y = BOARD_TOP + CELL_PIXELS * 9 + 12;
+    Press(x, y, LEFT);
+    EXPECT_EQ(globals.player->score, 40);
+    EXPECT_EQ(globals.player->endReason, END_NO_PAIRS);
+    RunFrames(1);
+    EXPECT_EQ(ReadText(240 - (18 * 12 + 24) / 2, 228, 13), "NO PAIRS LEFT") << "said over the board";
+    ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, END_FRAMES + 2));
+    EXPECT_EQ(globals.player->score, 40);
+
+    const std::string save = folder.Read("save.dat");
+    ASSERT_EQ(save.size(), SAVE_DATA_SIZE);
+    int32_t best[2];
+    DecodeSaveData(reinterpret_cast<const unsigned char*>(save.data()), save.size(), best);
+    EXPECT_EQ(best[MODE_RESPECT], 40);
+
+    RunFrames(GAMEOVER_FADE_FRAMES + 1);
+    EXPECT_EQ(ReadText(GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y, 8), "000040");
+    EXPECT_EQ(ReadText(GAMEOVER_BEST_X, GAMEOVER_BEST_Y, 9), "NEW BEST!");
+    ClickOn(REGISTER_BUTTON_RECT);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].substr(requests[0].size() - 24),
+              ScoreRecordQuery(MakeScoreRecord("tester", 40, globals.frameCount - 2, 1, MODE_RESPECT)));
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Score sent.");
+}
+
 TEST_F(WholeGame, AConfiguredRankingServerIsUsedWithoutItsCredentialsInShares) {
     folder.Write("config.txt",
                  "Name : \"tester\";\nBGMVolume : 100;\nSEVolume : 100;\n"

@@ -26,6 +26,7 @@ constexpr uint32_t kBack = 0xFF306090;  // board background (48, 96, 144)
 constexpr uint32_t kTransparent = 0x00000000;
 constexpr uint32_t kGrey = 0x202020;
 constexpr uint32_t kBanner = 0xFFC08040;
+constexpr uint32_t kHint[2] = {0xFFE0C020, 0xFF20C0E0};  // the special move's hint, by character
 
 // Piece tile k: an opaque colour far from the background; tile 0 (empty) is
 // see-through.
@@ -108,6 +109,7 @@ protected:
         test::WritePng(d + "frame1.png", 8, 8, 0xFF11AA22);
         test::WritePng(d + "frame2.png", 8, 8, 0xFF22BB33);
         test::WritePng(d + "ready.png", 100, 40, kBanner);
+        test::WriteTilesPng(d + "hint.png", HINT_W, HINT_H, {kHint[0], kHint[1]});
         std::vector<uint32_t> glyphs;
         for (int i = 0; i < 96; ++i) glyphs.push_back(GlyphColour(i));
         test::WriteTilesPng(d + "ascii.png", 24, 24, glyphs, 16);
@@ -377,13 +379,15 @@ TEST_F(PlayDrawTest, TimeBarIsTimeLeftOver32) {
         SCOPED_TRACE(c.timeLeft);
         player().timeLeft = c.timeLeft;
         DrawScene();
-        // The outline is on x 480 and 623, y 248 and 267; the fill from x 480.
-        EXPECT_EQ(Pixel(480, 258), kGrey);
+        // The outline is on x 480 and 623, y 248 and 267; the fill from x 480,
+        // red in the last ten seconds.
+        const uint32_t fill = c.timeLeft > 0 && c.timeLeft <= LAST_SECONDS_FRAMES ? 0xC8281Eu : kGrey;
+        EXPECT_EQ(Pixel(480, 258), c.width > 0 ? fill : kGrey);
         EXPECT_EQ(Pixel(623, 258), kGrey);
         EXPECT_EQ(Pixel(550, 248), kGrey);
         EXPECT_EQ(Pixel(550, 267), kGrey);
         int filled = 0;
-        for (int x = 481; x < 623; ++x) filled += Pixel(x, 258) == kGrey;
+        for (int x = 481; x < 623; ++x) filled += Pixel(x, 258) == fill;
         EXPECT_EQ(filled, std::max(0, std::min(c.width, 143) - 1));
     }
 }
@@ -448,4 +452,89 @@ TEST_F(PlayDrawTest, CorruptedCellsAndGlobalsDrawWithoutHarm) {
     EXPECT_EQ(Pixel(Px(1) + 12, Py(1) + 12), kBack & 0xFFFFFF);
     EXPECT_EQ(Pixel(Px(3) + 12, Py(1) + 12), kBack & 0xFFFFFF);
     EXPECT_EQ(Pixel(3, 3), 0x11AA22u) << "an unknown character shows the first frame picture";
+}
+
+namespace {
+
+// Text drawn with the test font reads back by each glyph's red channel.
+std::string ReadGlyphs(int x, int y, int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t p = harness::BackBufferPixel(x + 18 * k + 2, y + 12);
+        text += (p & 0xFFFF) == 0x8080 ? char(((p >> 16) & 0xFF) + 32) : '?';
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(PlayDrawTest, LockOutVeilsTheBoardAndCountsItsSecondsThenGoes) {
+    const int cornerX = Px(1) + 12, cornerY = Py(1) + 12;  // an empty cell far from the notice
+    const int noticeX = 240 - (18 * 5 + 24) / 2, noticeY = 228;
+    Mouse(630, 470);
+    RunFrames(1);
+    EXPECT_EQ(Pixel(cornerX, cornerY), kBack & 0xFFFFFF);
+    // A miss: the rays meet only the border's 1 and 4.
+    Mouse(Px(8) + 12, Py(8) + 12, 1);
+    RunFrames(1);
+    Mouse(630, 470);
+    ASSERT_EQ(player().lockout, LOCKOUT_FRAMES - 1);
+    EXPECT_TRUE(NearBlend(Pixel(cornerX, cornerY), LOCKOUT_VEIL_COLOUR, kBack, LOCKOUT_VEIL_ALPHA))
+        << std::hex << Pixel(cornerX, cornerY);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
+    // The count goes down by whole seconds: 5 until 240 frames are left.
+    RunFrames(LOCKOUT_FRAMES - 1 - 241);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
+    RunFrames(1);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 4");
+    RunFrames(239);
+    ASSERT_EQ(player().lockout, 1);
+    EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 1");
+    RunFrames(1);
+    EXPECT_EQ(player().lockout, 0);
+    EXPECT_EQ(Pixel(cornerX, cornerY), kBack & 0xFFFFFF) << "the veil is gone";
+    EXPECT_EQ(Pixel(noticeX + 20, noticeY + 14), kBack & 0xFFFFFF) << "and so is the notice";
+}
+
+TEST_F(PlayDrawTest, TimeBarShowsSecondsLeftAndTurnsRedForTheLastTen) {
+    struct Case {
+        int timeLeft;
+        const char* seconds;
+        bool red;
+    };
+    for (const Case& c : {Case{4620, "77", false}, Case{601, "11", false}, Case{600, "10", true},
+                          Case{541, "10", true}, Case{61, "2", true}, Case{1, "1", true}, Case{0, "0", false}}) {
+        SCOPED_TRACE(c.timeLeft);
+        player().timeLeft = c.timeLeft;
+        DrawScene();
+        const int length = static_cast<int>(std::string(c.seconds).size());
+        const int x = TIME_SECONDS_RIGHT - (length == 2 ? 42 : 24);
+        EXPECT_EQ(ReadGlyphs(x, TIME_SECONDS_Y, length), c.seconds);
+        const uint32_t fill = Pixel(481, 258);
+        if (c.timeLeft >= 64) {
+            EXPECT_EQ(fill, c.red ? 0xC8281Eu : kGrey) << std::hex << fill;
+        }
+        // The plate behind the seconds is red only in the closing stretch.
+        EXPECT_EQ(Pixel(x - 2, TIME_SECONDS_Y + 12) == 0xC8281Eu, c.red);
+    }
+}
+
+TEST_F(PlayDrawTest, SpecialMoveHintOnlyInStandardAndDimmedOnceUsed) {
+    struct Case {
+        int mode, character;
+        bool ready;
+        int alpha;  // 0: not drawn
+    };
+    for (const Case& c : {Case{MODE_STANDARD, 0, true, 255}, Case{MODE_STANDARD, 1, true, 255},
+                          Case{MODE_STANDARD, 1, false, HINT_USED_ALPHA}, Case{MODE_RESPECT, 0, true, 0},
+                          Case{MODE_RESPECT, 1, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.character << " " << c.ready);
+        globals.mode = c.mode;
+        globals.character = c.character;
+        player().specialReady = c.ready;
+        DrawScene();
+        const uint32_t at = Pixel(HINT_X + HINT_W / 2, HINT_Y + HINT_H / 2);
+        // The stand-in frame picture is 8 x 8, so black lies under the hint.
+        EXPECT_TRUE(NearBlend(at, kHint[c.character], 0, c.alpha)) << std::hex << at;
+    }
 }

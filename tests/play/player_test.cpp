@@ -432,7 +432,11 @@ TEST_F(PlayerTest, FullGameLasts180Then4620Then64FramesAndSaves) {
     EXPECT_EQ(player().readyCountdown, 0);
     EXPECT_EQ(player().timeLeft, 4620) << "the start phase's frames are not play";
 
-    for (int f = 0; f < 4619; ++f) Frame(0, 0);
+    const int ticks = Plays(SE_CLICK);
+    for (int f = 0; f < 4619 - 600; ++f) Frame(0, 0);
+    EXPECT_EQ(Plays(SE_CLICK), ticks) << "no tick before the last ten seconds";
+    for (int f = 0; f < 600; ++f) Frame(0, 0);
+    EXPECT_EQ(Plays(SE_CLICK), ticks + 10) << "a tick as each of the last ten seconds begins";
     EXPECT_EQ(player().endCountdown, 0);
     EXPECT_EQ(player().timeLeft, 1);
     EXPECT_EQ(Plays(SE_END), 0);

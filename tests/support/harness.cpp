@@ -122,6 +122,7 @@ void GameFixture::TearDown() {
     SetMessageBoxSeam(nullptr);
     SetExitSeam(nullptr);
     SetBrowserSeam(nullptr);
+    SetBrowserStartSeam(nullptr);
     SetClipboardSeam(nullptr);
     SetCalendarClock(nullptr);
     SetHttpSeam(nullptr);

@@ -70,6 +70,7 @@ const PictureSpec kPictures[] = {
     {"data/ascii.png", 384, 144},    {"data/loadback.png", 640, 480}, {"data/back.png", 432, 432},
     {"data/obj.png", 240, 24},       {"data/shadow.png", 240, 24},    {"data/obj_p.png", 96, 24},
     {"data/frame1.png", 640, 480},   {"data/frame2.png", 640, 480},   {"data/gameover.png", 640, 480},
+    {"data/hint.png", 136, 64},
     {"data/title.png", 640, 480},    {"data/logo.png", 640, 480},     {"data/arasuji.png", 640, 480},
     {"data/start.png", 640, 480},    {"data/rule1.png", 640, 480},    {"data/rule2.png", 640, 480},
     {"data/rule3.png", 640, 480},    {"data/rule4.png", 640, 480},    {"data/rule5.png", 640, 480},

@@ -94,10 +94,8 @@ def build(which):
     over(img, layer)
     draw_text(img, (507, 24), NAMES[which], SERIF_B, 19 if which == 0 else 15,
               (255, 244, 210), anchor="ct", outline=(20, 14, 10), stroke=2)
-    draw_text(img, (507, 56), "R-CLICK", COND_B, 10, (200, 220, 180), anchor="ct")
-    draw_text(img, (507, 70), SPECIALS[which], COND_B, 12, (255, 210, 120), anchor="ct",
-              outline=(20, 14, 10), stroke=1)
-    _special_icon(img, which, 507, 96)
+    # the special move's hint is a picture of its own (hint()): the game shows
+    # it only where the move applies and dims it once used
 
     # read-outs
     _label(img, 480, 121, "BEST")
@@ -143,6 +141,25 @@ def build(which):
     a = Image.new("L", (W, H), 255)
     ImageDraw.Draw(a).rectangle(HOLE, fill=0)
     out.putalpha(a)
+    return out
+
+
+HINT_BOX = (472, 50, 540, 114)  # where the game draws a hint tile: x, y, right, bottom
+
+
+def hint():
+    """hint.png: the R-CLICK hint of each character's special move, two tiles
+    of 68 x 64 on a see-through ground, drawn by the game at (472, 50)."""
+    W, H = 640, 480
+    x0, y0, x1, y1 = HINT_BOX
+    out = new(2 * (x1 - x0), y1 - y0)
+    for which in range(2):
+        layer = new(W, H)
+        draw_text(layer, (507, 56), "R-CLICK", COND_B, 10, (200, 220, 180), anchor="ct")
+        draw_text(layer, (507, 70), SPECIALS[which], COND_B, 12, (255, 210, 120), anchor="ct",
+                  outline=(20, 14, 10), stroke=1)
+        _special_icon(layer, which, 507, 96)
+        over(out, layer.crop(HINT_BOX), (which * (x1 - x0), 0))
     return out
 
 

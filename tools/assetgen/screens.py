@@ -391,7 +391,7 @@ def story(assets):
     over(frame, characters.pellar(146), (84, 152))
     place(img, frame, 414, 52)
     caption(img, 513, 366, "Ivo and Pellar", size=13)
-    caption(img, 320, 430, "Right click: back to the menu", color=(120, 84, 48))
+    caption(img, 320, 430, "Right click: back to the title", color=(120, 84, 48))
     return img.convert("RGB")
 
 
@@ -444,7 +444,7 @@ def start_page(assets):
             "and firefly lanterns; Respect has only the seven plain kinds, never refills, "
             "and pays the time left when the board is cleared.")
     body_text(img, 70, 352, text, 500, size=13, leading=19)
-    caption(img, 320, 436, "Left click to choose  -  right click: back to the menu",
+    caption(img, 320, 436, "Left click to choose  -  right click: back to the title",
             color=(120, 84, 48))
     return img.convert("RGB")
 
@@ -455,7 +455,7 @@ def _rule_page(n, title_text):
     draw_text(img, (44, 26), "RULES %d/5" % n, SANS_B, 13, (150, 100, 50))
     heading(img, 44, 44, title_text, size=24)
     page_dots(img, 5, n - 1, 320, 393)
-    hint(img, 320, 440, "Right click: back to the menu", size=12)
+    hint(img, 320, 440, "Right click: back to the title", size=12)
     if n > 1:
         arrow_plate(img, layout.BACK_ARROW, -1)
     if n < 5:
@@ -580,9 +580,10 @@ def rules(assets):
     place(img, d.result(), 54, 210)
     note(img, 54, 298, "The last two pieces: the board is clear!", 150)
     body_text(img, 236, 206,
-              "Clear the whole board and the game ends at once: every frame left on the "
-              "clock (60 a second) is added to your score.\n"
-              "Plan ahead: it takes two of a kind, so the last piece of a kind can never go.",
+              "Clear the whole board and the game ends at once: every second left on the "
+              "clock adds 60 points to your score.\n"
+              "Plan ahead: it takes two of a kind, so the last piece of a kind can never go. "
+              "When no pair is left, the game ends there with your score.",
               356, size=14, leading=20)
     pages.append(img)
 
@@ -663,7 +664,7 @@ def ranking(n):
         dd = ImageDraw.Draw(img)
         dd.ellipse([76, cy - 6, 88, cy + 6], fill=rgba(col), outline=(60, 40, 20, 255))
     page_dots(img, 2, n, 320, 393)
-    hint(img, 320, 440, "Right click: back to the menu", size=12)
+    hint(img, 320, 440, "Right click: back to the title", size=12)
     if n > 0:
         arrow_plate(img, layout.BACK_ARROW, -1)
     if n < 1:
@@ -680,18 +681,19 @@ def gameover(assets):
     over(img, characters.ivo(210, "oh"), (24, 250))
     over(img, characters.pellar(204, "wink"), (170, 256))
     # the score card on the right, reaching past the screen edge
+    card = [376, 80, 660, 420]
     m = Image.new("L", (W, H), 0)
-    ImageDraw.Draw(m).rounded_rectangle([376, 80, 660, 300], 14, fill=255)
+    ImageDraw.Draw(m).rounded_rectangle(card, 14, fill=255)
     over(img, with_mask((0, 0, 0), m.point(lambda v: v * 120 // 255).filter(
         ImageFilter.GaussianBlur(4))), (-3, 4))
     felt = moss_texture(W, H, 151, (28, 50, 38), 8, 10)
     felt.putalpha(m)
     over(img, felt)
-    ImageDraw.Draw(img).rounded_rectangle([376, 80, 660, 300], 14, outline=(200, 160, 80, 255),
-                                          width=2)
+    ImageDraw.Draw(img).rounded_rectangle(card, 14, outline=(200, 160, 80, 255), width=2)
     draw_text(img, (396, 96), "YOUR SCORE", SANS_B, 14, (240, 214, 140), outline=(16, 24, 18),
               stroke=2, spacing=1)
-    # the slot where the game prints the score at (420, 128)
+    # the slot where the game prints the score at (420, 128); below it the
+    # game writes NEW BEST! when there is one
     slot = Image.new("L", (W, H), 0)
     ImageDraw.Draw(slot).rounded_rectangle([410, 122, 600, 158], 7, fill=255)
     over(img, with_mask((10, 18, 14), slot))
@@ -700,9 +702,12 @@ def gameover(assets):
               icon=tile_of(assets[0], 2))
     put_plate(img, layout.GAMEOVER_BUTTONS[1], "SHARE", "paper", size=15,
               icon=tile_of(assets[0], 5))
-    draw_text(img, (396, 168), "send it to the online ranking, or share it", COND_B, 11,
-              (220, 230, 200))
-    draw_text(img, (396, 266), "Right click: back to the title", SANS_B, 12, (255, 236, 190),
+    # the well where the game says what REGISTER and SHARE did, two lines each
+    well = Image.new("L", (W, H), 0)
+    ImageDraw.Draw(well).rounded_rectangle([382, 258, 660, 380], 8, fill=255)
+    over(img, with_mask((14, 26, 20), well.point(lambda v: v * 200 // 255)))
+    ImageDraw.Draw(img).line([(390, 318), (630, 318)], fill=(70, 96, 72, 255), width=1)
+    draw_text(img, (396, 394), "Right click: back to the title", SANS_B, 12, (255, 236, 190),
               outline=(10, 16, 12), stroke=1)
     return img.convert("RGB")
 
