@@ -157,13 +157,19 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     forged[9] = static_cast<char>(forged[9] + 1);
     EXPECT_EQ(Verify(forged).rfind("score does not match", 0), 0u) << Verify(forged);
 
+    // A game registers once; these presses stand for later games with the
+    // same ending.
+    const auto registerAgain = [] { globals.gameover->resultGame = -1; };
+
     // A server without the endpoint: REGISTER still works and nothing changes.
     postStatus = 404;
+    registerAgain();
     Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
     RunFrames(1);
     Mouse(10, 10, 0);
     RunFrames(1);
     EXPECT_EQ(posts.size(), 2u);
+    EXPECT_NE(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
 
     // The real server, through the game's own HTTP: REGISTER stores the
@@ -178,6 +184,7 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     const std::string rankingUrl = server.url + "/product/qz41/ranking.cgi?mode=0";
     ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
     EXPECT_EQ(std::string(ranking).rfind("1\n2\n", 0), 0u) << ranking;
+    registerAgain();
     Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
     RunFrames(1);
     Mouse(10, 10, 0);
@@ -186,6 +193,7 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     const std::string first(ranking, std::strcspn(ranking, "\n"));
     EXPECT_EQ(first.rfind("1,", 0), 0u) << ranking;
     EXPECT_NE(first.find("," + std::to_string(game.score) + ","), std::string::npos) << ranking;
+    EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
 
     // Back to the title, then watch it: same end, same score on screen, exit.
