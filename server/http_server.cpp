@@ -301,7 +301,9 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
 int CHttpServer::TakeBody(MHD_Connection* connection, Request& request, const char* data, size_t* size) {
     if (request.body.size() + *size > request.maxBody) {
         // A chunked body gives no length up front: it is cut where it passes
-        // the limit. When the library cannot answer mid-body it closes.
+        // the limit. The library cannot answer in the middle of a body, so
+        // the connection closes at once; it is counted and logged as the 413
+        // it stands for.
         request.readsBody = false;
         std::string().swap(request.body);
         *size = 0;

@@ -210,8 +210,9 @@ TEST_P(ReplaySuite, OnlyReplayTakesAPostAndOnlyWithinItsLimits) {
 
     const std::string big(17 * 1024, 'x');
     EXPECT_EQ(Post(port, kReplayPath, big, "127.0.0.41").status, 413);
-    // A chunked body gives no length: it is cut where it passes 16 KiB and
-    // never reaches the verifier.
+    // A chunked body gives no length: it is cut where it passes 16 KiB (the
+    // connection closes; an answer cannot be sent mid-body) and never
+    // reaches the verifier.
     std::string chunked;
     for (int i = 0; i < 17; ++i) chunked += "400\r\n" + std::string(1024, 'x') + "\r\n";
     chunked += "0\r\n\r\n";
