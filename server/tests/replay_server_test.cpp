@@ -2,9 +2,11 @@
 // proven by its replay is marked verified; tampered replays, unknown records
 // and every other POST change nothing; --verified-only hides the unproven.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,46 @@ TEST_P(ReplaySuite, OnlyReplayTakesAPostAndOnlyWithinItsLimits) {
     EXPECT_EQ(Post(port, kReplayPath, small, "127.0.0.44").status, 400);
     EXPECT_EQ(OpenForCheck(database)->Count(), 0);
     EXPECT_TRUE(WIFEXITED(server.Stop()));
+}
+
+// A database made before replays existed: the first start adds the flag
+// (every old record unverified), later starts leave it as it is.
+TEST(PostgresMigration, OldDatabaseGainsTheVerifiedFlagOnce) {
+    TempDir dir;
+    const std::string uri = FreshDatabase(Backend::Postgres, dir);
+    ASSERT_FALSE(uri.empty());
+    PGconn* old = PQconnectdb(uri.c_str());
+    ASSERT_EQ(PQstatus(old), CONNECTION_OK) << PQerrorMessage(old);
+    PGresult* made = PQexec(old,
+                            "CREATE TABLE korva_schema (version integer NOT NULL);"
+                            "INSERT INTO korva_schema VALUES (1);"
+                            "CREATE TABLE scores (id bigserial PRIMARY KEY, name text NOT NULL,"
+                            " mode smallint NOT NULL, score integer NOT NULL, frame_count bigint NOT NULL,"
+                            " player_character smallint NOT NULL, UNIQUE (name, mode, score, frame_count));"
+                            "CREATE TABLE best (mode smallint NOT NULL, name text NOT NULL, score integer NOT NULL,"
+                            " player_character smallint NOT NULL, score_id bigint NOT NULL REFERENCES scores(id),"
+                            " PRIMARY KEY (mode, name));"
+                            "INSERT INTO scores VALUES (1, 'ab', 0, 10, 1, 0);"
+                            "INSERT INTO best VALUES (0, 'ab', 10, 0, 1);");
+    EXPECT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQerrorMessage(old);
+    PQclear(made);
+    PQfinish(old);
+
+    ScoreRecord ab;
+    std::memcpy(ab.name, "ab", 2);
+    ab.score = 10;
+    ab.frameCount = 1;
+    for (int open = 0; open < 2; ++open) {
+        auto store = OpenForCheck(uri);
+        ASSERT_TRUE(store) << "open " << open;
+        RankingList list;
+        ASSERT_TRUE(store->Top(0, list)) << store->LastError();
+        ASSERT_EQ(list.count, 1);
+        EXPECT_EQ(list.rows[0].verified, open == 1);
+        if (open == 0) {
+            EXPECT_EQ(store->MarkVerified(ab), MarkResult::Marked);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ReplaySuite, ::testing::Values(Backend::Sqlite),
