@@ -110,13 +110,25 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     forged[9] = static_cast<char>(forged[9] + 1);
     EXPECT_EQ(Verify(forged).rfind("score does not match", 0), 0u) << Verify(forged);
 
-    // A server without the endpoint: REGISTER still works and nothing changes.
+    // The server's 200 to the replay is what the player is told.
+    EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
+    // Registered once: a second press sends neither request again.
+    Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    EXPECT_EQ(posts.size(), 1u);
+
+    // A server without the endpoint (the next game's REGISTER): the score is
+    // sent and nothing else changes.
     postStatus = 404;
+    globals.player->Reset();
     Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
     RunFrames(1);
     Mouse(10, 10, 0);
     RunFrames(1);
     EXPECT_EQ(posts.size(), 2u);
+    EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Sent);
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
 
     // Back to the title, then watch it: same end, same score on screen, exit.
