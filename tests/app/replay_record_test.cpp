@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +78,9 @@ protected:
         WriteDefaultConfig();
         // Plain pictures and a font the test can read the score back in.
         fronttest::WriteFrontArt();
+        UseSeams();
+    }
+    void UseSeams() {
         SetHttpSeam([](const std::string&, const HttpOptions&) { return std::string(); });
         SetHttpPostSeam([this](const std::string& url, const std::string& body) {
             posts.push_back({url, body});
@@ -157,43 +159,54 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     forged[9] = static_cast<char>(forged[9] + 1);
     EXPECT_EQ(Verify(forged).rfind("score does not match", 0), 0u) << Verify(forged);
 
-    // A game registers once; these presses stand for later games with the
-    // same ending.
-    const auto registerAgain = [] { globals.gameover->resultGame = -1; };
+    // The server's 200 to the replay is what the player is told.
+    EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
+    // Registered once: a second press sends neither request again.
+    Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    EXPECT_EQ(posts.size(), 1u);
 
-    // A server without the endpoint: REGISTER still works and nothing changes.
+    // The real server, through the game's own HTTP: REGISTER stores the
+    // record, the POST that follows proves it, and only then does a server
+    // that lists verified records alone show the score. (The guard that
+    // registers a game once is lifted, so the same game goes again.)
+    {
+        VerifyingServer server;
+        ASSERT_TRUE(server.Start((fs::path(folder.path()) / "ranking.db").string()));
+        SetHttpSeam(nullptr);
+        SetHttpPostSeam(nullptr);
+        const std::string seamServer = settings.rankingServer;
+        settings.rankingServer = server.url;
+        char ranking[512];
+        const std::string rankingUrl = server.url + "/product/qz41/ranking.cgi?mode=0";
+        ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
+        EXPECT_EQ(std::string(ranking).rfind("1\n2\n", 0), 0u) << ranking;
+        globals.gameover->resultGame = -1;
+        Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
+        RunFrames(1);
+        Mouse(10, 10, 0);
+        RunFrames(1);
+        ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
+        const std::string first(ranking, std::strcspn(ranking, "\n"));
+        EXPECT_EQ(first.rfind("1,", 0), 0u) << ranking;
+        EXPECT_NE(first.find("," + std::to_string(game.score) + ","), std::string::npos) << ranking;
+        EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
+        settings.rankingServer = seamServer;
+        UseSeams();
+    }
+
+    // A server without the endpoint (the next game's REGISTER): the score is
+    // sent and nothing else changes.
     postStatus = 404;
-    registerAgain();
+    globals.player->Reset();
     Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
     RunFrames(1);
     Mouse(10, 10, 0);
     RunFrames(1);
     EXPECT_EQ(posts.size(), 2u);
-    EXPECT_NE(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
-    EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
-
-    // The real server, through the game's own HTTP: REGISTER stores the
-    // record, the POST that follows proves it, and only then does a server
-    // that lists verified records alone show the score.
-    VerifyingServer server;
-    ASSERT_TRUE(server.Start((fs::path(folder.path()) / "ranking.db").string()));
-    SetHttpSeam(nullptr);
-    SetHttpPostSeam(nullptr);
-    settings.rankingServer = server.url;
-    char ranking[512];
-    const std::string rankingUrl = server.url + "/product/qz41/ranking.cgi?mode=0";
-    ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
-    EXPECT_EQ(std::string(ranking).rfind("1\n2\n", 0), 0u) << ranking;
-    registerAgain();
-    Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
-    RunFrames(1);
-    Mouse(10, 10, 0);
-    RunFrames(1);
-    ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
-    const std::string first(ranking, std::strcspn(ranking, "\n"));
-    EXPECT_EQ(first.rfind("1,", 0), 0u) << ranking;
-    EXPECT_NE(first.find("," + std::to_string(game.score) + ","), std::string::npos) << ranking;
-    EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
+    EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Sent);
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
 
     // Back to the title, then watch it: same end, same score on screen, exit.
