@@ -272,6 +272,8 @@ def main(args):
 
         def game_over(image):
             expected = t.art.text(t.art.over_black("gameover.png"), "%06d" % score, 420, 128)
+            # The first game was left with Escape, so this one is the mode's best.
+            expected = t.art.text(expected, "NEW BEST!", 420, 164)
             return matches(image, expected)
 
         # A loaded machine runs the game slower than the clock: allow for it,
