@@ -49,10 +49,12 @@ int64_t NowMs() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-CURL* MakeHandle(const HttpRequest& request, const HttpOptions& options, curl_slist* headers, Sink* sink) {
+// Every request of the game, GET or POST, is bounded and goes only where it
+// was sent: these options are the one place that says so.
+CURL* MakeHandle(const char* url, const HttpOptions& options, curl_slist* headers, Sink* sink) {
     CURL* curl = curl_easy_init();
     if (!curl) return nullptr;
-    curl_easy_setopt(curl, CURLOPT_URL, request.url);
+    curl_easy_setopt(curl, CURLOPT_URL, url);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent ? options.agent : "");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the environment says
@@ -121,7 +123,7 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
     for (int i = 0; i < count; ++i) {
         const HttpRequest& r = requests[i];
         if (!r.url || !r.out || r.capacity < 1) continue;
-        handles[i] = MakeHandle(r, options, headers, &sinks[i]);
+        handles[i] = MakeHandle(r.url, options, headers, &sinks[i]);
         if (handles[i] && curl_multi_add_handle(multi, handles[i]) != CURLM_OK) {
             curl_easy_cleanup(handles[i]);
             handles[i] = nullptr;
@@ -196,30 +198,20 @@ int HttpPost(const char* url, const HttpOptions& options, const void* body, size
         curl_global_init(CURL_GLOBAL_DEFAULT);
         curlReady = true;
     }
-    CURL* curl = curl_easy_init();
-    if (!curl) return 0;
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Content-Type: application/octet-stream");
     // Sent at once: no waiting for a 100 Continue the server may never send.
     headers = curl_slist_append(headers, "Expect:");
     if (options.extraHeader && *options.extraHeader) headers = curl_slist_append(headers, options.extraHeader);
-    curl_easy_setopt(curl, CURLOPT_URL, url);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent ? options.agent : "");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    CURL* curl = MakeHandle(url, options, headers, &sink);
+    if (!curl) {
+        curl_slist_free_all(headers);
+        return 0;
+    }
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     long status = 0;
     if (curl_easy_perform(curl) == CURLE_OK || sink.used > 0) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
