@@ -18,8 +18,18 @@ bool HitRect(int x, int y, const ButtonRect& rect) {
 bool HitRect(const ButtonRect& rect) { return HitRect(input.mouseX, input.mouseY, rect); }
 
 void DrawHighlight(const ButtonRect& rect) {
-    SetBlend(BlendMode::Alpha, 128);
-    DrawBox(rect.left, rect.top, rect.right, rect.bottom, MakeColor(255, 255, 255), true);
+    // A warm glow and a gold rim: white over the light button art read as
+    // greyed out, not as lit.
+    SetBlend(BlendMode::Alpha, HIGHLIGHT_ALPHA);
+    DrawBox(rect.left, rect.top, rect.right, rect.bottom, HIGHLIGHT_COLOUR, true);
+    SetBlend(BlendMode::None, 0);
+    DrawBox(rect.left, rect.top, rect.right, rect.bottom, HIGHLIGHT_RIM, false);
+    DrawBox(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1, HIGHLIGHT_RIM, false);
+}
+
+void DrawDimmed(const ButtonRect& rect) {
+    SetBlend(BlendMode::Alpha, DIMMED_ALPHA);
+    DrawBox(rect.left, rect.top, rect.right, rect.bottom, MakeColor(0, 0, 0), true);
     SetBlend(BlendMode::None, 0);
 }
 
@@ -214,12 +224,19 @@ void CTitle::Draw() const {
         const Color frameColor = MakeColor(32, 32, 32);
         const int character = globals.character == 1 ? 1 : 0;
         const int mode = globals.mode == 1 ? 1 : 0;
-        const ButtonRect chosenCharacter = CharacterOptionRect(character);
-        const ButtonRect chosenMode = ModeOptionRect(mode);
-        DrawBox(chosenCharacter.left, chosenCharacter.top, chosenCharacter.right,
-                chosenCharacter.bottom, frameColor, false);
-        DrawBox(chosenMode.left, chosenMode.top, chosenMode.right, chosenMode.bottom, frameColor,
-                false);
+        // The choice must read at a glance: the chosen option and portrait
+        // get a gold ring, the options not chosen are dimmed.
+        for (int k = 0; k < 2; ++k) {
+            if (k != character) DrawDimmed(CharacterOptionRect(k));
+            if (k != mode) DrawDimmed(ModeOptionRect(k));
+        }
+        const ButtonRect chosen[] = {CharacterOptionRect(character), ModeOptionRect(mode),
+                                     PortraitRect(character)};
+        for (const ButtonRect& r : chosen) {
+            DrawBox(r.left, r.top, r.right, r.bottom, frameColor, false);
+            for (int ring = 1; ring <= 3; ++ring)
+                DrawBox(r.left - ring, r.top - ring, r.right + ring, r.bottom + ring, HIGHLIGHT_RIM, false);
+        }
         for (int k = 0; k < 2; ++k) {
             if (HitRect(CharacterOptionRect(k))) DrawHighlight(CharacterOptionRect(k));
         }

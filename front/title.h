@@ -20,8 +20,15 @@ struct ButtonRect {
 bool HitRect(const ButtonRect& rect);
 // The same test for an explicit point.
 bool HitRect(int x, int y, const ButtonRect& rect);
-// Half-transparent white box over a button, the same for every scene.
+// The lit look of a button under the mouse, the same for every scene.
 void DrawHighlight(const ButtonRect& rect);
+// The lit look of a button under the pointer (colours 0x00RRGGBB).
+constexpr uint32_t HIGHLIGHT_COLOUR = 0xFFC840;
+constexpr int HIGHLIGHT_ALPHA = 88;
+constexpr uint32_t HIGHLIGHT_RIM = 0xFFD65A;
+// An option not chosen, shaded so the chosen one stands out.
+void DrawDimmed(const ButtonRect& rect);
+constexpr int DIMMED_ALPHA = 96;
 
 constexpr int TITLE_INTRO_FRAMES = 32;
 constexpr int RULE_PAGES = 5;
@@ -33,6 +40,8 @@ constexpr ButtonRect BACK_ARROW_RECT = {92, 378, 146, 408};
 constexpr ButtonRect FORWARD_ARROW_RECT = {492, 378, 546, 408};
 constexpr ButtonRect CharacterOptionRect(int k) { return {232 + 96 * k, 202, 312 + 96 * k, 226}; }
 constexpr ButtonRect ModeOptionRect(int k) { return {232 + 96 * k, 256, 312 + 96 * k, 280}; }
+// The character's portrait above its option (drawn only, never clicked).
+constexpr ButtonRect PortraitRect(int k) { return {230 + 96 * k, 106, 314 + 96 * k, 190}; }
 constexpr ButtonRect START_BUTTON_RECT = {280, 303, 360, 327};
 
 // The key cursor's stops on the Start page, row by row.

@@ -94,12 +94,23 @@ inline void WriteFrontArt() {
     WriteFont();
 }
 
-// A half-transparent white highlight over an opaque colour.
+// An option not chosen: black at DIMMED_ALPHA over an opaque colour.
+inline uint32_t Dimmed(uint32_t colour) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t c = (colour >> shift) & 0xFF;
+        out |= (c * (255 - DIMMED_ALPHA) / 255) << shift;
+    }
+    return out;
+}
+
+// The highlight's glow over an opaque colour (inside its gold rim).
 inline uint32_t Highlighted(uint32_t colour) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const uint32_t c = (colour >> shift) & 0xFF;
-        out |= ((255 * 128 + c * 127) / 255) << shift;
+        const uint32_t h = (HIGHLIGHT_COLOUR >> shift) & 0xFF;
+        out |= ((h * HIGHLIGHT_ALPHA + c * (255 - HIGHLIGHT_ALPHA)) / 255) << shift;
     }
     return out;
 }

@@ -117,7 +117,11 @@ TEST_F(TitleScene, MenuHighlightFollowsTheMouseAndSkipsGaps) {
     Mouse(500, 280);
     RunFrames(1);
     EXPECT_TRUE(Near(Pixel(500, 280), Highlighted(TITLE)));
-    EXPECT_TRUE(Near(Pixel(427, 268), Highlighted(TITLE)));
+    // The gold rim runs along the entry's own hit rectangle, no further.
+    EXPECT_EQ(Pixel(427, 268), HIGHLIGHT_RIM);
+    EXPECT_EQ(Pixel(428, 269), HIGHLIGHT_RIM);
+    EXPECT_TRUE(Near(Pixel(429, 270), Highlighted(TITLE)));
+    EXPECT_EQ(Pixel(426, 268), TITLE);
     EXPECT_EQ(Pixel(500, 240), TITLE) << "only the entry under the mouse";
     Mouse(500, 264);
     RunFrames(1);
@@ -282,6 +286,13 @@ TEST_F(TitleScene, StartPageChoicesAreSilentAndFramed) {
     EXPECT_EQ(Pixel(232, 202), 0x202020u) << "frame around the chosen character";
     EXPECT_EQ(Pixel(232, 256), 0x202020u) << "frame around the chosen mode";
     EXPECT_EQ(Pixel(240, 210), START);
+    // A gold ring just outside the chosen options and portrait; the others dimmed.
+    for (const ButtonRect& r : {CharacterOptionRect(0), ModeOptionRect(0), PortraitRect(0)}) {
+        EXPECT_EQ(Pixel(r.left - 1, r.top - 1), HIGHLIGHT_RIM) << r.left << "," << r.top;
+        EXPECT_EQ(Pixel(r.right + 2, r.bottom + 2), HIGHLIGHT_RIM) << r.right << "," << r.bottom;
+    }
+    EXPECT_EQ(Pixel(MidX(CharacterOptionRect(1)), MidY(CharacterOptionRect(1))), Dimmed(START));
+    EXPECT_EQ(Pixel(MidX(ModeOptionRect(1)), MidY(ModeOptionRect(1))), Dimmed(START));
 
     ClickOn(CharacterOptionRect(1));
     ClickOn(ModeOptionRect(1));
@@ -293,7 +304,8 @@ TEST_F(TitleScene, StartPageChoicesAreSilentAndFramed) {
     Mouse(10, 470);
     RunFrames(1);
     EXPECT_EQ(Pixel(328, 202), 0x202020u);
-    EXPECT_EQ(Pixel(232, 202), START);
+    EXPECT_EQ(Pixel(232, 202), Dimmed(START));
+    EXPECT_EQ(Pixel(231, 201), START) << "no ring around what is no longer chosen";
     EXPECT_EQ(Pixel(328, 256), 0x202020u);
     EXPECT_EQ(globals.scene, SCENE_TITLE);
 }
