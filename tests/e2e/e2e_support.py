@@ -233,9 +233,27 @@ class Session:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, value, trace):
+        if kind is not None:
+            self.report_game()
         self.close()
         return False
+
+    def report_game(self):
+        """On a failure: whether the game still ran, and what it said."""
+        game = getattr(self, "game", None)
+        if game is None:
+            return
+        code = game.poll()
+        print("game process:", "still running" if code is None else "ended with %d" % code, flush=True)
+        try:
+            self.game_log.flush()
+            with open(self.game_log.name, errors="replace") as f:
+                tail = f.read()[-2000:]
+            if tail.strip():
+                print("game log (end):\n" + tail, flush=True)
+        except (AttributeError, OSError):
+            pass
 
     def env(self, **extra):
         env = dict(os.environ)
