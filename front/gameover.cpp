@@ -20,9 +20,9 @@ CGameover::~CGameover() { FreeImage(gameoverImage); }
 NoteLines RegisterNote(RegisterResult result) {
     switch (result) {
         case RegisterResult::Sent: return {"Score sent.", ""};
-        case RegisterResult::Unreachable: return {"Ranking server", "not reached."};
-        case RegisterResult::Verified: return {"Score sent and", "verified."};
-        case RegisterResult::Refused: return {"Ranking server", "refused it."};
+        case RegisterResult::Unreachable: return {"Server not", "reached."};
+        case RegisterResult::Verified: return {"Score sent,", "verified."};
+        case RegisterResult::Refused: return {"The server", "refused it."};
         case RegisterResult::None: break;
     }
     return {"", ""};
@@ -30,8 +30,8 @@ NoteLines RegisterNote(RegisterResult result) {
 
 NoteLines ShareNote(ShareResult result) {
     switch (result) {
-        case ShareResult::Opened: return {"Browser asked;", "link copied."};
-        case ShareResult::OpenedNoClipboard: return {"Browser asked;", "no clipboard."};
+        case ShareResult::Opened: return {"Post opened;", "link copied."};
+        case ShareResult::OpenedNoClipboard: return {"Post opened;", "no clipboard."};
         case ShareResult::NoBrowser: return {"No browser;", "link copied."};
         case ShareResult::NoBrowserOrClipboard: return {"No browser,", "no clipboard."};
         case ShareResult::None: break;

@@ -18,7 +18,8 @@ constexpr int GAMEOVER_FADE_FRAMES = 32;
 constexpr int GAMEOVER_SCORE_X = 420;
 constexpr int GAMEOVER_SCORE_Y = 128;
 // Where the lines saying what REGISTER and SHARE did are drawn (two lines of
-// at most 14 characters each), and the note on a new best score.
+// at most 13 characters each: the last glyph of a 14th would cross the
+// panel's edge), and the note on a new best score.
 constexpr int GAMEOVER_NOTE_X = 386;
 constexpr int GAMEOVER_REGISTER_NOTE_Y = 262;
 constexpr int GAMEOVER_SHARE_NOTE_Y = 322;

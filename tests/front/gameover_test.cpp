@@ -205,14 +205,14 @@ TEST_F(GameoverScene, RegisterWithoutAServerSaysSoAndDoesNotSendAgain) {
         globals.gameover->timer = GAMEOVER_FADE_FRAMES;
         Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
         RunFrames(1);
-        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Ranking server");
-        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "not reached.");
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Server not");
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "reached.");
         const int tried = server.Connections();
         EXPECT_EQ(tried, c.listening ? 1 : 0);
         Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
         RunFrames(2);
         EXPECT_EQ(server.Connections(), tried) << "a second press sends nothing";
-        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "not reached.");
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "reached.");
         EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
     }
 }
@@ -227,13 +227,18 @@ TEST(RegisterResultOf, AnswersSortIntoSentRefusedAndUnreachable) {
                           Case{400, RegisterResult::Refused}, Case{500, RegisterResult::Refused}}) {
         EXPECT_EQ(RegisterResultOf(c.status), c.result) << c.status;
     }
-    // Every result but None has words on screen, none longer than the well.
+    // Every result but None has words on screen, none wider than the panel.
     for (RegisterResult r : {RegisterResult::Sent, RegisterResult::Unreachable, RegisterResult::Verified,
                              RegisterResult::Refused}) {
         const NoteLines note = RegisterNote(r);
         EXPECT_GT(std::string(note.first).size(), 0u);
-        EXPECT_LE(std::string(note.first).size(), 14u);
-        EXPECT_LE(std::string(note.second).size(), 14u);
+        EXPECT_LE(std::string(note.first).size(), 13u);
+        EXPECT_LE(std::string(note.second).size(), 13u);
+    }
+    for (ShareResult r : {ShareResult::Opened, ShareResult::OpenedNoClipboard, ShareResult::NoBrowser,
+                          ShareResult::NoBrowserOrClipboard}) {
+        EXPECT_LE(std::string(ShareNote(r).first).size(), 13u);
+        EXPECT_LE(std::string(ShareNote(r).second).size(), 13u);
     }
     EXPECT_EQ(std::string(RegisterNote(RegisterResult::None).first), "");
 }
@@ -259,7 +264,7 @@ TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOnEveryPress) {
     EXPECT_EQ(Plays(SE_CLICK), clicks + 2);
     EXPECT_TRUE(requests.empty());
     RunFrames(GAMEOVER_FADE_FRAMES);
-    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), "Browser asked;");
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), "Post opened;");
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y + 28, 14), "link copied.");
 }
 
@@ -272,7 +277,7 @@ TEST_F(GameoverScene, ShareSaysWhenTheBrowserOrClipboardFailed) {
         const char* second;
     };
     for (const Case& c : {Case{false, true, "No browser;", "link copied."},
-                          Case{true, false, "Browser asked;", "no clipboard."},
+                          Case{true, false, "Post opened;", "no clipboard."},
                           Case{false, false, "No browser,", "no clipboard."}}) {
         SetBrowserStartSeam([&c](const std::string&) { return c.browser; });
         SetClipboardSeam([&c](const std::string&) { return c.clipboard; });
