@@ -27,6 +27,9 @@ START, STORY, RULES, RANKING, QUIT = range(5)
 FORWARD_ARROW = (492, 378, 546, 408)
 CHARACTER = [(232 + 96 * k, 202, 312 + 96 * k, 226) for k in range(2)]
 MODE = [(232 + 96 * k, 256, 312 + 96 * k, 280) for k in range(2)]
+PORTRAIT = [(230 + 96 * k, 106, 314 + 96 * k, 190) for k in range(2)]
+GOLD = (255, 214, 90)  # the ring around a choice
+DIMMED_ALPHA = 96      # black over an option not chosen
 START_BUTTON = (280, 303, 360, 327)
 REGISTER = (396, 196, 636, 220)
 
@@ -63,8 +66,15 @@ class PlayThrough:
 
     def start_page(self, character, mode):
         expected = self.art.over_black("start.png")
-        expected = outline(expected, CHARACTER[character], GREY)
-        return outline(expected, MODE[mode], GREY)
+        for boxes, chosen in ((CHARACTER, character), (MODE, mode)):
+            other = boxes[1 - chosen]
+            dark = expected.crop(other).point(lambda v: v * (255 - DIMMED_ALPHA) // 255)
+            expected.paste(dark, other[:2])
+        for box in (CHARACTER[character], MODE[mode], PORTRAIT[character]):
+            expected = outline(expected, box, GREY)
+            for ring in (1, 2, 3):
+                expected = outline(expected, (box[0] - ring, box[1] - ring, box[2] + ring, box[3] + ring), GOLD)
+        return expected
 
     def ranking_page(self, picture, lines):
         expected = self.art.over_black(picture)
