@@ -22,53 +22,13 @@
 #include "platform/seams.h"
 #include "play/player.h"
 #include "tests/front/front_support.h"
+#include "tests/front/hostile_server.h"
 
 namespace {
 
 using namespace fronttest;
 
 constexpr int LEFT = 1, RIGHT = 2;
-
-// A ranking server that is there but never answers: it takes each connection
-// and hangs up at once, counting them. Every request the game makes shows here.
-class HangUpServer {
-public:
-    HangUpServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(fd_, 8), 0);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd p{fd_, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) continue;
-                ++connections_;
-                close(client);
-            }
-        });
-    }
-    ~HangUpServer() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int Connections() const { return connections_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    std::thread thread_;
-};
 
 // A loopback port nobody listens on: connections are refused at once.
 std::string DeadAddress() {
@@ -197,7 +157,8 @@ TEST_F(GameoverScene, RegisterWithoutAServerSaysSoAndDoesNotSendAgain) {
     };
     for (const Case& c : {Case{"nothing listens", false}, Case{"hangs up without an answer", true}}) {
         SCOPED_TRACE(c.name);
-        HangUpServer server;
+        // There but never answering: each connection is taken and closed at once.
+        HostileServer server(Behaviour::Refuse);
         settings.rankingServer = c.listening ? server.Url() : DeadAddress();
         if (!started) StartAtGameover(4321);
         globals.player->Reset();
