@@ -305,14 +305,27 @@ void CPostgresStore::Reconnect() {
 
 bool CPostgresStore::Healthy() { return upCount.load() > 0; }
 
+namespace {
+
+// A record as the text parameters of the record statements: name, mode,
+// score, frame count, character (the look-ups take the first four).
+struct RecordParams {
+    explicit RecordParams(const ScoreRecord& record)
+        : mode(std::to_string(record.mode)), score(std::to_string(record.score)),
+          frames(std::to_string(record.frameCount)), character(std::to_string(record.character)),
+          values{record.name, mode.c_str(), score.c_str(), frames.c_str(), character.c_str()} {}
+    std::string mode, score, frames, character;
+    const char* values[5];
+};
+
+}  // namespace
+
 StoreResult CPostgresStore::Register(const ScoreRecord& record) {
     Lease lease(*this);
     PGconn* conn = lease.Conn();
     if (conn == nullptr) return StoreResult::Failed;
-    std::string mode = std::to_string(record.mode), score = std::to_string(record.score),
-                frames = std::to_string(record.frameCount), character = std::to_string(record.character);
-    const char* params[] = {record.name, mode.c_str(), score.c_str(), frames.c_str(), character.c_str()};
-    Result result(PQexecPrepared(conn, "register", 5, params, nullptr, nullptr, 0));
+    const RecordParams params(record);
+    Result result(PQexecPrepared(conn, "register", 5, params.values, nullptr, nullptr, 0));
     if (PQresultStatus(result.r) != PGRES_TUPLES_OK || PQntuples(result.r) != 1) {
         SetError("register: " + ConnError(conn));
         return StoreResult::Failed;
@@ -351,10 +364,8 @@ MarkResult CPostgresStore::MarkVerified(const ScoreRecord& record) {
     Lease lease(*this);
     PGconn* conn = lease.Conn();
     if (conn == nullptr) return MarkResult::Failed;
-    std::string mode = std::to_string(record.mode), score = std::to_string(record.score),
-                frames = std::to_string(record.frameCount), character = std::to_string(record.character);
-    const char* params[] = {record.name, mode.c_str(), score.c_str(), frames.c_str(), character.c_str()};
-    Result result(PQexecPrepared(conn, "mark_verified", 5, params, nullptr, nullptr, 0));
+    const RecordParams params(record);
+    Result result(PQexecPrepared(conn, "mark_verified", 5, params.values, nullptr, nullptr, 0));
     if (PQresultStatus(result.r) != PGRES_COMMAND_OK) {
         SetError("mark verified: " + ConnError(conn));
         return MarkResult::Failed;
@@ -366,10 +377,8 @@ bool CPostgresStore::IsVerified(const ScoreRecord& record) {
     Lease lease(*this);
     PGconn* conn = lease.Conn();
     if (conn == nullptr) return false;
-    std::string mode = std::to_string(record.mode), score = std::to_string(record.score),
-                frames = std::to_string(record.frameCount);
-    const char* params[] = {record.name, mode.c_str(), score.c_str(), frames.c_str()};
-    Result result(PQexecPrepared(conn, "find_verified", 4, params, nullptr, nullptr, 0));
+    const RecordParams params(record);  // the first four: name, mode, score, frames
+    Result result(PQexecPrepared(conn, "find_verified", 4, params.values, nullptr, nullptr, 0));
     return PQresultStatus(result.r) == PGRES_TUPLES_OK && PQntuples(result.r) == 1 &&
            std::strcmp(PQgetvalue(result.r, 0, 0), "t") == 0;
 }
@@ -390,10 +399,8 @@ bool CPostgresStore::Contains(const ScoreRecord& record) {
     Lease lease(*this);
     PGconn* conn = lease.Conn();
     if (conn == nullptr) return false;
-    std::string mode = std::to_string(record.mode), score = std::to_string(record.score),
-                frames = std::to_string(record.frameCount);
-    const char* params[] = {record.name, mode.c_str(), score.c_str(), frames.c_str()};
-    Result result(PQexecPrepared(conn, "find", 4, params, nullptr, nullptr, 0));
+    const RecordParams params(record);  // the first four: name, mode, score, frames
+    Result result(PQexecPrepared(conn, "find", 4, params.values, nullptr, nullptr, 0));
     return PQresultStatus(result.r) == PGRES_TUPLES_OK && PQntuples(result.r) == 1;
 }
 
