@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "server/ranked_replay.h"
 #include "server/score_store.h"
 #include "server/service.h"
+#include "server/tickets.h"
+#include "server/trust_ledger.h"
+#include "server/verify_pool.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,6 +38,7 @@ struct CHttpServer::Request {
     int status = 0;
     bool handled = false;  // the headers have been looked at
     bool queued = false;   // an answer is on its way
+    bool suspended = false;  // waiting for its re-play; reply is set before it resumes
     HttpReply reply;       // decided from the headers, sent after the (empty) body
     // A route that takes a body: it is gathered here, never beyond the
     // route's maxBody, and answered once it is whole.
@@ -100,13 +105,16 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
       accessLog(accessLog),
       registrations(limits.registerPerSecond, limits.registerBurst),
       replays(limits.replayPerSecond, limits.replayBurst),
+      tickets(limits.ticketPerSecond, limits.ticketBurst),
       perAddress(limits.perAddressConnections),
       log(stdout) {}
 
 CHttpServer::~CHttpServer() { Shutdown(); }
 
 bool CHttpServer::Start(int listenFd, std::string& error) {
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
+    pool = std::make_unique<CVerifyPool>(limits.verifyWorkers, limits.verifyQueue);
+    ranked = std::make_unique<CRankedReplays>(store, ledger, desk, *pool);
     daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &RequestThunk, this,
         MHD_OPTION_LISTEN_SOCKET, listenFd,
@@ -140,6 +148,9 @@ void CHttpServer::Shutdown() {
     }
     stopWatch = true;
     if (watcher.joinable()) watcher.join();
+    // Every re-play still queued answers (and resumes) its request first:
+    // the library must not stop with a connection suspended.
+    pool->Stop();
     MHD_stop_daemon(daemon);
     daemon = nullptr;
     log.Close();
@@ -173,6 +184,7 @@ void CHttpServer::Watch() {
         if (++ticks % 50 == 0) {
             registrations.Sweep(std::chrono::duration<double>(now - epoch).count());
             replays.Sweep(std::chrono::duration<double>(now - epoch).count());
+            tickets.Sweep(std::chrono::duration<double>(now - epoch).count());
         }
     }
 }
@@ -274,11 +286,23 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
     if (request->handled) {
         // The whole request is in: answer. Answering only now, not from the
         // first call, is what lets the library keep the connection alive.
-        request->queued = true;
-        if (request->readsBody) {
-            request->reply = HandleReplay(request->body, store);
+        if (request->readsBody && !request->suspended) {
+            std::unique_ptr<ReplayJob> job;
+            const bool now = ranked->Check(request->body, NowSeconds(), request->reply, job);
             std::string().swap(request->body);
+            if (!now) {
+                // The re-play runs on a worker; this request thread goes
+                // back to serving others until the worker resumes it.
+                request->suspended = true;
+                MHD_suspend_connection(connection);
+                ranked->Run(std::move(job), [request, connection](const HttpReply& reply) {
+                    request->reply = reply;
+                    MHD_resume_connection(connection);
+                });
+                return 1;
+            }
         }
+        request->queued = true;
         return Answer(connection, *request, request->reply);
     }
     request->handled = true;
@@ -362,7 +386,7 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
 
     switch (route->id) {
         case RouteId::Ranking:
-            return HandleRanking(query, store, verifiedOnly);
+            return HandleRanking(query, store, verifiedOnly, ledger);
         case RouteId::Register: {
             std::string key = ClientKeyOf(connection);
             return HandleRegister(query, store, [&] {
@@ -382,7 +406,16 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             return HttpReply{};
         }
         case RouteId::ProductPage:
-            return HandleProductPage(store, verifiedOnly);
+            return HandleProductPage(store, verifiedOnly, ledger);
+        case RouteId::Ticket: {
+            if (desk == nullptr || ledger == nullptr) return PlainReply(404, "not found");
+            if (!tickets.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
+                HttpReply reply = PlainReply(429, "too many tickets");
+                reply.headers.emplace_back("Retry-After", "1");
+                return reply;
+            }
+            return HandleTicket(query, *desk, *ledger, NowSeconds());
+        }
         case RouteId::Health:
             return HandleHealth(store);
         case RouteId::Metrics: {
@@ -390,6 +423,20 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
             reply.headers.emplace_back("Cache-Control", "no-store");
             reply.body = metrics.Render(OpenConnections(), log.Dropped());
+            char cpu[32];
+            std::snprintf(cpu, sizeof cpu, "%.6f", pool->CpuSeconds());
+            reply.body += "# HELP korvamoss_verify_queue_depth Replays waiting for a verification worker.\n"
+                          "# TYPE korvamoss_verify_queue_depth gauge\n"
+                          "korvamoss_verify_queue_depth " + std::to_string(pool->Depth()) + "\n"
+                          "# HELP korvamoss_verify_workers Verification workers.\n"
+                          "# TYPE korvamoss_verify_workers gauge\n"
+                          "korvamoss_verify_workers " + std::to_string(pool->Workers()) + "\n"
+                          "# HELP korvamoss_verify_cpu_seconds_total CPU time spent re-playing games.\n"
+                          "# TYPE korvamoss_verify_cpu_seconds_total counter\n"
+                          "korvamoss_verify_cpu_seconds_total " + std::string(cpu) + "\n"
+                          "# HELP korvamoss_verify_total Re-plays run.\n"
+                          "# TYPE korvamoss_verify_total counter\n"
+                          "korvamoss_verify_total " + std::to_string(pool->Completed()) + "\n";
             return reply;
         }
         case RouteId::Other:

@@ -21,6 +21,8 @@
 #include "server/http_server.h"
 #include "server/limits.h"
 #include "server/score_store.h"
+#include "server/tickets.h"
+#include "server/trust_ledger.h"
 
 namespace {
 
@@ -32,11 +34,13 @@ struct Options {
     std::vector<std::string> trustProxies;
     bool accessLog = true;
     bool verifiedOnly = false;
+    std::string ticketSecret;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
+    "                        [--ticket-secret FILE]\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
     "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
@@ -47,6 +51,8 @@ const char kUsage[] =
     "                         (its own connections are not capped per address)\n"
     "  --access-log on|off    one line per request on standard output (default on)\n"
     "  --verified-only        list only scores verified by their replay (replay.cgi)\n"
+    "  --ticket-secret FILE   deal ranked games (ticket.cgi) and verify them: FILE holds the\n"
+    "                         secret every instance shares (32+ random bytes, mode 0600)\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -83,7 +89,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
             hasValue = true;
         }
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
-            name != "--trust-proxy" && name != "--access-log") {
+            name != "--trust-proxy" && name != "--access-log" && name != "--ticket-secret") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -109,6 +115,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (value.empty()) {
             std::fprintf(stderr, "korvamoss-server: %s must not be empty\n", name.c_str());
             return 2;
+        } else if (name == "--ticket-secret") {
+            options.ticketSecret = value;
         } else if (name == "--bind") {
             options.bind = value;
         } else if (name == "--trust-proxy") {
@@ -232,6 +240,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Ranked games need the shared secret and the ledger beside the scores.
+    std::unique_ptr<CTicketDesk> desk;
+    std::unique_ptr<CTrustLedger> ledger;
+    if (!options.ticketSecret.empty()) {
+        desk = CTicketDesk::FromSecretFile(options.ticketSecret, error);
+        if (!desk) {
+            std::fprintf(stderr, "korvamoss-server: ticket secret: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    ledger = OpenTrustLedger(options.db, error, int(limits.threads));
+    if (!ledger) {
+        std::fprintf(stderr, "korvamoss-server: cannot open the ledger in '%s': %s\n",
+                     Redacted(options.db).c_str(), error.c_str());
+        return 1;
+    }
+
     int port = options.port;
     int listenFd = Listen(options.bind, port, error);
     if (listenFd < 0) {
@@ -242,6 +267,7 @@ int main(int argc, char** argv) {
 
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     server.SetVerifiedOnly(options.verifiedOnly);
+    server.SetTrust(desk.get(), ledger.get());
     if (!server.Start(listenFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;
@@ -255,6 +281,7 @@ int main(int argc, char** argv) {
     }
     // Requests under way are finished before the database is closed.
     server.Shutdown();
+    ledger.reset();
     store.reset();
     return 0;
 }

@@ -18,6 +18,7 @@ struct ReplayPostAnswer {
     bool markVerified = false; // the store marks `record` verified (200 only)
     ScoreRecord record;        // the decoded record (valid when markVerified)
     std::string log;           // one line for the access log on refusal; empty on 200
+    int frames = 0;            // Play frames the re-play ran (200 only)
 };
 
 ReplayPostAnswer HandleReplayPost(const unsigned char* body, size_t size);

@@ -6,6 +6,7 @@
 #include "server/replay_endpoint.h"
 #include "server/score_store.h"
 #include "server/record.h"
+#include "server/trust_ledger.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const Route kRoutes[] = {
     {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page"},
     {"/healthz", RouteId::Health, kGet | kHead, 0, "healthz"},
     {"/metrics", RouteId::Metrics, kGet | kHead, 0, "metrics"},
+    {"/product/qz41/ticket.cgi", RouteId::Ticket, kGet | kHead, 0, "ticket"},
 };
 
 HttpReply Unavailable(const char* what, CScoreStore& store) {
@@ -85,14 +87,18 @@ bool SingleParam(std::string_view query, std::string_view key, std::string& valu
     return found == 1;
 }
 
-HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifiedOnly) {
+static bool ReadList(CScoreStore& store, CTrustLedger* ledger, bool verifiedOnly, int mode, RankingList& list) {
+    if (!verifiedOnly) return store.Top(mode, list);
+    return ledger != nullptr ? ledger->TopVerified(mode, list) : store.TopVerified(mode, list);
+}
+
+HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifiedOnly, CTrustLedger* ledger) {
     std::string mode;
     if (!SingleParam(query, "mode", mode) || (mode != "0" && mode != "1")) {
         return PlainReply(400, "mode must be 0 or 1");
     }
     RankingList list;
-    bool ok = verifiedOnly ? store.TopVerified(mode[0] - '0', list) : store.Top(mode[0] - '0', list);
-    if (!ok) return Unavailable("ranking", store);
+    if (!ReadList(store, ledger, verifiedOnly, mode[0] - '0', list)) return Unavailable("ranking", store);
     HttpReply reply;
     reply.headers.emplace_back("Cache-Control", "no-store");
     reply.body = FormatRankingAnswer(list);
@@ -117,11 +123,10 @@ HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::
     return reply;
 }
 
-HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly) {
+HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly, CTrustLedger* ledger) {
     RankingList lists[kModeCount];
     for (int mode = 0; mode < kModeCount; ++mode) {
-        bool ok = verifiedOnly ? store.TopVerified(mode, lists[mode]) : store.Top(mode, lists[mode]);
-        if (!ok) return Unavailable("page", store);
+        if (!ReadList(store, ledger, verifiedOnly, mode, lists[mode])) return Unavailable("page", store);
     }
     HttpReply reply;
     reply.contentType = "text/html; charset=utf-8";
@@ -133,32 +138,6 @@ HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly) {
 
 HttpReply HandleHealth(CScoreStore& store) {
     HttpReply reply = store.Healthy() ? PlainReply(200, "ok") : PlainReply(503, "database unavailable");
-    reply.headers.emplace_back("Cache-Control", "no-store");
-    return reply;
-}
-
-HttpReply HandleReplay(const std::string& body, CScoreStore& store) {
-    ReplayPostAnswer answer = HandleReplayPost(reinterpret_cast<const unsigned char*>(body.data()), body.size());
-    if (!answer.markVerified) {
-        // The log text names only what the record decoder let through.
-        if (!answer.log.empty()) std::fprintf(stderr, "korvamoss-server: %s\n", answer.log.c_str());
-        HttpReply reply;
-        reply.status = answer.status;
-        reply.body = answer.body;
-        reply.headers.emplace_back("Cache-Control", "no-store");
-        return reply;
-    }
-    HttpReply reply;
-    switch (store.MarkVerified(answer.record)) {
-        case MarkResult::Marked:
-            reply.body = answer.body;
-            break;
-        case MarkResult::Unknown:
-            reply = PlainReply(409, "record not registered");
-            break;
-        case MarkResult::Failed:
-            return Unavailable("replay", store);
-    }
     reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
 }

@@ -10,9 +10,10 @@
 #include <vector>
 
 class CScoreStore;
+class CTrustLedger;
 
-enum class RouteId { Ranking, Register, Replay, ProductPage, Health, Metrics, Other };
-constexpr int kRouteCount = 7;
+enum class RouteId { Ranking, Register, Replay, ProductPage, Health, Metrics, Ticket, Other };
+constexpr int kRouteCount = 8;
 
 enum MethodBit : unsigned { kGet = 1, kHead = 2, kPost = 4 };
 
@@ -49,16 +50,13 @@ bool SingleParam(std::string_view query, std::string_view key, std::string& valu
 
 // query is the raw text after "?" (may be empty).
 // verifiedOnly lists only records proven by a replay.
-HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifiedOnly = false);
+// The verified list comes from the ledger's per-name table when there is one.
+HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifiedOnly = false,
+                        CTrustLedger* ledger = nullptr);
 // admit is asked only for a well-formed record, just before it is stored;
 // false answers 429 (the sender is over its registration budget).
 HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::function<bool()>& admit);
-HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly = false);
-// A whole replay.cgi body (already bounded by the route's maxBody): a replay
-// that reproduces its record marks that registration verified (200); one that
-// does not is 400 and logged; a record never registered is 409. Nothing is
-// ever stored by this route.
-HttpReply HandleReplay(const std::string& body, CScoreStore& store);
+HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly = false, CTrustLedger* ledger = nullptr);
 // The Allow header for a route's methods.
 std::string AllowedMethods(unsigned methods);
 HttpReply HandleHealth(CScoreStore& store);

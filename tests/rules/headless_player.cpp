@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/globals.h"
+#include "core/ticket.h"
 #include "platform/input.h"
 #include "play/board.h"
 #include "play/player.h"
@@ -40,7 +41,7 @@ bool Clears(const CBlock& block, int column, int row) {
 
 }  // namespace
 
-HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery) {
+HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery, const uint8_t* ticket) {
     static CBlock* block = new CBlock();
     static CPlayer* player = new CPlayer();
     static ReplayRecorder recorder;
@@ -53,12 +54,17 @@ HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery
     globals.player = player;
     globals.title = nullptr;
     SeedBoardRandom(seed);
+    Ticket dealt;
+    if (ticket != nullptr && UnpackTicket(ticket, kTicketBytes, dealt)) {
+        std::memcpy(globals.randomState, dealt.words, sizeof dealt.words);
+    }
     uint32_t words[4];
     std::memcpy(words, globals.randomState, sizeof words);
     player->Reset();
     block->Deal();
     globals.scene = SCENE_PLAY;
     recorder.Begin(words, mode, character, 1000);
+    if (ticket != nullptr) recorder.SetTicket(ticket);
 
     HeadlessGame game;
     for (int frame = 0; frame < 10000 && globals.scene == SCENE_PLAY; ++frame) {

@@ -115,7 +115,7 @@ struct BadCase {
 };
 
 const BadCase badCases[] = {
-    {"unknown format version", nullptr, [](Bytes& b) { b[4] = 2; }, ReplayError::UnknownVersion},
+    {"unknown format version", nullptr, [](Bytes& b) { b[4] = 3; }, ReplayError::UnknownVersion},
     {"other rules", nullptr, [](Bytes& b) { b[5] = REPLAY_RULES_VERSION + 1; }, ReplayError::OtherRules},
     {"not a replay", nullptr, [](Bytes& b) { b[0] = 'X'; }, ReplayError::BadMagic},
     {"mode 2", [](Replay& r) { r.mode = 2; }, nullptr, ReplayError::BadHeader},
