@@ -35,12 +35,14 @@ struct Options {
     bool accessLog = true;
     bool verifiedOnly = false;
     std::string ticketSecret;
+    std::string freeName;
+    unsigned verifyWorkers = 0;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
-    "                        [--ticket-secret FILE]\n"
+    "                        [--ticket-secret FILE] [--verify-workers N] [--free-name NAME]\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
     "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
@@ -51,6 +53,9 @@ const char kUsage[] =
     "                         (its own connections are not capped per address)\n"
     "  --access-log on|off    one line per request on standard output (default on)\n"
     "  --verified-only        list only scores verified by their replay (replay.cgi)\n"
+    "  --verify-workers N     replays re-played at once (default: one per core)\n"
+    "  --free-name NAME       unbind NAME from its player's key (the next key to verify a\n"
+    "                         game under it owns it), then exit\n"
     "  --ticket-secret FILE   deal ranked games (ticket.cgi) and verify them: FILE holds the\n"
     "                         secret every instance shares (32+ random bytes, mode 0600)\n"
     "  --help                 show this text\n"
@@ -89,7 +94,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             hasValue = true;
         }
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
-            name != "--trust-proxy" && name != "--access-log" && name != "--ticket-secret") {
+            name != "--trust-proxy" && name != "--access-log" && name != "--ticket-secret" &&
+            name != "--free-name" && name != "--verify-workers") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -105,6 +111,13 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 std::fprintf(stderr, "korvamoss-server: bad port '%s'\n", value.c_str());
                 return 2;
             }
+        } else if (name == "--verify-workers") {
+            int workers = 0;
+            if (!ParseNumber(value, 64, workers) || workers < 1) {
+                std::fprintf(stderr, "korvamoss-server: bad worker count '%s'\n", value.c_str());
+                return 2;
+            }
+            options.verifyWorkers = unsigned(workers);
         } else if (name == "--threads") {
             int threads = 0;
             if (!ParseNumber(value, 64, threads) || threads < 1) {
@@ -115,6 +128,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (value.empty()) {
             std::fprintf(stderr, "korvamoss-server: %s must not be empty\n", name.c_str());
             return 2;
+        } else if (name == "--free-name") {
+            options.freeName = value;
         } else if (name == "--ticket-secret") {
             options.ticketSecret = value;
         } else if (name == "--bind") {
@@ -231,6 +246,7 @@ int main(int argc, char** argv) {
     unsigned threads = IsPostgresLocation(options.db) ? std::min(std::max(4 * cores, 8u), 32u)
                                                       : std::min(std::max(cores, 2u), 8u);
     limits.threads = options.threads != 0 ? options.threads : threads;
+    limits.verifyWorkers = options.verifyWorkers;
 
     std::string error;
     std::unique_ptr<CScoreStore> store = OpenScoreStore(options.db, error, int(limits.threads));
@@ -255,6 +271,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvamoss-server: cannot open the ledger in '%s': %s\n",
                      Redacted(options.db).c_str(), error.c_str());
         return 1;
+    }
+    if (!options.freeName.empty()) {
+        // The operator's answer to a player who lost the key.
+        if (!ledger->FreeName(options.freeName.c_str())) {
+            std::fprintf(stderr, "korvamoss-server: cannot free the name: %s\n", ledger->LastError().c_str());
+            return 1;
+        }
+        std::printf("korvamoss-server: the name is free; the next key to verify a game under it owns it\n");
+        return 0;
     }
 
     int port = options.port;

@@ -1,5 +1,9 @@
 #include "server/verify_pool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <ctime>
 
 namespace {
@@ -70,6 +74,10 @@ size_t CVerifyPool::Depth() {
 }
 
 void CVerifyPool::Work() {
+    // Re-plays take whole milliseconds of CPU; a lower priority lets the
+    // request threads (ranking.cgi above all) go first whenever both want a
+    // core. Best effort: a sandbox that refuses it changes nothing else.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
     for (;;) {
         std::function<void()> job;
         {
