@@ -68,7 +68,9 @@ TEST(TicketFormat, RefusesWhatNoServerSends) {
     const std::string text = TicketText(Sample());
     EXPECT_FALSE(ParseTicketText(text.substr(1), out)) << "a character short";
     EXPECT_FALSE(ParseTicketText(text + "A", out)) << "a character long";
-    EXPECT_FALSE(ParseTicketText("=" + text.substr(1), out)) << "outside the alphabet";
+    std::string outside = text;
+    outside[0] = '=';
+    EXPECT_FALSE(ParseTicketText(outside, out)) << "outside the alphabet";
 }
 
 TEST(TicketFormat, Base64UrlIsStrict) {
