@@ -142,7 +142,9 @@ TEST(Operations, FullDiskIs503AndTheDatabaseStaysIntact) {
     int unavailable = 0;
     {
         CServerProcess server;
-        server.fileSizeLimit = 256 * 1024;
+        // Room for the empty schema (scores and the trust ledger's tables)
+        // and a few dozen registrations.
+        server.fileSizeLimit = 512 * 1024;
         ASSERT_TRUE(server.Start(db)) << server.Log();
         for (int i = 0; i < 3000 && unavailable < 20; ++i) {
             ScoreRecord r;
