@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ticket.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/gameover.h"
@@ -49,6 +50,9 @@ protected:
         FrontFixture::SetUp();
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions& options) {
+            // The New Game page's ticket request runs on a thread of its
+            // own; these tests count what the frames ask.
+            if (url.find(kTicketPath) != std::string::npos) return std::string();
             requests.push_back(url);
             agents.push_back(options.agent);
             return std::string("ok");
