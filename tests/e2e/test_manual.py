@@ -43,7 +43,8 @@ def main(args):
     log(version.stdout.strip())
 
     server = rendered(os.path.join(pages, "korvamoss-server.8"))
-    manual_threads = server[server.index("--threads N"):]
+    # The options' section, past the synopsis.
+    manual_threads = server[server.rindex("--threads N"):]
     manual_threads = manual_threads[:manual_threads.index("--trust-proxy")]
     usage = subprocess.run([os.path.join(args.build_dir, "server", "korvamoss-server"), "--help"],
                            capture_output=True, text=True, timeout=30)

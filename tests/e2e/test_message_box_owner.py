@@ -60,10 +60,13 @@ def main(args):
             check(time.monotonic() < deadline, "no box transient for the game window appeared: %s"
                   % top_windows(s.display))
             windows = top_windows(s.display)
+            ids = {window for window, _ in windows}
             for window, name in windows:
                 transient = prop(s.display, window, "WM_TRANSIENT_FOR")
                 m = re.search(r"window id # (0x[0-9a-f]+)", transient)
-                if m:
+                # Owned by another of the top windows (SDL marks its own
+                # windows transient for the root, which owns nothing).
+                if m and int(m.group(1), 16) in ids:
                     box, owner = window, int(m.group(1), 16)
             time.sleep(0.1)
         names = dict(top_windows(s.display))
