@@ -20,7 +20,7 @@
 
 #include "server/http_server.h"
 #include "server/limits.h"
-#include "server/score_store.h"
+#include "server/sql_store.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     limits.threads = options.threads != 0 ? options.threads : threads;
 
     std::string error;
-    std::unique_ptr<CScoreStore> store = OpenScoreStore(options.db, error, int(limits.threads));
+    std::unique_ptr<CSqlStore> store = OpenScoreStore(options.db, error, int(limits.threads));
     if (!store) {
         std::fprintf(stderr, "korvamoss-server: cannot open database '%s': %s\n", Redacted(options.db).c_str(),
                      error.c_str());

@@ -61,7 +61,7 @@ std::string FreshDatabase(Backend backend, const TempDir& dir) {
     return cluster.uri.substr(0, cluster.uri.rfind('/') + 1) + name;
 }
 
-std::unique_ptr<CScoreStore> OpenForCheck(const std::string& database) {
+std::unique_ptr<CSqlStore> OpenForCheck(const std::string& database) {
     std::string error;
     auto store = OpenScoreStore(database, error);
     EXPECT_TRUE(store) << error;
