@@ -1,5 +1,7 @@
 #include "server/access_log.h"
 
+#include <chrono>
+
 CAccessLog::CAccessLog(FILE* out, size_t maxPending) : out(out), maxPending(maxPending) {
     writer = std::thread([this] { Run(); });
 }
@@ -7,15 +9,18 @@ CAccessLog::CAccessLog(FILE* out, size_t maxPending) : out(out), maxPending(maxP
 CAccessLog::~CAccessLog() { Close(); }
 
 void CAccessLog::Write(std::string line) {
+    bool first;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (closing || pending.size() >= maxPending) {
             dropped.fetch_add(1, std::memory_order_relaxed);
             return;
         }
+        first = pending.empty();
         pending.push_back(std::move(line));
     }
-    wake.notify_one();
+    // The writer is woken once per batch, not once per line.
+    if (first) wake.notify_one();
 }
 
 void CAccessLog::Close() {
@@ -36,6 +41,11 @@ void CAccessLog::Run() {
             std::unique_lock<std::mutex> guard(lock);
             wake.wait(guard, [this] { return closing || !pending.empty(); });
             if (pending.empty() && closing) return;
+            if (!closing) {
+                // Lines arriving in the next moment join this write: one
+                // system call for many requests under load.
+                wake.wait_for(guard, std::chrono::milliseconds(20), [this] { return closing; });
+            }
             batch.swap(pending);
         }
         text.clear();

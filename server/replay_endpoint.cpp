@@ -46,7 +46,10 @@ ReplayPostAnswer HandleReplayPost(const unsigned char* body, size_t size) {
         char replayed[64];
         std::snprintf(replayed, sizeof replayed, "; re-played score %d frames %d", v.outcome.score,
                       v.outcome.frames);
-        return Refuse(400, why, std::string(who) + (v.verdict == Verdict::BadReplay ? "" : replayed));
+        ReplayPostAnswer refused =
+            Refuse(400, why, std::string(who) + (v.verdict == Verdict::BadReplay ? "" : replayed));
+        refused.tampered = v.verdict != Verdict::BadReplay && v.verdict != Verdict::BadRecord;
+        return refused;
     }
     ReplayPostAnswer answer;
     answer.status = 200;

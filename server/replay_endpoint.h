@@ -18,6 +18,9 @@ struct ReplayPostAnswer {
     bool markVerified = false; // the store marks `record` verified (200 only)
     ScoreRecord record;        // the decoded record (valid when markVerified)
     std::string log;           // one line for the access log on refusal; empty on 200
+    // A refusal of a replay that was read whole but does not reproduce its
+    // record (a tampered one), as against one that could not be read.
+    bool tampered = false;
 };
 
 ReplayPostAnswer HandleReplayPost(const unsigned char* body, size_t size);

@@ -41,9 +41,13 @@ const Statement kStatements[] = {
      "SELECT CASE WHEN verified THEN 1 ELSE 0 END FROM scores WHERE " KORVA_RECORD_MATCH, nullptr},
     {StatementId::Count, "count", "SELECT count(*) FROM scores", nullptr},
     {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH, nullptr},
-    // The health check writes as a registration would (a new row), so a full
-    // disk or a read-only database shows there.
-    {StatementId::Probe, "probe", "INSERT INTO korva_probe (at) VALUES (CAST($1 AS BIGINT))", nullptr},
+    // The health check writes at least as much as a registration does (a
+    // new row and its pages), so a disk with room for small writes only, or
+    // a read-only database, fails it as it fails registrations. PostgreSQL
+    // would compress repeated padding; its failures of note (read-only,
+    // out of connections) show with a row alone.
+    {StatementId::Probe, "probe", "INSERT INTO korva_probe (at, pad) VALUES (CAST($1 AS BIGINT), randomblob(20000))",
+     "INSERT INTO korva_probe (at) VALUES (CAST($1 AS BIGINT))"},
     {StatementId::ForgetProbes, "forget_probes", "DELETE FROM korva_probe WHERE at < CAST($1 AS BIGINT)", nullptr},
 
     {StatementId::ListByName, "list_by_name",
@@ -143,7 +147,7 @@ const Migration kMigrations[] = {
      "CREATE TABLE name_keys (name TEXT PRIMARY KEY, public_key BLOB NOT NULL, bound_at INTEGER NOT NULL);"
      "CREATE TABLE admin_audit (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, operator TEXT NOT NULL,"
      "  action TEXT NOT NULL, name TEXT NOT NULL, detail TEXT NOT NULL);"
-     "CREATE TABLE korva_probe (at INTEGER NOT NULL);"
+     "CREATE TABLE korva_probe (at INTEGER NOT NULL, pad BLOB);"
      "CREATE TRIGGER scores_raise_best AFTER INSERT ON scores BEGIN"
      "  INSERT INTO best (mode, name, score, player_character, score_id)"
      "  VALUES (NEW.mode, NEW.name, NEW.score, NEW.player_character, NEW.id)"
@@ -157,7 +161,7 @@ const Migration kMigrations[] = {
      "CREATE TABLE name_keys (name text PRIMARY KEY, public_key bytea NOT NULL, bound_at bigint NOT NULL);"
      "CREATE TABLE admin_audit (id bigserial PRIMARY KEY, at bigint NOT NULL, operator text NOT NULL,"
      "  action text NOT NULL, name text NOT NULL, detail text NOT NULL);"
-     "CREATE TABLE korva_probe (at bigint NOT NULL);"
+     "CREATE TABLE korva_probe (at bigint NOT NULL, pad bytea);"
      "CREATE FUNCTION korva_raise_best() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN"
      "  INSERT INTO best (mode, name, score, player_character, score_id)"
      "  VALUES (NEW.mode, NEW.name, NEW.score, NEW.player_character, NEW.id)"

@@ -58,7 +58,10 @@ std::string FreshDatabase(Backend backend, const TempDir& dir) {
     PQclear(result);
     PQfinish(conn);
     if (!ok) return "";
-    return cluster.uri.substr(0, cluster.uri.rfind('/') + 1) + name;
+    // "postgresql:///postgres?host=...": the database name sits between the
+    // scheme's slashes and the query.
+    size_t query = cluster.uri.find('?');
+    return "postgresql:///" + name + cluster.uri.substr(query);
 }
 
 std::unique_ptr<CSqlStore> OpenForCheck(const std::string& database) {
