@@ -48,6 +48,7 @@ void ReadConfiguration() {
     SetSoundEffectVolume(se);
 
     ReadTextSetting(script, "RankingServer", &settings.rankingServer);
+    ReadTextSetting(script, "RankingServerCaFile", &settings.rankingServerCaFile);
     ReadTextSetting(script, "TwitterApiServer", &settings.twitterApiServer);
     ReadTextSetting(script, "TwitterConsumerKey", &settings.twitterConsumerKey);
     ReadTextSetting(script, "TwitterConsumerSecret", &settings.twitterConsumerSecret);

@@ -62,6 +62,7 @@ int SendReplay(const std::string& rankingServer, const ScoreRecord& record,
     body.insert(body.end(), replay.begin(), replay.end());
     HttpOptions options;
     options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
     options.totalTimeoutMs = timeLeftMs;
     options.connectTimeoutMs = std::min(options.connectTimeoutMs, timeLeftMs);
     static char answer[HTTP_BUFFER_SIZE];
@@ -86,6 +87,7 @@ void CGameover::RegisterScore() {
     const auto start = std::chrono::steady_clock::now();
     HttpOptions options;
     options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
     long status = 0;
     HttpFetch(url.c_str(), options, answer, HTTP_BUFFER_SIZE, &status);  // only the status counts
     if (resultGame != globals.player->gameSerial) shareResult = ShareResult::None;

@@ -401,4 +401,39 @@ TEST(Operations, AdminToolActsAndAudits) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
+// A PostgreSQL database turned read-only: a server starts on it (its schema
+// is current, so it writes nothing), serves the rankings, refuses
+// registrations with 503 and says so on /healthz.
+TEST(PostgresReadOnly, HealthFailsWhileReadsGoOn) {
+    TempDir dir;
+    const std::string database = FreshDatabase(Backend::Postgres, dir);
+    ASSERT_FALSE(database.empty());
+    {
+        CServerProcess first;
+        ASSERT_TRUE(first.Start(database)) << first.Log();
+        ASSERT_EQ(Get(first.port, "/product/qz41/register.cgi?data=YWIAAAAAAADSBAAAZAAAAAEA").status, 200);
+        EXPECT_EQ(Get(first.opsPort, "/healthz").status, 200);
+        EXPECT_EQ(first.Stop(), 0);
+    }
+    const std::string name = database.substr(database.find(":///") + 4, database.find('?') - database.find(":///") - 4);
+    auto alter = [&](const char* value) {
+        std::string sql = "ALTER DATABASE " + name + " SET default_transaction_read_only = " + value;
+        return RunProcess({"/usr/bin/psql", "-q", ScratchPostgresUri(), "-c", sql}, {}, dir.File("psql.txt"), 30000);
+    };
+    ASSERT_EQ(alter("on"), 0) << ReadFile(dir.File("psql.txt"));
+    CServerProcess server;
+    ASSERT_TRUE(server.Start(database)) << server.Log();
+    EXPECT_EQ(Get(server.port, "/product/qz41/ranking.cgi?mode=0").body.substr(0, 10), "1,ab,1234,");
+    Answer refused = Get(server.port, "/product/qz41/register.cgi?data=YWIAAAAAAAD_____ZAAAAAEA");
+    EXPECT_EQ(refused.status, 400);  // malformed stays malformed
+    refused = Get(server.port, "/product/qz41/register.cgi?data=bmV3AAAAAAAFAAAAZAAAAAAA");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.Header("retry-after"), "5");
+    EXPECT_EQ(Get(server.opsPort, "/healthz").status, 503);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    EXPECT_EQ(Get(server.opsPort, "/healthz").status, 503);  // the probe's own write fails too
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(alter("off"), 0);
+}
+
 }  // namespace

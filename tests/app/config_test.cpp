@@ -140,6 +140,7 @@ TEST_F(Configuration, AppliesVolumesAsIntegers) {
 TEST_F(Configuration, OptionalSettingsKeepTheirDefaultsUnlessDefined) {
     ASSERT_FALSE(Read("Name : \"a\"; BGMVolume : 1; SEVolume : 1;").exitCode.has_value());
     EXPECT_EQ(settings.rankingServer, "http://127.0.0.1:8417");
+    EXPECT_EQ(settings.rankingServerCaFile, "");  // off: the system's authorities
     EXPECT_EQ(settings.twitterApiServer, "https://api.twitter.com");
     EXPECT_EQ(settings.twitterConsumerKey, "");
     EXPECT_EQ(settings.twitterConsumerSecret, "");
@@ -147,12 +148,14 @@ TEST_F(Configuration, OptionalSettingsKeepTheirDefaultsUnlessDefined) {
 
     ASSERT_FALSE(Read("Name : \"a\"; BGMVolume : 1; SEVolume : 1;\n"
                       "RankingServer : \"http://scores.example:8000\";\n"
+                      "RankingServerCaFile : \"/etc/korvamoss/ca.pem\";\n"
                       "TwitterApiServer : \"http://127.0.0.1:9\";\n"
                       "TwitterConsumerKey : \"key\";\n"
                       "TwitterConsumerSecret : \"se\" ~ \"cret\";\n"
                       "WindowScale : 3;\n")
                      .exitCode.has_value());
     EXPECT_EQ(settings.rankingServer, "http://scores.example:8000");
+    EXPECT_EQ(settings.rankingServerCaFile, "/etc/korvamoss/ca.pem");
     EXPECT_EQ(settings.twitterApiServer, "http://127.0.0.1:9");
     EXPECT_EQ(settings.twitterConsumerKey, "key");
     EXPECT_EQ(settings.twitterConsumerSecret, "secret");
