@@ -586,10 +586,16 @@ int CHttpServer::OnOperationsRequest(MHD_Connection* connection, const char* url
 void CHttpServer::Log(const Request& request, int status, size_t bytes, double seconds) {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    tm utc;
-    gmtime_r(&now.tv_sec, &utc);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &utc);
+    // The date and time change once a second; each request thread keeps
+    // its text until then.
+    thread_local time_t shownSecond = -1;
+    thread_local char when[32];
+    if (now.tv_sec != shownSecond) {
+        tm utc;
+        gmtime_r(&now.tv_sec, &utc);
+        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &utc);
+        shownSecond = now.tv_sec;
+    }
     std::string path = request.path;
     if (path.empty()) {
         // Answered before the path was parsed: take it from the request line.
