@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -318,11 +319,13 @@ void* CHttpServer::OnRequestLine(const char* uri, MHD_Connection* connection) {
     auto* request = new Request;
     request->target = uri != nullptr ? uri : "";
     if (Connection* c = ConnectionOf(connection)) {
-        // A request whose line has arrived is answered, however long the
-        // connection idled before it: its own deadline starts now.
+        // A request whose line arrives just before the idle limit (a proxy
+        // reusing its keep-alive connection at that moment) gets a second to
+        // be read and answered. Only that second: a slow client still ends
+        // within the deadline plus one second of opening or of its last answer.
         std::lock_guard<std::mutex> guard(connectionsLock);
         c->inRequest = true;
-        c->deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
+        c->deadline = std::max(c->deadline, Clock::now() + std::chrono::seconds(1));
         request->client = c->address;
     }
     return request;
