@@ -1,6 +1,7 @@
 #include "platform/seams.h"
 
 #include "platform/message_box.h"
+#include "platform/platform_internal.h"
 
 #include <SDL.h>
 
@@ -29,8 +30,7 @@ bool OpenInBrowser(const char* url) {
         browserSeam(url ? url : "");
         return true;
     }
-    // SDL waits for xdg-open and reports its failure to start or its error.
-    return url != nullptr && SDL_OpenURL(url) == 0;
+    return SystemOpenUrl(url);
 }
 void SetBrowserSeam(std::function<void(const std::string&)> open) { browserSeam = std::move(open); }
 void SetBrowserStartSeam(std::function<bool(const std::string&)> open) { browserStartSeam = std::move(open); }
