@@ -70,13 +70,23 @@ std::string PrepareConfigFile(const GamePaths& paths) {
 
 }  // namespace
 
+const char* const kGameFileMarks[3] = {"data/ascii.png", "data/title.png", "data/gameover.png"};
+
+namespace {
+
+std::string ShippedFolderOf(const std::string& executable) {
+    return IsAbsolute(executable)
+               ? Clean(std::filesystem::path(executable).parent_path() / KORVA_GAME_DATA_FROM_BIN)
+               : std::string();
+}
+
+}  // namespace
+
 GamePaths ResolveGamePaths(const PathEnvironment& env) {
     GamePaths paths;
-    if (env.workingFolderHasData) return paths;
+    if (env.workingFolderHasGameFiles || (env.workingFolderHasData && !env.executableInstalled)) return paths;
     paths.installed = true;
-    paths.gameFolder = IsAbsolute(env.executable)
-                           ? Clean(std::filesystem::path(env.executable).parent_path() / KORVA_GAME_DATA_FROM_BIN)
-                           : std::string();
+    paths.gameFolder = ShippedFolderOf(env.executable);
     const std::string home = IsAbsolute(env.home) ? Clean(env.home) : std::string();
     const std::string config = BaseFolder(env.xdgConfigHome, home, ".config");
     const std::string data = BaseFolder(env.xdgDataHome, home, ".local/share");
@@ -88,14 +98,21 @@ GamePaths ResolveGamePaths(const PathEnvironment& env) {
 PathEnvironment ReadPathEnvironment() {
     PathEnvironment env;
     env.workingFolderHasData = IsFolder("data");
+    env.workingFolderHasGameFiles = env.workingFolderHasData;
+    for (const char* mark : kGameFileMarks) env.workingFolderHasGameFiles = env.workingFolderHasGameFiles && IsFile(mark);
     env.executable = ExecutablePath();
     // Started from a shortcut or a console elsewhere, an unpacked game still
     // plays from its own folder.
-    if (!env.workingFolderHasData && GameLivesBesideProgram()) {
+    if (!env.workingFolderHasGameFiles && GameLivesBesideProgram()) {
         const size_t slash = env.executable.find_last_of('/');
         const std::string folder = slash == std::string::npos ? std::string() : env.executable.substr(0, slash);
-        if (!folder.empty() && IsFolder(folder + "/data") && EnterFolder(folder)) env.workingFolderHasData = true;
+        if (!folder.empty() && IsFolder(folder + "/data") && EnterFolder(folder)) {
+            env.workingFolderHasData = env.workingFolderHasGameFiles = true;
+            for (const char* mark : kGameFileMarks) env.workingFolderHasGameFiles = env.workingFolderHasGameFiles && IsFile(mark);
+        }
     }
+    const std::string shipped = ShippedFolderOf(env.executable);
+    env.executableInstalled = !shipped.empty() && IsFolder(shipped + "/data");
     auto variable = [](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");

@@ -1,5 +1,5 @@
 // The window system's side on X11 and Wayland that SDL does not cover: the
-// keyboard's state at start, a display that goes away, and the browser.
+// keyboard's state at start and a display that goes away.
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -95,6 +95,3 @@ void WatchForLostDisplay() {
     if (setHandler) setHandler(OnDisplayLost);
     dlclose(x11);
 }
-
-// SDL waits for xdg-open and reports its failure to start or its error.
-bool SystemOpenUrl(const char* url) { return url != nullptr && SDL_OpenURL(url) == 0; }

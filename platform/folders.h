@@ -31,3 +31,6 @@ std::string HomeFolder();
 // there (Windows), so its program's folder is the game's folder; false where
 // games are installed apart from the player's files.
 bool GameLivesBesideProgram();
+
+// A regular file (links followed) by this name.
+bool IsFile(const std::string& path);

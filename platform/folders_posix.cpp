@@ -57,3 +57,8 @@ std::string HomeFolder() {
 }
 
 bool GameLivesBesideProgram() { return false; }
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

@@ -30,6 +30,7 @@ void DevicesEnd();
 void DevicesEvent(const SDL_Event& e);  // key, mouse button and pad events
 void DevicesReleaseMouse();             // the window lost the focus
 bool InjectedMouse(int* x, int* y);     // the test position, when tests drive the input
+bool InjectedPress(bool* pressed, int* x, int* y);  // the test press, taken, likewise
 
 // The keyboard as the window system sees it right now, whichever window it
 // went to: what is held when our window opens never reaches it as an event.
@@ -43,5 +44,11 @@ bool ReadHeldKeys(const int* diks, int count, bool held[256]);
 // instead of the window system's library ending the process its own way.
 void WatchForLostDisplay();
 
-// Starts the player's web browser on url; false when it could not be started.
-bool SystemOpenUrl(const char* url);
+// Starts the desktop's opener (xdg-open here) for url and waits up to waitMs
+// for its exit status. True when it ended well, or is still running then.
+bool LaunchBrowser(const char* url, int waitMs);
+
+// Writes WM_NAME again as UTF-8 when SDL's locale-bound one would be garbage
+// (a non-ASCII title in the C locale). Does nothing on other window systems.
+struct SDL_Window;
+void MakeWindowNameReadable(SDL_Window* window, const std::string& title);
