@@ -15,3 +15,7 @@ void DevicesEnd();
 void DevicesEvent(const SDL_Event& e);  // key, mouse button and pad events
 void DevicesReleaseMouse();             // the window lost the focus
 bool InjectedMouse(int* x, int* y);     // the test position, when tests drive the input
+
+// Whether the image loader may decode on a thread of its own (platform/threads*.cpp).
+// Where it may not, every load takes the synchronous path.
+bool BackgroundThreadsAvailable();

@@ -32,11 +32,13 @@ struct Options {
     std::vector<std::string> trustProxies;
     bool accessLog = true;
     bool verifiedOnly = false;
+    std::string webRoot;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
+    "                        [--web-root DIR]\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
     "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
@@ -47,6 +49,7 @@ const char kUsage[] =
     "                         (its own connections are not capped per address)\n"
     "  --access-log on|off    one line per request on standard output (default on)\n"
     "  --verified-only        list only scores verified by their replay (replay.cgi)\n"
+    "  --web-root DIR         serve the browser build in DIR (scripts/web) at /product/qz41/play/\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -83,7 +86,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
             hasValue = true;
         }
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
-            name != "--trust-proxy" && name != "--access-log") {
+            name != "--trust-proxy" && name != "--access-log" && name != "--web-root") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -124,6 +127,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return 2;
             }
             options.accessLog = value == "on";
+        } else if (name == "--web-root") {
+            options.webRoot = value;
         } else {
             options.db = value;
         }
@@ -232,6 +237,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    CWebRoot webRoot;
+    if (!options.webRoot.empty() && !webRoot.Load(options.webRoot, error)) {
+        std::fprintf(stderr, "korvamoss-server: --web-root: %s\n", error.c_str());
+        return 1;
+    }
+
     int port = options.port;
     int listenFd = Listen(options.bind, port, error);
     if (listenFd < 0) {
@@ -242,6 +253,7 @@ int main(int argc, char** argv) {
 
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     server.SetVerifiedOnly(options.verifiedOnly);
+    if (webRoot.Loaded()) server.SetWebRoot(&webRoot);
     if (!server.Start(listenFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;
