@@ -37,13 +37,18 @@ set(KORVA_WEB_LINK
   # The game's loop stays as it is: each frame's sleep hands the page back
   # to the browser (platform/storage_web.cpp), which ASYNCIFY makes possible.
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # ASYNCIFY grows the module by half; optimising the whole of it for size
+  # at the link is what keeps the download small.
+  -Os
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain']
-  # SDL 2.26 built outside emscripten's port calls these from its JavaScript,
-  # and this emscripten only links them in for its own port.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+  -sEXPORTED_RUNTIME_METHODS=['FS']
+  # SDL 2.26 built outside emscripten's port calls $autoResumeAudioContext and
+  # $dynCall from its JavaScript, and this emscripten only links them in for
+  # its own port; our own page code (EM_JS) cannot name $stringToNewUTF8 as a
+  # dependency. The list is in a file: a '$' does not survive CMake's quoting.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/packaging/web/library_funcs.json
   -Wl,--wrap=rename -Wl,--wrap=clock_nanosleep)
 
 # The shipped folder, as an installed game finds it beside its program

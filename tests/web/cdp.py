@@ -125,7 +125,13 @@ class Browser:
     def wait_for(self, expression, what, timeout, pause=0.2):
         deadline = time.monotonic() + timeout
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except ProtocolError as error:
+                # The page may not be there yet (still loading, or reloading).
+                if "page:" not in str(error):
+                    raise
+                value = None
             if value:
                 return value
             if time.monotonic() > deadline:
@@ -160,9 +166,13 @@ class Browser:
         time.sleep(hold)
         self.mouse("mouseReleased", x, y)
 
-    def key(self, key, code, key_code, hold=0.1):
+    def key(self, key, code, key_code, text=None, hold=0.1):
         base = {"key": key, "code": code, "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code}
-        self.call("Input.dispatchKeyEvent", dict(base, type="rawKeyDown"))
+        if text is None:
+            self.call("Input.dispatchKeyEvent", dict(base, type="rawKeyDown"))
+        else:
+            # A key that types (Return in a form) comes with its text.
+            self.call("Input.dispatchKeyEvent", dict(base, type="keyDown", text=text, unmodifiedText=text))
         time.sleep(hold)
         self.call("Input.dispatchKeyEvent", dict(base, type="keyUp"))
 

@@ -30,12 +30,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from cdp import Browser, find_chromium  # noqa: E402
-from e2e_support import Art, Failure, check, log, matches, read_board  # noqa: E402
+from e2e_support import Art, Failure, check, log, matches, mean_difference  # noqa: E402
 
 MENU_START = (507, 240)          # centre of the title's first menu entry
 START_BUTTON = (320, 315)        # the Start page's start button
-CHARACTER = [(272, 214), (368, 214)]
-MODE = [(272, 268), (368, 268)]
+PARKED = (630, 470)              # off the board and off every button
 BAD_NAME_MESSAGE = "設定ファイルに登録されているNameに使用できない文字が含まれています。"
 NAME = "WebTest1"
 HOME = "/home/web_user"
@@ -123,6 +122,10 @@ class BrowserTest:
         x, y, w, h = self.canvas_box()
         self.browser.click(x + point[0] * w / 640, y + point[1] * h / 480)
 
+    def move_screen(self, point):
+        x, y, w, h = self.canvas_box()
+        self.browser.mouse("mouseMoved", x + point[0] * w / 640, y + point[1] * h / 480, "none")
+
     def wait_screen(self, predicate, what, timeout):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -135,6 +138,19 @@ class BrowserTest:
 
     def title_shown(self, image):
         return any(matches(image, self.art.over_black("title.png", ("logo.png", (0, d)))) for d in range(-8, 9))
+
+    def read_cells(self, image):
+        """(cells that match a shipped tile, how many of those hold a piece)."""
+        matched = pieces = 0
+        for column in range(18):
+            for row in range(18):
+                x, y = 24 + 24 * column, 24 + 24 * row
+                got = image.crop((x + 2, y + 2, x + 22, y + 22))
+                best = min((mean_difference(got, self.art.cell(column, row, k)), k) for k in range(10))
+                if best[0] < 3.0:
+                    matched += 1
+                    pieces += 1 if best[1] else 0
+        return matched, pieces
 
     def page_file(self, path):
         """A file of the page's file system as a list of bytes, or None."""
@@ -150,14 +166,14 @@ class BrowserTest:
         # A bad Name is refused with the config file's own message.
         self.browser.evaluate("document.getElementById('ask-answer').value = ''")
         self.browser.insert_text("bad!")
-        self.browser.key("Enter", "Enter", 13)
+        self.browser.key("Enter", "Enter", 13, text="\r")
         problem = self.browser.wait_for(
             "document.getElementById('ask').classList.contains('shown') &&"
             " document.getElementById('ask-problem').textContent", "the refusal", 20)
         check(problem == BAD_NAME_MESSAGE, "refused with %r" % problem)
         self.browser.evaluate("document.getElementById('ask-answer').value = ''")
         self.browser.insert_text(NAME)
-        self.browser.key("Enter", "Enter", 13)
+        self.browser.key("Enter", "Enter", 13, text="\r")
         self.wait_screen(self.title_shown, "the title", 90)
         self.shot("browser-title")
         config = bytes(self.page_file(CONFIG) or []).decode("utf-8", "replace")
@@ -172,16 +188,18 @@ class BrowserTest:
         self.wait_screen(lambda image: matches(image, start_page, box=(0, 0, 640, 100), share=0.02),
                          "the Start page", 20)
         self.click_screen(START_BUTTON)
-        # The board, read cell by cell off the canvas once the countdown is over.
+        self.move_screen(PARKED)
+        # The board, read cell by cell off the canvas against the shipped
+        # tiles (the glowing wild pieces and the hazards' animation aside).
         deadline = time.monotonic() + 30
-        board = None
-        while board is None and time.monotonic() < deadline:
-            try:
-                board = read_board(self.art, self.shot())
-            except Failure:
-                time.sleep(0.3)
-        check(board is not None, "no board on the canvas after START")
-        pieces = sum(1 for column in board for kind in column if kind)
+        cells = (0, 0)
+        while cells[0] < 300 and time.monotonic() < deadline:
+            cells = self.read_cells(self.shot())
+            time.sleep(0.3)
+        if cells[0] < 300:
+            self.shot("failed-board")
+        check(cells[0] >= 300, "only %d of 324 cells show a tile of the board after START" % cells[0])
+        pieces = cells[1]
         check(pieces > 100, "a board with only %d pieces" % pieces)
         self.shot("browser-game")
         log("a click through the page started a game: %d pieces on the board" % pieces)
@@ -200,7 +218,7 @@ class BrowserTest:
         ranking = self.server.get("/product/qz41/ranking.cgi?mode=0").decode("utf-8", "replace")
         check(NAME in ranking and str(result["score"]) in ranking,
               "the ranking does not list %s with %d:\n%s" % (NAME, result["score"], ranking))
-        self.browser.wait_for("(Module.korvaSyncs || 0) > 0", "the files to reach IndexedDB", 20)
+        self.browser.wait_for("Module.korvaFilesKept === true", "the files to reach IndexedDB", 20)
         save = self.page_file(SAVE)
         check(save, "no save.dat after a whole game")
         log("the bot's game registered: %s, %d; save.dat %d bytes" % (NAME, result["score"], len(save)))
