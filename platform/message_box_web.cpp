@@ -38,9 +38,25 @@ void ReportNoDisplay(const std::string& reason) {
     std::fprintf(stderr, "KORVAMOSS: no display: %s\n", reason.c_str());
 }
 
+// The page shows any text: UTF8ToString turns bytes that are not UTF-8
+// into U+FFFD and the box's text element takes controls as plain text. These
+// two serve only SDL's own box (the browser's alert()), the fallback for a
+// page without a box of its own.
+std::string CleanText(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f) c = ' ';
+    return out;
+}
+
+std::string MessageBoxTitle(const std::string& caption) {
+    std::string title = CleanText(caption);
+    for (char& c : title)
+        if (c == '\n') c = ' ';
+    return title.empty() ? "KORVAMOSS" : title;
+}
+
 bool RunMessageBox(const std::string& caption, const std::string& text,
                    const std::function<void(const MessageBoxView&)>&, bool) {
-    // UTF8ToString turns bytes that are not UTF-8 into U+FFFD, so any text
-    // can be shown as it is.
-    return PageMessageBox(caption.c_str(), text.c_str()) != 0;
+    return PageMessageBox(MessageBoxTitle(caption).c_str(), text.c_str()) != 0;
 }

@@ -18,11 +18,12 @@ file(GLOB KORVA_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/net/*.cpp)
 list(REMOVE_ITEM KORVA_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
 # A platform file with a browser twin (X_web.cpp) gives way to it, whether
-# the desktop's is one file (X.cpp) or one per system (X_posix.cpp, X_windows.cpp).
+# the desktop's is one file (X.cpp) or one per system (X_posix.cpp,
+# X_windows.cpp, X_x11.cpp).
 file(GLOB WEB_TWINS ${CMAKE_SOURCE_DIR}/platform/*_web.cpp)
 foreach(twin ${WEB_TWINS})
   string(REGEX REPLACE "_web\\.cpp$" "" stem ${twin})
-  list(REMOVE_ITEM KORVA_SOURCES ${stem}.cpp ${stem}_posix.cpp ${stem}_windows.cpp)
+  list(REMOVE_ITEM KORVA_SOURCES ${stem}.cpp ${stem}_posix.cpp ${stem}_windows.cpp ${stem}_x11.cpp)
 endforeach()
 list(FILTER KORVA_SOURCES EXCLUDE REGEX "_(posix|windows)\\.cpp$")
 
