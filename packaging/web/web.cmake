@@ -25,7 +25,8 @@ foreach(twin ${WEB_TWINS})
   string(REGEX REPLACE "_web\\.cpp$" "" stem ${twin})
   list(REMOVE_ITEM KORVA_SOURCES ${stem}.cpp ${stem}_posix.cpp ${stem}_windows.cpp ${stem}_x11.cpp)
 endforeach()
-list(FILTER KORVA_SOURCES EXCLUDE REGEX "_(posix|windows)\\.cpp$")
+# Without a twin, the POSIX file serves: emscripten's C library is POSIX.
+list(FILTER KORVA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 
 add_library(korva STATIC ${KORVA_SOURCES})
 target_include_directories(korva PUBLIC ${CMAKE_SOURCE_DIR} ${KORVA_WEB_DEPS}/include/SDL2)
