@@ -18,9 +18,9 @@
 #include "platform/seams.h"
 #include "core/text.h"
 #include "core/paths.h"
-#include "play/board.h"
 #include "play/frame.h"
-#include "play/player.h"
+#include "play/game_state.h"
+#include "play/savedata.h"
 
 namespace {
 bool screenshotKeyWasDown = false;
@@ -62,7 +62,7 @@ void ApplyKeys() {
         if (globals.title) globals.title->ApplyKeys();
         break;
     case SCENE_PLAY:
-        if (globals.player) globals.player->ApplyKeys();
+        if (globals.game) globals.game->player.ApplyKeys();
         break;
     case SCENE_GAMEOVER:
         if (globals.gameover) globals.gameover->ApplyKeys();
@@ -74,9 +74,38 @@ void ApplyKeys() {
 
 }  // namespace
 
+// The frame's input record as the rules read it, from the devices' record
+// (already aimed at the key cursor).
+void ReadPlayInput(PlayInput& out) {
+    out.mouseX = input.mouseX;
+    out.mouseY = input.mouseY;
+    out.leftPressed = MousePressed(MOUSE_LEFT);
+    out.rightPressed = MousePressed(MOUSE_RIGHT);
+    out.escapeDown = IsKeyDown(KEY_ESCAPE) != 0;
+    out.keyCursor = input.keyCursor;
+}
+
+// A frame of play, and what its end means for the rest of the game: the
+// rules only say it; saving and changing scenes happen here.
+void RunPlayFrame(GameState& game) {
+    switch (PlayFrame(game)) {
+    case PlayStep::GameOver:
+        WriteSaveData(game.player.bestScore);
+        globals.scene = SCENE_GAMEOVER;
+        break;
+    case PlayStep::BackToTitle:
+        if (globals.title) globals.title->Reset();
+        globals.scene = SCENE_TITLE;
+        break;
+    case PlayStep::Playing:
+        break;
+    }
+}
+
 void UpdateScene() {
     SampleInput();
     ApplyKeys();
+    if (globals.game) ReadPlayInput(globals.game->input);
     RecordBeforeUpdate();
     if (globals.scene == SCENE_LOADING || PendingLoads() > 0) {
         if (globals.loading) UpdateLoading(globals.loading);
@@ -86,8 +115,7 @@ void UpdateScene() {
             if (globals.title) globals.title->Update();
             break;
         case SCENE_PLAY:
-            if (globals.block) globals.block->Tick();
-            if (globals.player) globals.player->Update();
+            if (globals.game) RunPlayFrame(*globals.game);
             break;
         case SCENE_GAMEOVER:
             if (globals.gameover) globals.gameover->Update();
@@ -104,9 +132,11 @@ void DrawScene() {
     DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
     switch (globals.scene) {
     case SCENE_PLAY:
-        if (globals.block) globals.block->Draw();
-        if (globals.player) globals.player->Draw();
-        if (globals.frame) globals.frame->Draw();
+        if (globals.game) {
+            globals.game->block.Draw();
+            globals.game->player.Draw(*globals.game);
+            if (globals.frame) globals.frame->Draw(*globals.game);
+        }
         break;
     case SCENE_TITLE:
         if (globals.title) globals.title->Draw();

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "core/settings.h"
 #include "front/gameover.h"
 #include "platform/seams.h"
@@ -77,11 +78,11 @@ bool CopyTextToClipboard(const char* text) { return SetClipboard(text); }
 
 void CGameover::ShareScore() {
     const std::string url =
-        ShareAddress(globals.mode, globals.character, globals.player->score, settings.rankingServer);
+        ShareAddress(globals.game->mode, globals.game->character, globals.game->player.score, settings.rankingServer);
     const bool opened = OpenInBrowser(url.c_str());
     const bool copied = CopyTextToClipboard(url.c_str());
-    if (resultGame != globals.player->gameSerial) registerResult = RegisterResult::None;
-    resultGame = globals.player->gameSerial;
+    if (resultGame != globals.game->player.gameSerial) registerResult = RegisterResult::None;
+    resultGame = globals.game->player.gameSerial;
     shareResult = opened ? (copied ? ShareResult::Opened : ShareResult::OpenedNoClipboard)
                          : (copied ? ShareResult::NoBrowser : ShareResult::NoBrowserOrClipboard);
 }

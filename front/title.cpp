@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -74,8 +75,7 @@ void CTitle::Reset() {
 }
 
 void CTitle::StartGame() {
-    globals.player->Reset();
-    globals.block->Deal();
+    DealNewGame(*globals.game);
     globals.scene = SCENE_PLAY;
     StopAllBgm();
 }
@@ -140,10 +140,10 @@ void CTitle::Update() {
     case TITLE_START:
         if (left) {
             for (int k = 0; k < 2; ++k) {
-                if (HitRect(CharacterOptionRect(k))) globals.character = k;
+                if (HitRect(CharacterOptionRect(k))) globals.game->character = k;
             }
             for (int k = 0; k < 2; ++k) {
-                if (HitRect(ModeOptionRect(k))) globals.mode = k;
+                if (HitRect(ModeOptionRect(k))) globals.game->mode = k;
             }
             if (HitRect(START_BUTTON_RECT)) StartGame();
         }
@@ -222,8 +222,8 @@ void CTitle::Draw() const {
     case TITLE_START: {
         DrawImage(0, 0, startImage, true);
         const Color frameColor = MakeColor(32, 32, 32);
-        const int character = globals.character == 1 ? 1 : 0;
-        const int mode = globals.mode == 1 ? 1 : 0;
+        const int character = globals.game->character == 1 ? 1 : 0;
+        const int mode = globals.game->mode == 1 ? 1 : 0;
         // The choice must read at a glance: the chosen option and portrait
         // get a gold ring, the options not chosen are dimmed.
         for (int k = 0; k < 2; ++k) {

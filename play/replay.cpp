@@ -246,6 +246,15 @@ void ReplayRecorder::Right(int frame, int column, int row) {
         std::clamp(row, REPLAY_AIM_MIN, REPLAY_AIM_MAX));
 }
 
+void ReplayRecorder::OnPress(const Press& press) {
+    switch (press.kind) {
+    case PRESS_ESCAPE: Escape(press.frame); break;
+    case PRESS_LEFT: Left(press.frame, press.column, press.row); break;
+    case PRESS_RIGHT: Right(press.frame, press.column, press.row); break;
+    default: break;
+    }
+}
+
 bool ReplayRecorder::Finish(ReplayEnding ending, int playFrames, int32_t score,
                             std::vector<unsigned char>& out) {
     if (!recording_) return false;

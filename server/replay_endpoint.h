@@ -10,8 +10,6 @@
 
 #include "server/record.h"
 
-constexpr size_t kReplayBodyMax = 16 * 1024;
-
 struct ReplayPostAnswer {
     int status = 400;          // 200 verified; 400 refused; 413 body too large
     std::string body;          // short text for the client

@@ -12,9 +12,9 @@ namespace {
 // The only route that could take a body later is one listed here with a
 // non-zero maxBody and its method bit; the dispatcher enforces both.
 const Route kRoutes[] = {
-    {"/product/qz41/ranking.cgi", RouteId::Ranking, kGet | kHead, 0, "ranking"},
-    {"/product/qz41/register.cgi", RouteId::Register, kGet | kHead, 0, "register"},
-    {"/product/qz41/replay.cgi", RouteId::Replay, kPost, kReplayBodyMax, "replay"},
+    {RANKING_PATH, RouteId::Ranking, kGet | kHead, 0, "ranking"},
+    {REGISTER_PATH, RouteId::Register, kGet | kHead, 0, "register"},
+    {REPLAY_PATH, RouteId::Replay, kPost, REPLAY_BODY_MAX, "replay"},
     {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page"},
     {"/healthz", RouteId::Health, kGet | kHead, 0, "healthz"},
     {"/metrics", RouteId::Metrics, kGet | kHead, 0, "metrics"},

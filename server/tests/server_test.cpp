@@ -141,7 +141,7 @@ TEST_P(ServerSuite, OrdersTiesByRegistrationAndKeepsTen) {
     ASSERT_TRUE(server.Start(database)) << server.Log();
     auto record = [](const std::string& name, int32_t score, uint32_t frames, int character, int mode) {
         ScoreRecord r;
-        name.copy(r.name, kPlayerNameMax);
+        name.copy(r.name, PLAYER_NAME_MAX);
         r.score = score;
         r.frameCount = frames;
         r.character = uint8_t(character);

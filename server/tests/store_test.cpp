@@ -12,7 +12,7 @@ namespace {
 
 ScoreRecord Record(const char* name, int32_t score, uint32_t frameCount, int character, int mode) {
     ScoreRecord record;
-    std::memcpy(record.name, name, strnlen(name, kPlayerNameMax));
+    std::memcpy(record.name, name, strnlen(name, PLAYER_NAME_MAX));
     record.score = score;
     record.frameCount = frameCount;
     record.character = uint8_t(character);

@@ -28,11 +28,6 @@ std::string Bytes(std::initializer_list<int> values) {
 
 class SaveDataTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedPlayer_ = globals.player;
-        globals.player = &player_;
-    }
-    void TearDown() override { globals.player = savedPlayer_; }
     void SetBest(int32_t standard, int32_t respect) {
         player_.bestScore[0] = standard;
         player_.bestScore[1] = respect;
@@ -48,7 +43,6 @@ protected:
 
     test::ScratchFolder folder_;
     CPlayer player_;
-    CPlayer* savedPlayer_ = nullptr;
 };
 
 TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
@@ -64,10 +58,10 @@ TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
     };
     for (const Case& c : cases) {
         SetBest(c.standard, c.respect);
-        WriteSaveData();
+        WriteSaveData(player_.bestScore);
         EXPECT_EQ(folder_.Read("save.dat"), c.bytes) << c.standard;
         SetBest(77, 77);
-        EXPECT_TRUE(ReadSaveData());
+        EXPECT_TRUE(ReadSaveData(player_.bestScore));
         EXPECT_EQ(player_.bestScore[0], c.standard);
         EXPECT_EQ(player_.bestScore[1], c.respect);
     }
@@ -77,7 +71,7 @@ TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
 TEST_F(SaveDataTest, ReplacesALongerFileWhole) {
     folder_.Write("save.dat", std::string(40, '\x11'));
     SetBest(1234, 0);
-    WriteSaveData();
+    WriteSaveData(player_.bestScore);
     EXPECT_EQ(folder_.Read("save.dat"), Bytes({0xD2, 0x04, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -101,7 +95,7 @@ TEST_F(SaveDataTest, ReadsShortEmptyAndOverlongFiles) {
         SCOPED_TRACE(c.name);
         folder_.Write("save.dat", c.file);
         SetBest(999, 999);
-        EXPECT_TRUE(ReadSaveData());
+        EXPECT_TRUE(ReadSaveData(player_.bestScore));
         EXPECT_EQ(player_.bestScore[0], c.standard);
         EXPECT_EQ(player_.bestScore[1], c.respect);
     }
@@ -109,12 +103,12 @@ TEST_F(SaveDataTest, ReadsShortEmptyAndOverlongFiles) {
 
 TEST_F(SaveDataTest, MissingFileLeavesScoresAlone) {
     SetBest(31, 41);
-    EXPECT_FALSE(ReadSaveData());
+    EXPECT_FALSE(ReadSaveData(player_.bestScore));
     EXPECT_EQ(player_.bestScore[0], 31);
     EXPECT_EQ(player_.bestScore[1], 41);
     // A folder of that name is not a save file either.
     std::filesystem::create_directory(folder_.path() / "save.dat");
-    EXPECT_FALSE(ReadSaveData());
+    EXPECT_FALSE(ReadSaveData(player_.bestScore));
     EXPECT_EQ(player_.bestScore[0], 31);
 }
 
@@ -133,7 +127,7 @@ TEST_F(SaveDataTest, CrashOrFullDiskDuringTheWriteKeepsTheOldFile) {
             if (!crash) signal(SIGXFSZ, SIG_IGN);
             rlimit limit{4, 4};
             setrlimit(RLIMIT_FSIZE, &limit);
-            WriteSaveData();
+            WriteSaveData(player_.bestScore);
             _exit(0);
         }
         int status = 0;
@@ -147,7 +141,7 @@ TEST_F(SaveDataTest, CrashOrFullDiskDuringTheWriteKeepsTheOldFile) {
         }
         EXPECT_EQ(folder_.Read("save.dat"), old);
         SetBest(0, 0);
-        EXPECT_TRUE(ReadSaveData());
+        EXPECT_TRUE(ReadSaveData(player_.bestScore));
         EXPECT_EQ(player_.bestScore[0], 1234);
         EXPECT_EQ(player_.bestScore[1], 7);
         SetBest(5555, 6666);
@@ -161,7 +155,7 @@ TEST_F(SaveDataTest, UnwritableFolderIsSilentAndKeepsTheOldFile) {
     std::filesystem::remove(folder_.path() / "save.dat");
     std::filesystem::create_directory(folder_.path() / "save.dat");
     SetBest(9, 9);
-    WriteSaveData();
+    WriteSaveData(player_.bestScore);
     EXPECT_TRUE(std::filesystem::is_directory(folder_.path() / "save.dat"));
     EXPECT_EQ(FilesInFolder(), 1);
 }

@@ -48,11 +48,11 @@ TEST(KeptReplays, ReplayToTheOutcomesTheyHadWhenRecorded) {
     for (const Kept& k : kept) {
         SCOPED_TRACE(k.file);
         const std::vector<unsigned char> body = Bytes(Folder() + k.file);
-        ASSERT_GT(body.size(), SCORE_RECORD_BYTES);
+        ASSERT_GT(body.size(), SCORE_RECORD_SIZE);
         const Verification v = VerifyScoreBody(body.data(), body.size());
         EXPECT_EQ(v.verdict == Verdict::Verified ? "verified" : "did-not-end", k.verdict) << VerdictText(v.verdict);
         Replay replay;
-        ASSERT_EQ(DecodeReplay(body.data() + SCORE_RECORD_BYTES, body.size() - SCORE_RECORD_BYTES, replay),
+        ASSERT_EQ(DecodeReplay(body.data() + SCORE_RECORD_SIZE, body.size() - SCORE_RECORD_SIZE, replay),
                   ReplayError::None);
         const ReplayOutcome run = RunReplay(replay);
         EXPECT_EQ(run.score, k.score);

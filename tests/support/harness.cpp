@@ -110,14 +110,12 @@ void GameFixture::TearDown() {
     delete globals.title;
     delete globals.gameover;
     delete globals.frame;
-    delete globals.block;
-    delete globals.player;
+    delete globals.game;
     delete globals.loading;
     globals.title = nullptr;
     globals.gameover = nullptr;
     globals.frame = nullptr;
-    globals.block = nullptr;
-    globals.player = nullptr;
+    globals.game = nullptr;
     globals.loading = nullptr;
     SetMessageBoxSeam(nullptr);
     SetExitSeam(nullptr);

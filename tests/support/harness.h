@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
+#include "play/game_state.h"
+
 namespace test {
 
 // Thrown by the exit seam instead of ending the test process.
@@ -65,6 +68,8 @@ protected:
     void Click(int x, int y, int button = 0);
     void Key(int scanCode, bool down);
     uint32_t Pixel(int x, int y);  // 0x00RRGGBB
+    // The game's state (once the loading scene has set the game up).
+    GameState& game() { return *globals.game; }
 
     ScratchFolder folder;
     std::vector<MessageBoxRecord> messageBoxes;
