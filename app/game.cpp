@@ -85,10 +85,10 @@ void ReadPlayInput(PlayInput& out) {
     out.keyCursor = input.keyCursor;
 }
 
-// A frame of play, and what its end means for the rest of the game: the
-// rules only say it; saving and changing scenes happen here.
-void RunPlayFrame(GameState& game) {
-    switch (PlayFrame(game)) {
+// What the end of a frame of play means for the rest of the game: the rules
+// only say it; saving and changing scenes happen here.
+void ApplyPlayStep(GameState& game, PlayStep step) {
+    switch (step) {
     case PlayStep::GameOver:
         WriteSaveData(game.player.bestScore);
         globals.scene = SCENE_GAMEOVER;
@@ -101,6 +101,8 @@ void RunPlayFrame(GameState& game) {
         break;
     }
 }
+
+void RunPlayFrame(GameState& game) { ApplyPlayStep(game, PlayFrame(game)); }
 
 void UpdateScene() {
     SampleInput();
