@@ -12,12 +12,15 @@
 #include "app/recording.h"
 #include "app/screenshot.h"
 #include "front/gameover.h"
+#include "front/leave_question.h"
 #include "front/title.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
+#include "platform/translate.h"
 #include "core/text.h"
 #include "core/paths.h"
+#include "core/remembered.h"
 #include "play/board.h"
 #include "play/frame.h"
 #include "play/player.h"
@@ -76,7 +79,13 @@ void ApplyKeys() {
 
 void UpdateScene() {
     SampleInput();
-    ApplyKeys();
+    // The question before a game that has scored is thrown away takes the
+    // frame's keys first; while it is open the game stands still.
+    if (globals.scene == SCENE_PLAY && PendingLoads() == 0 && !PlaybackActive() && UpdateLeaveQuestion()) {
+        globals.frameCount += 1;
+        return;
+    }
+    if (!leaveQuestion.leaving) ApplyKeys();
     RecordBeforeUpdate();
     if (globals.scene == SCENE_LOADING || PendingLoads() > 0) {
         if (globals.loading) UpdateLoading(globals.loading);
@@ -97,6 +106,7 @@ void UpdateScene() {
         }
     }
     RecordAfterUpdate();
+    FinishLeaveQuestion();
     globals.frameCount += 1;
 }
 
@@ -107,6 +117,7 @@ void DrawScene() {
         if (globals.block) globals.block->Draw();
         if (globals.player) globals.player->Draw();
         if (globals.frame) globals.frame->Draw();
+        DrawLeaveQuestion();
         break;
     case SCENE_TITLE:
         if (globals.title) globals.title->Draw();
@@ -118,6 +129,7 @@ void DrawScene() {
         break;
     }
     if (globals.loading) DrawLoading(globals.loading);
+    if (PlaybackActive() && globals.scene != SCENE_LOADING) DrawReplayMark();
 }
 
 bool RunFrame() {
@@ -138,6 +150,9 @@ void ShutDown() {
 }
 
 int RunGame(int argc, char** argv) {
+    // First, before any other thread runs and before any text is chosen
+    // (the player's first config.txt is copied in their language).
+    StartTranslations();
     // The one option: --replay FILE watches a recorded game, then ends.
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -155,9 +170,26 @@ int RunGame(int argc, char** argv) {
     // Chosen here rather than in StartUp(): the tests start the game in
     // scratch folders and stay in working-folder mode whatever they hold.
     if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
+    Remembered remembered = ReadRemembered();
+    if (remembered.hasWindow) {
+        SetStartPlacement({remembered.windowX, remembered.windowY, remembered.windowWidth, remembered.windowHeight});
+    }
     if (StartUp() == -1) return -1;
     while (RunFrame()) {
     }
+    // Kept for the next start: the window as the player left it, and the
+    // character and mode the Start page should offer first.
+    WindowPlacement placement;
+    if (GetWindowPlacement(&placement)) {
+        remembered.hasWindow = true;
+        remembered.windowX = placement.x;
+        remembered.windowY = placement.y;
+        remembered.windowWidth = placement.width;
+        remembered.windowHeight = placement.height;
+    }
+    remembered.character = globals.character == 1 ? 1 : 0;
+    remembered.mode = globals.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
+    if (!PlaybackActive()) WriteRemembered(remembered);
     ShutDown();
     return 0;
 }

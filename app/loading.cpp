@@ -4,6 +4,7 @@
 
 #include "app/config.h"
 #include "core/globals.h"
+#include "core/remembered.h"
 #include "play/savedata.h"
 #include "front/gameover.h"
 #include "front/title.h"
@@ -27,6 +28,11 @@ CLoading::~CLoading() {
     FreeImage(spinnerImage);
 }
 
+namespace {
+// The mode the title is handed, whatever happened while the pictures arrived.
+int startMode = MODE_STANDARD;
+}  // namespace
+
 void SetUpGame() {
     // The board's constructor deals, so the generator is seeded first.
     SeedBoardRandom(static_cast<uint32_t>(CalendarTimeSeconds()));
@@ -35,8 +41,10 @@ void SetUpGame() {
     globals.frame = new CFrame();
     globals.title = new CTitle();
     globals.gameover = new CGameover();
-    globals.character = 0;
-    globals.mode = MODE_STANDARD;
+    // The Start page offers what the player chose last time.
+    const Remembered remembered = ReadRemembered();
+    globals.character = remembered.character;
+    globals.mode = startMode = remembered.mode;
     LoadBgm();
     LoadSoundEffects();
     // Name and volumes; a bad file or name ends the program in here.
@@ -53,7 +61,7 @@ void UpdateLoading(CLoading* loading) {
         loading->loadsDoneAt = loading->ticks;
     }
     if (loading->loadsDoneAt != 0 && loading->ticks == loading->loadsDoneAt + LOADING_FADE_FRAMES) {
-        globals.mode = MODE_STANDARD;
+        globals.mode = startMode;
         globals.player->Reset();
         globals.block->Deal();  // deals for the mode just set
         globals.scene = SCENE_TITLE;

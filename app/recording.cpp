@@ -7,9 +7,11 @@
 
 #include "core/globals.h"
 #include "core/assets.h"
+#include "core/text.h"
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "play/local_scores.h"
 #include "play/board.h"
 #include "play/player.h"
 #include "play/replay.h"
@@ -106,6 +108,16 @@ bool LoadPlayback(const std::string& path, std::string& why) {
 
 bool PlaybackActive() { return playbackLoaded; }
 
+void DrawReplayMark() {
+    // Bottom left, in the margin under the board: says what is being watched
+    // without covering any of it.
+    constexpr int x = 24, y = 456;
+    SetBlend(BlendMode::Alpha, 200);
+    DrawBox(x - 6, y - 2, x + 18 * 5 + 24 + 6, 480, MakeColor(12, 20, 16), true);
+    SetBlend(BlendMode::None, 255);
+    DrawBitmapText("REPLAY", x, y);
+}
+
 void StopPlayback() {
     if (!playbackLoaded) return;
     playbackLoaded = playbackRunning = false;
@@ -118,6 +130,8 @@ void RecordBeforeUpdate() {
     const bool settled = PendingLoads() == 0;
     sceneBefore = settled ? globals.scene : SCENE_LOADING;
     if (playbackLoaded) {
+        // Escape, from the person watching, ends the replay.
+        if (TakeWatcherEscape()) globals.quitRequested = true;
         if (settled && !playbackRunning && globals.scene == SCENE_TITLE) StartPlayback();
         if (playbackRunning && globals.scene == SCENE_PLAY && settled) FeedPlayback();
         sceneBefore = SCENE_LOADING;  // nothing watched is recorded
@@ -155,6 +169,12 @@ void RecordAfterUpdate() {
         recorder.Begin(wordsBeforeTitle, globals.mode, globals.character,
                        static_cast<uint32_t>(globals.frameCount) + 1u);
         return;
+    }
+    if (sceneBefore == SCENE_PLAY && globals.scene == SCENE_GAMEOVER && globals.player != nullptr) {
+        // A finished game (not one left with Escape) goes into the top ten
+        // kept on this computer.
+        RecordLocalScore(globals.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD, globals.player->score,
+                         globals.character);
     }
     if (sceneBefore == SCENE_PLAY && globals.scene != SCENE_PLAY && recorder.Recording()) {
         const CPlayer* player = globals.player;

@@ -2,6 +2,8 @@
 // fatal errors, each observed through the message-box and exit seams.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -10,6 +12,7 @@
 
 #include "app/config.h"
 #include "core/globals.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "platform/seams.h"
 #include "tests/support/harness.h"
@@ -104,7 +107,14 @@ TEST_F(Configuration, PlayerNameRules) {
             EXPECT_EQ(outcome.exitCode, -1) << c.nameDefinition;
             ASSERT_EQ(outcome.boxes.size(), 1u) << c.nameDefinition;
             EXPECT_EQ(outcome.boxes[0].caption, "エラー") << c.nameDefinition;
-            EXPECT_EQ(outcome.boxes[0].text, c.refusal) << c.nameDefinition;
+            // The game's own refusal, then the rule and the file to edit,
+            // by a path that works from any folder.
+            const std::string& text = outcome.boxes[0].text;
+            EXPECT_EQ(text.substr(0, text.find('\n')), c.refusal) << c.nameDefinition;
+            EXPECT_NE(text.find("英数字 (0-9, a-z, A-Z) を1~8文字"), std::string::npos) << text;
+            EXPECT_NE(text.find("設定ファイル: " + std::filesystem::absolute(ConfigFilePath()).lexically_normal().string()),
+                      std::string::npos)
+                << text;
         } else {
             EXPECT_FALSE(outcome.exitCode.has_value()) << c.nameDefinition;
             EXPECT_TRUE(outcome.boxes.empty()) << c.nameDefinition;
