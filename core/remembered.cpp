@@ -45,6 +45,7 @@ Remembered DecodeRemembered(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(line);
         std::string key, a, b, c, d, extra;
         words >> key >> a >> b >> c >> d >> extra;

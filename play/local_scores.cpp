@@ -71,6 +71,7 @@ LocalScores DecodeLocalScores(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream words(line);
         std::string mode, score, character, date, extra;
         words >> mode >> score >> character >> date >> extra;

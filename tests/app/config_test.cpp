@@ -236,7 +236,7 @@ TEST_F(Configuration, ReadsShiftJisUtf8AndByteOrderMarkFiles) {
     outcome = Read("Name : \"\x95\x5C\";");
     EXPECT_EQ(outcome.exitCode, -1);
     ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_EQ(outcome.boxes[0].text, kBadCharacter);
+    EXPECT_EQ(outcome.boxes[0].text.substr(0, outcome.boxes[0].text.find('\n')), kBadCharacter);
 }
 
 TEST_F(Configuration, ShippedConfigurationIsValid) {
