@@ -45,8 +45,8 @@ std::string NameProblemText(const char* problem, const std::string& configPath) 
     // name is and where to put it, which the player cannot guess.
     std::string text = Tr(problem);
     text += "\n";
-    const std::string rule = Tr("Name には英数字 (0-9, a-z, A-Z) を1~8文字で書いてください。\n"
-                                "設定ファイル: {file}");
+    const std::string rule = Tr("Name は英数字 (0-9, a-z, A-Z) で1~8文字です。\n"
+                                "次のファイルを直してください: {file}");
     const size_t at = rule.find("{file}");
     text += at == std::string::npos ? rule : rule.substr(0, at) + AbsolutePath(configPath) + rule.substr(at + 6);
     return text;

@@ -111,8 +111,8 @@ TEST_F(Configuration, PlayerNameRules) {
             // by a path that works from any folder.
             const std::string& text = outcome.boxes[0].text;
             EXPECT_EQ(text.substr(0, text.find('\n')), c.refusal) << c.nameDefinition;
-            EXPECT_NE(text.find("英数字 (0-9, a-z, A-Z) を1~8文字"), std::string::npos) << text;
-            EXPECT_NE(text.find("設定ファイル: " + std::filesystem::absolute(ConfigFilePath()).lexically_normal().string()),
+            EXPECT_NE(text.find("英数字 (0-9, a-z, A-Z) で1~8文字"), std::string::npos) << text;
+            EXPECT_NE(text.find("次のファイルを直してください: " + std::filesystem::absolute(ConfigFilePath()).lexically_normal().string()),
                       std::string::npos)
                 << text;
         } else {

@@ -79,6 +79,8 @@ def main(args):
         s.key("Escape")
         check(matches(s.screenshot(), expected, PLATE, share=0.05), "the question did not come back")
         s.key("Return")
+        # Return shows the keys' cursor on the title; the mouse takes it away.
+        s.move(10, 10)
         s.park_pointer()
         s.wait_for_screen(t.title_matches, "title after Return", timeout=5)
         check(not os.path.exists(os.path.join(s.workdir, "save.dat")), "leaving the game saved it")

@@ -71,7 +71,11 @@ def japanese_font():
     out = subprocess.run(["fc-match", "-f", "%{file}|%{index}", "sans-serif:lang=ja"], capture_output=True,
                          text=True, timeout=20).stdout
     path, index = out.split("|")
-    return ImageFont.truetype(path, FONT_PX, index=int(index))
+    # PIL's two layouts place glyphs a little differently (kerning of Latin
+    # text, spacing of mixed text); SDL_ttf agrees with one or the other
+    # within a line, so a text is compared with both.
+    return [ImageFont.truetype(path, FONT_PX, index=int(index), layout_engine=layout)
+            for layout in (ImageFont.Layout.BASIC, ImageFont.Layout.RAQM)]
 
 
 def ink_crop(gray, threshold=160):
@@ -102,6 +106,11 @@ def rendered(font, text):
     picture = Image.new("L", (right + 8, bottom + 8), 242)
     ImageDraw.Draw(picture).text((4, 4), text, font=font, fill=32)
     return ink_crop(picture)
+
+
+def closest(line, fonts, text):
+    """The smaller difference of `line` from `text` drawn in either layout."""
+    return min((difference(line, rendered(font, text)) for font in fonts), key=lambda d: d[0] + d[1])
 
 
 def difference(a, b):
@@ -157,10 +166,10 @@ def show_box(args, lang, caption, text, other):
         text_area = ink_crop(shot.convert("L").crop((0, 0, shot.size[0], shot.size[1] - 68)))
         line, lines = first_line(text_area)
         check(lines >= 3, "the box has %d lines of text: the rule and the file to edit are missing" % lines)
-        font = japanese_font()
-        same, same_gap = difference(line, rendered(font, text))
-        wrong, wrong_gap = difference(line, rendered(font, GARBAGE))
-        foreign, foreign_gap = difference(line, rendered(font, other))
+        fonts = japanese_font()
+        same, same_gap = closest(line, fonts, text)
+        wrong, wrong_gap = closest(line, fonts, GARBAGE)
+        foreign, foreign_gap = closest(line, fonts, other)
         log("difference from the text %.1f (size gap %d px), from the garbage %.1f (gap %d px), "
             "from the other language %.1f (gap %d px)" % (same, same_gap, wrong, wrong_gap, foreign, foreign_gap))
         check(same_gap <= 6, "the first line is %d px off the size of the message" % same_gap)
