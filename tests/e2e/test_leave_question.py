@@ -5,9 +5,12 @@
   (the clock does not run) while it is up;
 - N, and Escape, go back to the game, which runs on;
 - Return leaves for the title, and nothing is saved;
-- a game that has not scored yet is left at once, without a question."""
+- a game that has not scored yet is left at once, without a question;
+- the game left through the question, watched with --replay, shows
+  "REPLAY" in a corner, and Escape ends the watching."""
 
 import os
+import subprocess
 import sys
 import time
 
@@ -15,7 +18,7 @@ from PIL import Image, ImageDraw
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import Session, check, log, matches, run  # noqa: E402
-from test_play_through import PELLAR, RESPECT, PlayThrough  # noqa: E402
+from test_play_through import MENU, PELLAR, QUIT, RESPECT, PlayThrough, centre  # noqa: E402
 
 QUESTION = "Leave this game? Y/N"
 TEXT_X = 240 - (18 * (len(QUESTION) - 1) + 24) // 2
@@ -92,6 +95,51 @@ def main(args):
         s.park_pointer()
         s.wait_for_screen(t.title_matches, "title after Escape in a game without a score", timeout=5)
         log("a game without a score is left at once")
+        s.click(*centre(MENU[QUIT]))
+        check(s.wait_exit(10) == 0, "QUIT did not end the game cleanly")
+
+        # The game left through the question, watched: it replays to its
+        # Escape; REPLAY stands in the corner, and Escape ends the watching.
+        # (The game's own P is among the keys a replay ignores: the X
+        # server's picture is looked at instead.)
+        kept = sorted(n for n in os.listdir(os.path.join(s.workdir, "replays")) if n.startswith("game-"))
+        check(kept, "the game left through the question was not kept")
+        replay = os.path.join(s.workdir, "replays", kept[0])
+        binary = os.path.join(s.build, "korvamoss")
+        s.game_log = open(os.path.join(s.scratch, "replay.log"), "w")
+        s.game = subprocess.Popen([binary, "--replay", replay], cwd=s.workdir, stdin=subprocess.DEVNULL,
+                                  stdout=s.game_log, stderr=subprocess.STDOUT,
+                                  env=s.env(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy"))
+        s.procs.append(s.game)
+        s.window = None
+        deadline = time.monotonic() + 20
+        while s.window is None:
+            check(time.monotonic() < deadline and s.game.poll() is None, "the replay's window did not appear")
+            out = s.xdotool("search", "--onlyvisible", "--name", "^KORVAMOSS$", check_rc=False)
+            ids = [w for w in out.split() if w.isdigit()]
+            if ids:
+                s.window = ids[0]
+            time.sleep(0.05)
+        s.focus()
+        x, y, _, _ = s.geometry()
+        mark = t.art.text(Image.new("RGB", (126, 24), (0, 0, 0)), "REPLAY", 6, 0)
+        shown = None
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            screen = s.grab_screen()
+            corner = screen.crop((x + 18, y + 456, x + 144, y + 480))  # the mark's plate
+            # The mark's letters over its dark plate, wherever the game is.
+            lit = sum(1 for a, b in zip(corner.convert("L").getdata(), mark.convert("L").getdata())
+                      if (a > 100) == (b > 100)) / (126 * 24)
+            if lit > 0.95 and s.game.poll() is None:
+                shown = screen
+                break
+            time.sleep(0.2)
+        check(shown is not None, "no REPLAY in the bottom left corner while the replay plays")
+        s.keep(shown.crop((x, y, x + 640, y + 480)), "replay-mark")
+        s.key("Escape")
+        check(s.wait_exit(5) == 0, "Escape did not end the replay")
+        log("REPLAY shown in the corner; Escape ended the replay")
 
 
 if __name__ == "__main__":
