@@ -239,38 +239,42 @@ TEST_F(Configuration, ReadsShiftJisUtf8AndByteOrderMarkFiles) {
     EXPECT_EQ(outcome.boxes[0].text.substr(0, outcome.boxes[0].text.find('\n')), kBadCharacter);
 }
 
-TEST_F(Configuration, ShippedConfigurationIsValid) {
-    std::ifstream shipped(std::string(KORVA_SOURCE_DIR) + "/game/config.txt", std::ios::binary);
-    ASSERT_TRUE(shipped.is_open());
-    std::ostringstream bytes;
-    bytes << shipped.rdbuf();
-    std::string script = bytes.str();
-    Outcome outcome = Read(script);
-    EXPECT_FALSE(outcome.exitCode.has_value());
-    EXPECT_TRUE(outcome.boxes.empty());
-    EXPECT_EQ(globals.playerName, "Player");
-    EXPECT_EQ(globals.bgmVolume, 100);
-    EXPECT_EQ(globals.seVolume, 100);
+TEST_F(Configuration, ShippedConfigurationsAreValid) {
+    // The Japanese one and the English one beside it say the same.
+    for (const char* file : {"config.txt", "config.en.txt"}) {
+        SCOPED_TRACE(file);
+        std::ifstream shipped(std::string(KORVA_SOURCE_DIR) + "/game/" + file, std::ios::binary);
+        ASSERT_TRUE(shipped.is_open());
+        std::ostringstream bytes;
+        bytes << shipped.rdbuf();
+        std::string script = bytes.str();
+        Outcome outcome = Read(script);
+        EXPECT_FALSE(outcome.exitCode.has_value());
+        EXPECT_TRUE(outcome.boxes.empty());
+        EXPECT_EQ(globals.playerName, "Player");
+        EXPECT_EQ(globals.bgmVolume, 100);
+        EXPECT_EQ(globals.seVolume, 100);
 
-    // The optional settings shown commented out are valid once switched on,
-    // and show the defaults.
-    for (const char* name : {"RankingServer", "TwitterApiServer", "TwitterConsumerKey",
-                             "TwitterConsumerSecret", "WindowScale"}) {
-        const std::string commented = std::string("// ") + name + " :";
-        const size_t at = script.find(commented);
-        ASSERT_NE(at, std::string::npos) << name;
-        script.erase(at, 3);
+        // The optional settings shown commented out are valid once switched on,
+        // and show the defaults.
+        for (const char* name : {"RankingServer", "TwitterApiServer", "TwitterConsumerKey",
+                                 "TwitterConsumerSecret", "WindowScale"}) {
+            const std::string commented = std::string("// ") + name + " :";
+            const size_t at = script.find(commented);
+            ASSERT_NE(at, std::string::npos) << name;
+            script.erase(at, 3);
+        }
+        settings.rankingServer = settings.twitterApiServer = "changed";
+        settings.windowScale = 2;
+        outcome = Read(script);
+        EXPECT_FALSE(outcome.exitCode.has_value());
+        const Settings defaults;
+        EXPECT_EQ(settings.rankingServer, defaults.rankingServer);
+        EXPECT_EQ(settings.twitterApiServer, defaults.twitterApiServer);
+        EXPECT_EQ(settings.twitterConsumerKey, "");
+        EXPECT_EQ(settings.twitterConsumerSecret, "");
+        EXPECT_EQ(settings.windowScale, 1);
     }
-    settings.rankingServer = settings.twitterApiServer = "changed";
-    settings.windowScale = 2;
-    outcome = Read(script);
-    EXPECT_FALSE(outcome.exitCode.has_value());
-    const Settings defaults;
-    EXPECT_EQ(settings.rankingServer, defaults.rankingServer);
-    EXPECT_EQ(settings.twitterApiServer, defaults.twitterApiServer);
-    EXPECT_EQ(settings.twitterConsumerKey, "");
-    EXPECT_EQ(settings.twitterConsumerSecret, "");
-    EXPECT_EQ(settings.windowScale, 1);
 }
 
 }  // namespace
