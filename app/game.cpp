@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "core/globals.h"
 #include "app/loading.h"
+#include "app/options.h"
 #include "app/recording.h"
 #include "app/screenshot.h"
 #include "front/gameover.h"
@@ -18,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/seams.h"
 #include "platform/translate.h"
+#include "core/notice.h"
 #include "core/text.h"
 #include "core/paths.h"
 #include "core/remembered.h"
@@ -49,6 +51,7 @@ int StartUp() {
     globals.scene = SCENE_LOADING;
     globals.frameCount = 0;
     screenshotKeyWasDown = false;
+    ClearNotices();
     if (!globals.loading) globals.loading = new CLoading();
     LoadFont();
     return 0;
@@ -138,6 +141,7 @@ bool RunFrame() {
     bool down = IsKeyDown(KEY_P) != 0;
     if (down && !screenshotKeyWasDown) SaveScreenshot();
     screenshotKeyWasDown = down;
+    DrawNotices();
     PresentFrame();
     if (globals.quitRequested) return false;
     if (PumpMessages() == -1) return false;
@@ -153,18 +157,16 @@ int RunGame(int argc, char** argv) {
     // First, before any other thread runs and before any text is chosen
     // (the player's first config.txt is copied in their language).
     StartTranslations();
-    // The one option: --replay FILE watches a recorded game, then ends.
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
+    std::string out, err;
+    const GameOptions options = ReadGameOptions(argc, argv, out, err);
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+    if (options.stop) return options.status;
+    if (options.watch) {
         std::string why;
-        if (option == "--replay" && i + 1 < argc) {
-            if (!LoadPlayback(argv[++i], why)) {
-                std::fprintf(stderr, "korvamoss: %s\n", why.c_str());
-                return 1;
-            }
-        } else {
-            std::fprintf(stderr, "usage: korvamoss [--replay FILE]\n");
-            return 2;
+        if (!LoadPlayback(options.replay, why)) {
+            std::fprintf(stderr, "korvamoss: %s\n", why.c_str());
+            return 1;
         }
     }
     // Chosen here rather than in StartUp(): the tests start the game in

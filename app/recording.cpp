@@ -1,5 +1,7 @@
 #include "app/recording.h"
 
+#include "core/notice.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,7 +62,7 @@ void StartPlayback() {
 void FeedPlayback() {
     // After the frame's sample: the key must count in this very frame.
     harness::SetKeyNow(KEY_ESCAPE, false);
-    for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = 0;
+    for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = input.clicked[b] = 0;
     CPlayer* player = globals.player;
     // The recorded game's best score is not the watcher's: what the end phase
     // saves is what was there before.
@@ -182,6 +184,7 @@ void RecordAfterUpdate() {
         encoded.clear();
         recorder.Finish(finished ? REPLAY_GAME_OVER : REPLAY_ABANDONED, player->playFrame, player->score,
                         encoded);
-        KeepReplay(encoded, finished, globals.mode == MODE_RESPECT ? 1 : 0, player->score);
+        if (!KeepReplay(encoded, finished, globals.mode == MODE_RESPECT ? 1 : 0, player->score))
+            PostNotice("Replay not kept");
     }
 }

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/gameover.h"
+#include "net/percent.h"
 #include "platform/seams.h"
 #include "platform/translate.h"
 #include "play/player.h"
@@ -23,22 +24,6 @@ constexpr const char* HASHTAG_PIECE = "%20%23qz41";
 void Fill(std::string& text, const char* key, const std::string& value) {
     const size_t at = text.find(key);
     if (at != std::string::npos) text.replace(at, std::strlen(key), value);
-}
-
-// Letters and digits stay; every other byte becomes %XX.
-std::string PercentEncode(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -61,9 +46,9 @@ std::string ShareAddress(int mode, int character, int32_t score, const std::stri
     Fill(status, "{character}", CHARACTER_NAMES[character == 1 ? 1 : 0]);
     Fill(status, "{score}", std::to_string(score));
     std::string url = SHARE_PAGE;
-    url += PercentEncode(status);
+    url += PercentEncode(status, PercentKeep::LettersAndDigits, PercentHex::Upper);
     url += PRODUCT_PREFIX;
-    url += PercentEncode(HostOfAddress(rankingServer));
+    url += PercentEncode(HostOfAddress(rankingServer), PercentKeep::LettersAndDigits, PercentHex::Upper);
     url += PRODUCT_SUFFIX;
     url += HASHTAG_PIECE;
     return url;
@@ -72,6 +57,7 @@ std::string ShareAddress(int mode, int character, int32_t score, const std::stri
 bool CopyTextToClipboard(const char* text) { return SetClipboard(text); }
 
 void CGameover::ShareScore() {
+    if (CurrentShareResult() != ShareResult::None) return;
     const std::string url =
         ShareAddress(globals.mode, globals.character, globals.player->score, settings.rankingServer);
     const bool opened = OpenInBrowser(url.c_str());

@@ -24,6 +24,7 @@ void GetMousePosition(int* x, int* y) {
     if (x) *x = 0;
     if (y) *y = 0;
 }
+bool TakePressPosition(int*, int*) { return false; }
 void FreeImage(int) {}
 int LoadImageAsync(const char*) { return -1; }
 int LoadImageTilesAsync(const char*, int count, int, int, int, int, int* handles) {
@@ -34,7 +35,7 @@ void PlayBgm(int) {}
 void StopAllBgm() {}
 void PlaySoundEffect(int) {}
 // The re-play's best scores are nobody's: nothing is saved.
-void WriteSaveData() {}
+bool WriteSaveData() { return true; }
 // There is no title to go back to; the driver sees the scene change. Its
 // destructor is here for the class's type information, which the sanitizers'
 // checks on player.cpp ask for.

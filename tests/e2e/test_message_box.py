@@ -4,6 +4,7 @@ once under LANG=ja_JP.UTF-8 and once under LANG=C.UTF-8:
 
 - our own message box appears, a window titled with the caption: "エラー"
   under the Japanese locale, "Error" under the other;
+- its WM_NAME reads the caption as well as its _NET_WM_NAME;
 - its pixels, read from the X server, begin with the refusal as the same
   font draws it: the game's own Japanese (not the Latin-1 garbage of SDL's
   own box), or its English; more lines follow (the rule and the file);
@@ -158,6 +159,12 @@ def show_box(args, lang, caption, text, other):
             time.sleep(0.1)
         log("%s: message box window %s titled %s" % (lang, box, caption))
         time.sleep(0.5)  # drawn once it is mapped
+        # Taskbars and pagers read WM_NAME: it must say the caption too, not
+        # the caption's bytes taken for Latin-1.
+        wm_name = subprocess.run(["xprop", "-display", s.display, "-id", box, "WM_NAME"], capture_output=True,
+                                 text=True, timeout=20, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout.strip()
+        log(wm_name)
+        check(wm_name.endswith('= "%s"' % caption), "the box's WM_NAME does not read %s: %s" % (caption, wm_name))
 
         shot = grab_window(s.display, box)
         s.keep(shot, "message-box-" + lang.split(".")[0])
