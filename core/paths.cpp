@@ -101,11 +101,6 @@ std::string ShippedFolderOf(const std::string& executable) {
                : std::string();
 }
 
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 GamePaths ResolveGamePaths(const PathEnvironment& env) {
