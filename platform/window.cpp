@@ -84,9 +84,12 @@ int DisplayOfWindow() { return window ? std::max(SDL_GetWindowDisplayIndex(windo
 int FittingScale(SDL_Rect* usableOut = nullptr) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(DisplayOfWindow(), &usable) != 0) return 1;
+    if (usableOut) *usableOut = usable;
+    // Asking X11 for the frame may wait for the window manager; where even
+    // 2x cannot fit, the answer would change nothing.
+    if (usable.w < 2 * config.width || usable.h < 2 * config.height) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    if (usableOut) *usableOut = usable;
     return fit::LargestFittingScale(usable.w, usable.h, left + right, top + bottom, config.width, config.height);
 }
 

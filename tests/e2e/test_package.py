@@ -261,7 +261,9 @@ def play(s, player, root):
     owned_private(player.data, player, 0o700)
     log("title reached; screenshots in %s: %s" % (os.path.join(player.data, "ss"), ", ".join(shots)))
 
-    shipped = open(os.path.join(prefix_root, "share/korvamoss/config.txt"), "rb").read()
+    # The game ran under LANG=C.UTF-8: the player's first copy is the one with
+    # English comments.
+    shipped = open(os.path.join(prefix_root, "share/korvamoss/config.en.txt"), "rb").read()
     own = os.path.join(player.config, "config.txt")
     check(os.path.isfile(own), "~/.config/korvamoss/config.txt was not created")
     check(open(own, "rb").read() == shipped, "the player's config.txt is not the shipped default")

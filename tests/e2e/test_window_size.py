@@ -79,8 +79,9 @@ def main(args):
                           ("right bar", (bar_x + 640, 0, 1000, 700)), ("bottom bar", (0, bar_y + 480, 1000, 700))):
             colours = window.crop(box).getcolors(1 << 20)
             check(colours == [(colours[0][0], (0, 0, 0))], "the %s is not all black" % name)
-        # Below the bobbing logo and the lit START, the screen stands still.
-        check(matches(picture, s.screenshot().convert("RGB"), (0, 270, 640, 480)),
+        # Below the bobbing logo and the lit START, and above the line that
+        # confirms a screenshot, the screen stands still.
+        check(matches(picture, s.screenshot().convert("RGB"), (0, 270, 640, 410)),
               "the picture inside the bars is not the game's screen at 1x")
         log("1x picture at (%d, %d) inside black bars; the pointer reaches START through them" % (bar_x, bar_y))
 
