@@ -82,8 +82,8 @@ bool SetUpTwitterLink(const char* verifier) {
     ForgetAccessCredentials();
 
     CredentialFile file = ReadCredentialFile();
-    if (file.form == CredentialForm::Completed &&
-        !(IsTokenText(file.accessToken) && IsTokenText(file.accessTokenSecret))) {
+    const auto notToken = [](const std::string& field) { return !field.empty() && !IsTokenText(field); };
+    if (file.form == CredentialForm::Completed && (notToken(file.accessToken) || notToken(file.accessTokenSecret))) {
         // Stored from an error page by an earlier version, which read the
         // answer by position: not a link. The launcher's half is still there,
         // so the exchange is tried again.
