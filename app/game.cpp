@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "core/globals.h"
 #include "app/loading.h"
+#include "app/options.h"
 #include "app/recording.h"
 #include "app/screenshot.h"
 #include "front/gameover.h"
@@ -16,6 +17,7 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
+#include "core/notice.h"
 #include "core/text.h"
 #include "core/paths.h"
 #include "play/frame.h"
@@ -47,6 +49,7 @@ int StartUp() {
     globals.frameCount = 0;
     globals.exitCode = 0;
     screenshotKeyWasDown = false;
+    ClearNotices();
     if (!globals.loading) globals.loading = new CLoading();
     LoadFont();
     return 0;
@@ -100,10 +103,10 @@ void ReadPlayInput(PlayInput& out) {
     out.keyCursor = input.keyCursor;
 }
 
-// A frame of play, and what its end means for the rest of the game: the
-// rules only say it; saving and changing scenes happen here.
-void RunPlayFrame(GameState& game) {
-    switch (PlayFrame(game)) {
+// What the end of a frame of play means for the rest of the game: the rules
+// only say it; saving and changing scenes happen here.
+void ApplyPlayStep(GameState& game, PlayStep step) {
+    switch (step) {
     case PlayStep::GameOver:
         WriteSaveData(game.player.bestScore);
         globals.scene = SCENE_GAMEOVER;
@@ -116,6 +119,8 @@ void RunPlayFrame(GameState& game) {
         break;
     }
 }
+
+void RunPlayFrame(GameState& game) { ApplyPlayStep(game, PlayFrame(game)); }
 
 void UpdateScene() {
     SampleInput();
@@ -142,6 +147,7 @@ bool RunFrame() {
     bool down = IsKeyDown(KEY_P) != 0;
     if (down && !screenshotKeyWasDown) SaveScreenshot();
     screenshotKeyWasDown = down;
+    DrawNotices();
     PresentFrame();
     if (globals.quitRequested) return false;
     if (PumpMessages() == -1) return false;
@@ -154,18 +160,16 @@ void ShutDown() {
 }
 
 int RunGame(int argc, char** argv) {
-    // The one option: --replay FILE watches a recorded game, then ends.
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
+    std::string out, err;
+    const GameOptions options = ReadGameOptions(argc, argv, out, err);
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+    if (options.stop) return options.status;
+    if (options.watch) {
         std::string why;
-        if (option == "--replay" && i + 1 < argc) {
-            if (!LoadPlayback(argv[++i], why)) {
-                std::fprintf(stderr, "korvamoss: %s\n", why.c_str());
-                return 1;
-            }
-        } else {
-            std::fprintf(stderr, "usage: korvamoss [--replay FILE]\n");
-            return 2;
+        if (!LoadPlayback(options.replay, why)) {
+            std::fprintf(stderr, "korvamoss: %s\n", why.c_str());
+            return 1;
         }
     }
     // Chosen here rather than in StartUp(): the tests start the game in

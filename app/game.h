@@ -14,7 +14,9 @@ void UpdateScene();
 // end means (saving, the next scene).
 struct PlayInput;
 struct GameState;
+enum class PlayStep : int;
 void ReadPlayInput(PlayInput& out);
+void ApplyPlayStep(GameState& game, PlayStep step);
 void RunPlayFrame(GameState& game);
 void DrawScene();
 void ShutDown();

@@ -1,5 +1,7 @@
 #include "app/recording.h"
 
+#include "core/notice.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -151,6 +153,7 @@ void RecordAfterUpdate() {
         encoded.clear();
         recorder.Finish(finished ? REPLAY_GAME_OVER : REPLAY_ABANDONED, player->playFrame, player->score,
                         encoded);
-        KeepReplay(encoded, finished, globals.game->mode == MODE_RESPECT ? 1 : 0, player->score);
+        if (!KeepReplay(encoded, finished, globals.game->mode == MODE_RESPECT ? 1 : 0, player->score))
+            PostNotice("Replay not kept");
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/notice.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
@@ -40,14 +41,25 @@ int NextScreenshotNumber(const std::vector<std::string>& names) {
     return int(highest + 1);
 }
 
-void SaveScreenshot() {
+bool SaveScreenshot() {
     const std::string folder = ScreenshotFolder();
-    if (folder.empty()) return;
+    if (folder.empty()) {
+        PostNotice("Screenshot not saved");
+        return false;
+    }
     // Installed, ss/ sits in the player's private data folder.
     if (CurrentGamePaths().installed) EnsurePlayerDataFolder();
     mkdir(folder.c_str(), CurrentGamePaths().installed ? 0700 : 0755);
     const int number = NextScreenshotNumber(ListFiles(folder.c_str(), ".png"));
     char name[32];
-    std::snprintf(name, sizeof name, "/%03d.png", number);
-    SaveScreenPng(0, 0, 640, 480, (folder + name).c_str());
+    std::snprintf(name, sizeof name, "%03d.png", number);
+    // Said both ways: a silent failure looks like a saved picture.
+    if (SaveScreenPng(0, 0, 640, 480, (folder + "/" + name).c_str()) != 0) {
+        PostNotice("Screenshot not saved");
+        return false;
+    }
+    char saved[NOTICE_CAPACITY];
+    std::snprintf(saved, sizeof saved, "ss/%s saved", name);
+    PostNotice(saved);
+    return true;
 }

@@ -79,13 +79,28 @@ std::string PrepareConfigFile(const GamePaths& paths) {
 
 }  // namespace
 
+const char* const kGameFileMarks[3] = {"data/ascii.png", "data/title.png", "data/gameover.png"};
+
+namespace {
+
+std::string ShippedFolderOf(const std::string& executable) {
+    return IsAbsolute(executable)
+               ? Clean(std::filesystem::path(executable).parent_path() / KORVA_GAME_DATA_FROM_BIN)
+               : std::string();
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 GamePaths ResolveGamePaths(const PathEnvironment& env) {
     GamePaths paths;
-    if (env.workingFolderHasData) return paths;
+    if (env.workingFolderHasGameFiles || (env.workingFolderHasData && !env.executableInstalled)) return paths;
     paths.installed = true;
-    paths.gameFolder = IsAbsolute(env.executable)
-                           ? Clean(std::filesystem::path(env.executable).parent_path() / KORVA_GAME_DATA_FROM_BIN)
-                           : std::string();
+    paths.gameFolder = ShippedFolderOf(env.executable);
     const std::string home = IsAbsolute(env.home) ? Clean(env.home) : std::string();
     const std::string config = BaseFolder(env.xdgConfigHome, home, ".config");
     const std::string data = BaseFolder(env.xdgDataHome, home, ".local/share");
@@ -97,9 +112,13 @@ GamePaths ResolveGamePaths(const PathEnvironment& env) {
 PathEnvironment ReadPathEnvironment() {
     PathEnvironment env;
     env.workingFolderHasData = IsFolder("data");
+    env.workingFolderHasGameFiles = env.workingFolderHasData;
+    for (const char* mark : kGameFileMarks) env.workingFolderHasGameFiles = env.workingFolderHasGameFiles && IsFile(mark);
     std::vector<char> buffer(4096);
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n > 0) env.executable.assign(buffer.data(), static_cast<size_t>(n));
+    const std::string shipped = ShippedFolderOf(env.executable);
+    env.executableInstalled = !shipped.empty() && IsFolder(shipped + "/data");
     auto variable = [](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");

@@ -1,9 +1,12 @@
 // Where the game finds its own files and keeps the player's.
 //
 // Two ways to run:
-// - Working folder: started in a folder that holds data/ (scripts/play, the
-//   tests, an unpacked copy). Everything is read and written there, by the
-//   bare names the game has always used.
+// - Working folder: started in a folder whose data/ holds the game's own
+//   pictures (scripts/play, an unpacked copy), or a program that is not an
+//   installed one started where a data/ folder is (the tests). Everything is
+//   read and written there, by the bare names the game has always used. A
+//   player's own ~/data folder does not count: the installed game started
+//   from the desktop menu (working folder $HOME) stays installed.
 // - Installed: started anywhere else. The shipped files are read from the
 //   install's share/korvamoss, found from the executable's own location, and
 //   nothing is ever written there. The player's config.txt lives in
@@ -16,12 +19,17 @@
 // What the rules look at, gathered from the running process (or made up by
 // a test). Environment values are as found: empty when unset.
 struct PathEnvironment {
-    bool workingFolderHasData = false;  // ./data is a folder
-    std::string executable;             // absolute path of the running program
-    std::string home;                   // $HOME, or the password entry's home
+    bool workingFolderHasGameFiles = false;  // ./data holds the game's own pictures
+    std::string executable;                  // absolute path of the running program
+    std::string home;                        // $HOME, or the password entry's home
     std::string xdgConfigHome;
     std::string xdgDataHome;
+    bool workingFolderHasData = false;       // ./data is a folder, whatever it holds
+    bool executableInstalled = true;         // the program has an install's shipped files beside it
 };
+
+// The pictures whose presence in ./data marks a folder as the game's own.
+extern const char* const kGameFileMarks[3];
 
 struct GamePaths {
     bool installed = false;

@@ -13,7 +13,7 @@
 CGameover::CGameover() {
     gameoverImage = LoadImageAsync("data/gameover.png");
     timer = 0;
-    keyChoice = 0;
+    keyChoice = -1;
 }
 
 CGameover::~CGameover() { FreeImage(gameoverImage); }

@@ -15,6 +15,11 @@ constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 636, 220};
 constexpr ButtonRect SHARE_BUTTON_RECT = {396, 228, 636, 252};
 constexpr int GAMEOVER_FADE_FRAMES = 32;
 
+// Keys and pad do nothing for this long after a game ends: presses aimed at
+// the last seconds of play must not register or share (the mouse is not held
+// back, as a click is aimed).
+constexpr int GAMEOVER_KEYS_WAIT_FRAMES = 60;
+
 // Where the score is drawn.
 constexpr int GAMEOVER_SCORE_X = 420;
 constexpr int GAMEOVER_SCORE_Y = 128;
@@ -74,7 +79,11 @@ public:
 
     int gameoverImage;
     int32_t timer;  // frames spent in this scene over the whole run; never reset
-    int32_t keyChoice;  // the key cursor: 0 REGISTER, 1 SHARE
+    int32_t keyChoice;  // the key cursor: -1 on no button, 0 REGISTER, 1 SHARE
+    // The game whose game-over screen the keys last saw, and for how many
+    // frames: keys still held down or mashed from play must not press a button.
+    int32_t keysGame = -1;
+    int32_t keysFrames = 0;
     // Results belong to the game whose player serial they carry; a new game
     // starts with none.
     int32_t resultGame = -1;
@@ -86,12 +95,14 @@ public:
 
     // Before Update: Up/Down choose REGISTER or SHARE, Return/Space/A press
     // it, X/Backspace/B go back to the title, all as clicks in the input record.
+    // The key cursor starts each game over on no button.
     void ApplyKeys() override;
     void Update() override;
     void Draw() const override;
     // Sends this game's record to the ranking server, once per game: the
     // answer's status says sent, refused or not reached.
     void RegisterScore();
-    // Opens the share page in the browser and copies its address.
+    // Opens the share page in the browser and copies its address, once per
+    // game: each press would open another browser tab.
     void ShareScore();
 };

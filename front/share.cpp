@@ -4,6 +4,7 @@
 #include "play/game_state.h"
 #include "core/settings.h"
 #include "front/gameover.h"
+#include "net/percent.h"
 #include "platform/seams.h"
 #include "play/player.h"
 
@@ -27,22 +28,6 @@ constexpr const char* CLOSING_PIECE =
 constexpr const char* PRODUCT_PREFIX = "http%3A%2F%2F";
 constexpr const char* PRODUCT_SUFFIX = "%2Fproduct%2Fqz41%2F";
 constexpr const char* HASHTAG_PIECE = "%20%23qz41";
-
-// Letters and digits stay; every other byte becomes %XX.
-std::string PercentEncode(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -68,7 +53,7 @@ std::string ShareAddress(int mode, int character, int32_t score, const std::stri
     url += std::to_string(score);
     url += CLOSING_PIECE;
     url += PRODUCT_PREFIX;
-    url += PercentEncode(HostOfAddress(rankingServer));
+    url += PercentEncode(HostOfAddress(rankingServer), PercentKeep::LettersAndDigits, PercentHex::Upper);
     url += PRODUCT_SUFFIX;
     url += HASHTAG_PIECE;
     return url;
@@ -77,6 +62,7 @@ std::string ShareAddress(int mode, int character, int32_t score, const std::stri
 bool CopyTextToClipboard(const char* text) { return SetClipboard(text); }
 
 void CGameover::ShareScore() {
+    if (CurrentShareResult() != ShareResult::None) return;
     const std::string url =
         ShareAddress(globals.game->mode, globals.game->character, globals.game->player.score, settings.rankingServer);
     const bool opened = OpenInBrowser(url.c_str());

@@ -77,20 +77,24 @@ void CTitle::ApplyKeys() {
     case TITLE_START:
         startChoice = MoveStartChoice(startChoice);
         if (startChoice < 0 || startChoice >= START_CHOICES) startChoice = START_CHOICE_START;
-        if (!input.keyCursor) break;
-        AimAt(StartChoiceRect(startChoice));
-        if (press) ClickOn(StartChoiceRect(startChoice), MOUSE_LEFT);
+        if (input.keyCursor) {
+            AimAt(StartChoiceRect(startChoice));
+            if (press) ClickOn(StartChoiceRect(startChoice), MOUSE_LEFT);
+        }
+        // Back works whichever device was used last: a player who opened the
+        // page with the mouse still expects Escape to leave it.
         if (back) ClickAt(input.mouseX, input.mouseY, MOUSE_RIGHT);
         break;
 
     case TITLE_STORY:
     case TITLE_RULES:
     case TITLE_RANKING:
-        if (!input.keyCursor) break;
-        AimAway();
-        if (page != TITLE_STORY) {
-            if (NavStep(NAV_LEFT)) ClickOn(BACK_ARROW_RECT, MOUSE_LEFT);
-            else if (NavStep(NAV_RIGHT)) ClickOn(FORWARD_ARROW_RECT, MOUSE_LEFT);
+        if (input.keyCursor) {
+            AimAway();
+            if (page != TITLE_STORY) {
+                if (NavStep(NAV_LEFT)) ClickOn(BACK_ARROW_RECT, MOUSE_LEFT);
+                else if (NavStep(NAV_RIGHT)) ClickOn(FORWARD_ARROW_RECT, MOUSE_LEFT);
+            }
         }
         if (back) ClickAt(input.mouseX, input.mouseY, MOUSE_RIGHT);
         break;

@@ -46,29 +46,52 @@ std::string BuildCredentialFile(std::string_view record) {
     return bytes;
 }
 
+namespace {
+
+// What a token may hold: RFC 3986's unreserved characters, the ones OAuth
+// never escapes. Anything else (an "&" above all, the record's separator)
+// means the answer is not a token answer.
+bool IsTokenText(std::string_view text) {
+    if (text.empty() || text.size() > kCredentialFieldMax) return false;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '.' || c == '_' || c == '~';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TokenAnswer ScanTokenAnswer(const char* answer, size_t size) {
     TokenAnswer result;
     if (answer == nullptr) return result;
-    // Positions stay at "unset" (-1) until seen; an unset one counts as 0.
-    long tokenStart = -1, tokenEnd = -1, secretStart = -1, secretEnd = -1;
-    for (size_t i = 0; i < size && answer[i] != '\0'; ++i) {
-        if (tokenStart >= 0 && tokenEnd >= 0 && secretStart >= 0 && secretEnd >= 0) break;
-        const long at = static_cast<long>(i);
-        if (answer[i] == '=') {
-            if (tokenStart < 0) tokenStart = at + 1;
-            else secretStart = at + 1;
-        } else if (answer[i] == '&') {
-            if (tokenEnd < 0) tokenEnd = at;
-            else secretEnd = at;
+    size_t length = 0;
+    while (length < size && answer[length] != '\0') ++length;
+    std::string_view text(answer, length);
+    // A trailing line end is the only slack a form-encoded body gets.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+
+    std::string_view token, secret;
+    bool tokenSeen = false, secretSeen = false;
+    while (true) {
+        const size_t end = text.find('&');
+        const std::string_view pair = text.substr(0, end);
+        const size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) return {};  // not name=value: not a form body
+        const std::string_view name = pair.substr(0, equals), value = pair.substr(equals + 1);
+        if (name == "oauth_token" || name == "oauth_token_secret") {
+            bool& seen = name == "oauth_token" ? tokenSeen : secretSeen;
+            if (seen || !IsTokenText(value)) return {};  // twice, or not a token
+            seen = true;
+            (name == "oauth_token" ? token : secret) = value;
         }
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
     }
-    auto position = [](long p) { return p < 0 ? 0L : p; };
-    if (position(tokenStart) < position(tokenEnd)) {
-        result.accessToken.assign(answer + position(tokenStart), size_t(position(tokenEnd) - position(tokenStart)));
-    }
-    if (position(secretStart) < position(secretEnd)) {
-        result.accessTokenSecret.assign(answer + position(secretStart),
-                                        size_t(position(secretEnd) - position(secretStart)));
-    }
+    if (!tokenSeen || !secretSeen) return {};
+    result.accessToken = token;
+    result.accessTokenSecret = secret;
     return result;
 }

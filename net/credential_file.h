@@ -42,8 +42,11 @@ struct TokenAnswer {
     std::string accessTokenSecret;  // empty when the answer does not carry one
 };
 
-// Cuts the access token and secret out of the service's answer by position:
-// the text between the first "=" and the first "&", and between the last "="
-// and the last "&" seen after those, before all four are found. Field names
-// are not looked at. Reads up to the first zero byte or size bytes.
+// Reads the access token and secret from the service's form-encoded answer
+// (name=value pairs joined by "&"), by the names oauth_token and
+// oauth_token_secret; other fields may come in any order and are passed over.
+// Both are empty unless the whole answer is name=value pairs, each of the two
+// names comes exactly once, and each value is 1 to kCredentialFieldMax
+// unreserved characters (letters, digits, "-", ".", "_", "~"). Reads up to
+// the first zero byte or size bytes.
 TokenAnswer ScanTokenAnswer(const char* answer, size_t size);

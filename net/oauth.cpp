@@ -1,6 +1,7 @@
 #include "net/oauth.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/settings.h"
 #include "net/base64.h"
@@ -11,9 +12,31 @@
 
 namespace {
 
-// Timestamp and nonce travel as signed decimals of their low 32 bits.
+// Timestamps travel as signed decimals of their low 32 bits.
 std::string Decimal32(int64_t value) {
     return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
+}
+
+// A request parameter, name and value already percent-encoded (RFC 5849
+// 3.6): whatever a value holds, it cannot add a parameter or end the query.
+struct Parameter {
+    std::string name;
+    std::string value;
+};
+
+std::string Encoded(std::string_view text) { return PercentEncode(text, PercentKeep::Unreserved, PercentHex::Upper); }
+
+// name=value pairs joined by "&": the query string, and (encoded once more)
+// the last part of the signature base.
+std::string Joined(const std::vector<Parameter>& parameters) {
+    std::string out;
+    for (const Parameter& p : parameters) {
+        if (!out.empty()) out += '&';
+        out += p.name;
+        out += '=';
+        out += p.value;
+    }
+    return out;
 }
 
 }  // namespace
@@ -22,10 +45,9 @@ AccessTokenRequest BuildAccessTokenRequest(std::string_view apiServer, std::stri
                                            std::string_view requestToken,
                                            std::string_view consumerSecret,
                                            std::string_view requestTokenSecret,
-                                           std::string_view verifier, int64_t timestamp) {
+                                           std::string_view verifier, int64_t timestamp,
+                                           std::string_view nonce) {
     AccessTokenRequest request;
-    const std::string stamp = Decimal32(timestamp);
-    const std::string nonce = Decimal32(timestamp - 1);
 
     request.signingKey = PercentEncode(consumerSecret);
     request.signingKey += '&';
@@ -33,44 +55,44 @@ AccessTokenRequest BuildAccessTokenRequest(std::string_view apiServer, std::stri
 
     std::string address(apiServer);
     address += "/oauth/access_token";
-    const std::string encodedAddress = UpperCaseEscapes(PercentEncode(address));
 
-    // The parameters in sorted order; the values go in as they are, only the
-    // separators are escaped.
+    // Built once, in the order the signature base wants (by name; the names
+    // are unique); the query string is the same list.
+    const std::vector<Parameter> parameters = {
+        {"oauth_consumer_key", Encoded(consumerKey)},
+        {"oauth_nonce", Encoded(nonce)},
+        {"oauth_signature_method", "HMAC-SHA1"},
+        {"oauth_timestamp", Decimal32(timestamp)},
+        {"oauth_token", Encoded(requestToken)},
+        {"oauth_verifier", Encoded(verifier)},
+        {"oauth_version", "1.0"},
+    };
+    const std::string query = Joined(parameters);
+
     std::string& base = request.baseString;
     base = "GET&";
-    base += encodedAddress;
-    base += "&oauth_consumer_key%3D";
-    base += consumerKey;
-    base += "%26oauth_nonce%3D";
-    base += nonce;
-    base += "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D";
-    base += stamp;
-    base += "%26oauth_token%3D";
-    base += requestToken;
-    base += "%26oauth_verifier%3D";
-    base += verifier;
-    base += "%26oauth_version%3D1.0";
+    base += Encoded(address);
+    base += '&';
+    base += Encoded(query);
 
     const clx::sha1 mac =
         HmacSha1(request.signingKey.data(), request.signingKey.size(), base.data(), base.size());
-    request.signature = UpperCaseEscapes(PercentEncode(Base64Encode(mac.digest, 20)));
+    request.signature = Encoded(Base64Encode(mac.digest, 20));
 
-    std::string& url = request.url;
-    url = address;
-    url += "?oauth_consumer_key=";
-    url += consumerKey;
-    url += "&oauth_signature_method=HMAC-SHA1&oauth_timestamp=";
-    url += stamp;
-    url += "&oauth_nonce=";
-    url += nonce;
-    url += "&oauth_version=1.0&oauth_signature=";
-    url += request.signature;
-    url += "&oauth_token=";
-    url += requestToken;
-    url += "&oauth_verifier=";
-    url += verifier;
+    request.url = address + "?" + query + "&oauth_signature=" + request.signature;
     return request;
+}
+
+std::string MakeNonce() {
+    unsigned char bytes[16];
+    if (!SystemRandomBytes(bytes, sizeof bytes)) return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string nonce;
+    for (unsigned char b : bytes) {
+        nonce += kHex[b >> 4];
+        nonce += kHex[b & 15];
+    }
+    return nonce;
 }
 
 bool SignAccessTokenRequest(const char* consumerKey, const char* requestToken,
@@ -78,12 +100,15 @@ bool SignAccessTokenRequest(const char* consumerKey, const char* requestToken,
                             size_t capacity) {
     if (capacity == 0) return false;
     url[0] = '\0';
+    // Without a nonce nobody can be kept from replaying the request: refuse.
+    const std::string nonce = MakeNonce();
+    if (nonce.empty()) return false;
     const AccessTokenRequest request =
         BuildAccessTokenRequest(settings.twitterApiServer, consumerKey, requestToken, consumerSecret,
                                 requestTokenSecret,
                                 std::string_view(twitterLink.verifier,
                                                  strnlen(twitterLink.verifier, sizeof twitterLink.verifier)),
-                                CalendarTimeSeconds());
+                                CalendarTimeSeconds(), nonce);
     if (request.url.size() + 1 > capacity) return false;
     std::memcpy(url, request.url.c_str(), request.url.size() + 1);
     return true;

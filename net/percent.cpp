@@ -2,24 +2,24 @@
 
 namespace {
 
-bool IsUnreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+bool IsLetterOrDigit(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-char ToUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+bool Kept(unsigned char c, PercentKeep keep) {
+    if (IsLetterOrDigit(c)) return true;
+    return keep == PercentKeep::Unreserved && (c == '-' || c == '.' || c == '_' || c == '~');
 }
 
 }  // namespace
 
-std::string PercentEncode(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
+std::string PercentEncode(std::string_view text, PercentKeep keep, PercentHex hex) {
+    const char* kHex = hex == PercentHex::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string out;
     out.reserve(text.size() * 3);
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (IsUnreserved(c)) {
+        if (Kept(c, keep)) {
             out += ch;
         } else {
             out += '%';
@@ -28,12 +28,4 @@ std::string PercentEncode(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string UpperCaseEscapes(std::string text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') continue;
-        for (size_t j = i + 1; j < text.size() && j <= i + 2; ++j) text[j] = ToUpper(text[j]);
-    }
-    return text;
 }

@@ -1,14 +1,18 @@
-// Percent-encoding for the pieces of the signed access-token request.
+// Percent-encoding, the one encoder for both protocols the game speaks: OAuth
+// (RFC 3986's unreserved marks stay) and the share page's status text (only
+// letters and digits stay).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Letters, digits and "-", ".", "_", "~" stay as they are; every other byte
-// becomes "%" and two lower-case hex digits (a space is "%20", never "+").
-std::string PercentEncode(std::string_view text);
+enum class PercentKeep {
+    Unreserved,        // letters, digits and "-", ".", "_", "~" (OAuth, RFC 5849)
+    LettersAndDigits,  // letters and digits only (the share page's status text)
+};
+enum class PercentHex { Lower, Upper };
 
-// The same text with the two characters after every "%" in upper case. The
-// address and the signature of the request are carried this way; the signing
-// key keeps the lower-case form.
-std::string UpperCaseEscapes(std::string text);
+// The bytes of text outside the kept set become "%" and two hex digits (a
+// space is "%20", never "+").
+std::string PercentEncode(std::string_view text, PercentKeep keep = PercentKeep::Unreserved,
+                          PercentHex hex = PercentHex::Lower);

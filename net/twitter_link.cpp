@@ -104,8 +104,11 @@ bool SetUpTwitterLink(const char* verifier) {
     // (HttpOptions' defaults) keep that frame under 4 s like every other
     // request; a slow exchange fails and is tried again at the next start.
     std::memset(answer, 0, sizeof answer);
-    const int received = HttpFetch(url, options, answer, sizeof answer);
-    const TokenAnswer token = ScanTokenAnswer(answer, received > 0 ? static_cast<size_t>(received) : 0);
+    long status = 0;
+    const int received = HttpFetch(url, options, answer, sizeof answer, &status);
+    // Only a 200 carries a token: an error page is never read as one.
+    const TokenAnswer token = status == 200 ? ScanTokenAnswer(answer, received > 0 ? static_cast<size_t>(received) : 0)
+                                            : TokenAnswer{};
     std::memset(answer, 0, sizeof answer);
 
     // Without both halves of the access credentials there is nothing to

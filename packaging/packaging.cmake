@@ -24,6 +24,9 @@ file(RELATIVE_PATH KORVA_GAME_DATA_FROM_BIN
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/core/paths.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS KORVA_GAME_DATA_FROM_BIN="${KORVA_GAME_DATA_FROM_BIN}")
 
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/options.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS KORVA_VERSION_TEXT="${KORVA_VERSION}")
+
 set(KORVA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(KORVA_GENERATED ${CMAKE_BINARY_DIR}/packaging)
 
@@ -168,8 +171,10 @@ endif()
 # dpkg wants the maintainer scripts under their plain names.
 file(MAKE_DIRECTORY ${KORVA_GENERATED}/server)
 configure_file(${KORVA_PACKAGING_DIR}/debian/server.postinst ${KORVA_GENERATED}/server/postinst COPYONLY)
+configure_file(${KORVA_PACKAGING_DIR}/debian/server.prerm ${KORVA_GENERATED}/server/prerm COPYONLY)
 configure_file(${KORVA_PACKAGING_DIR}/debian/server.postrm ${KORVA_GENERATED}/server/postrm COPYONLY)
-set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${KORVA_GENERATED}/server/postinst ${KORVA_GENERATED}/server/postrm)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
+  ${KORVA_GENERATED}/server/postinst ${KORVA_GENERATED}/server/prerm ${KORVA_GENERATED}/server/postrm)
 if(KORVA_SERVER_CONFFILES)
   list(APPEND CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${KORVA_GENERATED}/server/conffiles)
 endif()

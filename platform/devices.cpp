@@ -268,6 +268,8 @@ void WatchStart() {
 
 bool injected = false;
 int injMouseX = 0, injMouseY = 0;
+bool injPressed = false;
+int injPressX = 0, injPressY = 0;
 
 void ClearLatches() {
     for (Latch& l : keys) l = Latch{};
@@ -276,6 +278,7 @@ void ClearLatches() {
     std::memset(startKeys, 0, sizeof startKeys);
     startButtons = 0;
     watchingStart = false;
+    injPressed = false;
 }
 
 }  // namespace
@@ -368,6 +371,15 @@ bool InjectedMouse(int* x, int* y) {
     return true;
 }
 
+bool InjectedPress(bool* pressed, int* x, int* y) {
+    if (!injected) return false;
+    *pressed = injPressed;
+    *x = injPressX;
+    *y = injPressY;
+    injPressed = false;
+    return true;
+}
+
 // ---- the frame's view --------------------------------------------------------------
 
 void SampleDevices() {
@@ -420,6 +432,11 @@ void SetMouse(int x, int y) {
 
 void SetMouseButtons(int bits) {
     for (int b = 0; b < kButtons; ++b) {
+        if ((bits >> b) & 1 && !buttons[b].held && !injPressed) {
+            injPressed = true;
+            injPressX = injMouseX;
+            injPressY = injMouseY;
+        }
         if ((bits >> b) & 1) LatchDown(buttons[b]);
         else LatchUp(buttons[b]);
     }

@@ -29,7 +29,10 @@ bool NavDown(int nav) {
 }  // namespace
 
 void SampleInput() {
-    for (int i = 0; i < 3; ++i) input.mouseDownPrev[i] = input.mouseDown[i];
+    for (int i = 0; i < 3; ++i) {
+        input.mouseDownPrev[i] = input.mouseDown[i];
+        input.clicked[i] = 0;
+    }
     SampleDevices();
     int buttons = GetMouseButtons();
     for (int i = 0; i < 3; ++i) input.mouseDown[i] = (buttons >> i) & 1;
@@ -38,6 +41,14 @@ void SampleInput() {
     const bool moved = x != input.pointerX || y != input.pointerY;
     input.pointerX = input.mouseX = x;
     input.pointerY = input.mouseY = y;
+    // A tap shorter than a frame acts where the button went down, not where
+    // the pointer has wandered to by the time the frame looks.
+    int pressX = 0, pressY = 0;
+    const bool pressedNow = MousePressed(MOUSE_LEFT) || MousePressed(MOUSE_RIGHT) || MousePressed(MOUSE_MIDDLE);
+    if (TakePressPosition(&pressX, &pressY) && pressedNow) {
+        input.mouseX = pressX;
+        input.mouseY = pressY;
+    }
 
     bool keyUsed = false;
     for (int nav = 0; nav < NAV_KEYS; ++nav) {
@@ -45,14 +56,13 @@ void SampleInput() {
         held = NavDown(nav) ? (held < kHeldCap ? held + 1 : held) : 0;
         if (held == 1 && nav != NAV_ESCAPE) keyUsed = true;
     }
-    const bool clicked = MousePressed(MOUSE_LEFT) || MousePressed(MOUSE_RIGHT) || MousePressed(MOUSE_MIDDLE);
     if (keyUsed) input.keyCursor = true;
-    else if (moved || clicked) input.keyCursor = false;
+    else if (moved || pressedNow) input.keyCursor = false;
 }
 
 bool MousePressed(int button) {
     if (button < 0 || button > 2) return false;
-    return input.mouseDown[button] == 1 && input.mouseDownPrev[button] == 0;
+    return (input.mouseDown[button] == 1 && input.mouseDownPrev[button] == 0) || input.clicked[button] != 0;
 }
 
 bool NavPressed(int nav) { return nav >= 0 && nav < NAV_KEYS && input.navHeld[nav] == 1; }
@@ -67,6 +77,5 @@ void ClickAt(int x, int y, int button) {
     if (button < 0 || button > 2) return;
     input.mouseX = x;
     input.mouseY = y;
-    input.mouseDown[button] = 1;
-    input.mouseDownPrev[button] = 0;
+    input.clicked[button] = 1;
 }

@@ -28,6 +28,9 @@ struct InputState {
     int mouseY = 0;
     unsigned char mouseDown[3] = {0, 0, 0};
     unsigned char mouseDownPrev[3] = {0, 0, 0};
+    // Clicks the keys or pad made this frame. Kept apart from the buttons so
+    // that they never eat the real button's edge in the next frame.
+    unsigned char clicked[3] = {0, 0, 0};
 
     // Frames each NavKey has been held, 0 while up.
     int navHeld[NAV_KEYS] = {};
@@ -49,5 +52,5 @@ bool NavPressed(int nav);
 // few frames, as a held arrow moves a cursor on).
 bool NavStep(int nav);
 // A left (or right) click at (x, y) in this frame's record, as the mouse would
-// have made it.
+// have made it. It lasts this frame only and leaves the real buttons alone.
 void ClickAt(int x, int y, int button);

@@ -2,6 +2,9 @@
 // font that fontconfig says covers every character, one OK button.
 #include "platform/message_box.h"
 
+#include "platform/platform_internal.h"
+#include "platform/video_internal.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fcntl.h>
@@ -89,6 +92,14 @@ bool NoBreakAfter(int32_t cp) {
     for (char32_t c : opening)
         if (c && int32_t(c) == cp) return true;
     return false;
+}
+
+// Characters that show nothing themselves but change what the rest shows:
+// DEL, the C1 controls, and the marks that reorder text (a U+202E turns the
+// rest of a line around, so a message could be made to read as another).
+bool IsHiddenControl(int32_t cp) {
+    return cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 std::string TrimRight(std::string s) {
@@ -246,7 +257,7 @@ std::string CleanText(const std::string& text) {
         const int32_t cp = DecodeUtf8(s, i, &len);
         if (cp < 0) out += '?';
         else if (cp == '\r') out += (i + 1 < s.size() && s[i + 1] == '\n') ? "" : "\n";
-        else if ((cp < 0x20 && cp != '\n') || cp == 0x7F) out += ' ';
+        else if ((cp < 0x20 && cp != '\n') || IsHiddenControl(cp)) out += ' ';
         else out.append(s, i, len);
         i += len;
     }
@@ -306,24 +317,47 @@ FontChoice FindFontCovering(const std::string& text) {
     return choice;
 }
 
-bool RunMessageBox(const std::string& caption, const std::string& text,
-                   const std::function<void(const MessageBoxView&)>& shown, bool anyDriver) {
+std::string MessageBoxTitle(const std::string& caption) {
     std::string title = CleanText(caption);
     std::replace(title.begin(), title.end(), '\n', ' ');
-    const std::string body = CleanText(text);
+    // A window with no title shows as "Unnamed Window" in taskbars.
+    if (title.find_first_not_of(' ') == std::string::npos) title = "KORVAMOSS";
+    return title;
+}
 
-    bool videoStarted = false;
-    if (!StartVideo(&videoStarted)) return false;
-    bool ttfStarted = false;
-    TTF_Font* font = nullptr;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::vector<Label> labels;
-    Label ok;
-    std::vector<SDL_Event> forGame;  // events the game window must still see
-    bool result = false;
+MessageBoxLayout LayOutMessageBox(const std::string& body, const std::function<int(const std::string&)>& measure,
+                                  int lineSkip) {
+    MessageBoxLayout layout;
+    layout.lines = WrapText(body, kWrapWidth, measure);
+    if (layout.lines.size() > size_t(kMaxLines)) {
+        layout.lines.resize(kMaxLines);
+        layout.lines.back() += "…";
+    }
+    int textW = kMinTextWidth;
+    for (const std::string& l : layout.lines) textW = std::max(textW, measure(l));
+    textW = std::min(textW, kWrapWidth + 40);
+    layout.lineHeight = std::max(lineSkip, 1);
+    layout.width = textW + 2 * kMargin;
+    layout.height = kMargin + int(layout.lines.size()) * layout.lineHeight + kMargin + kButtonH + kMargin;
+    layout.textX = kMargin;
+    layout.textY = kMargin;
+    layout.buttonX = (layout.width - kButtonW) / 2;
+    layout.buttonY = layout.height - kMargin - kButtonH;
+    layout.buttonW = kButtonW;
+    layout.buttonH = kButtonH;
+    return layout;
+}
 
-    const auto finish = [&] {
+namespace {
+
+// Everything the box holds, given back in reverse order whichever way the
+// box ends; SDL's video is stopped again only when the box started it.
+class BoxWindow {
+public:
+    BoxWindow() = default;
+    BoxWindow(const BoxWindow&) = delete;
+    BoxWindow& operator=(const BoxWindow&) = delete;
+    ~BoxWindow() {
         for (Label& l : labels)
             if (l.texture) SDL_DestroyTexture(l.texture);
         if (ok.texture) SDL_DestroyTexture(ok.texture);
@@ -334,53 +368,53 @@ bool RunMessageBox(const std::string& caption, const std::string& text,
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         else
             for (SDL_Event& e : forGame) SDL_PushEvent(&e);
-        return result;
-    };
-
-    if (!anyDriver && !IsRealVideoDriver(SDL_GetCurrentVideoDriver())) return finish();
-    if (!TTF_WasInit()) {
-        if (TTF_Init() != 0) return finish();
-        ttfStarted = true;
     }
-    const FontChoice choice = FindFontCovering(body + title + "OK");
-    if (choice.path.empty()) return finish();
-    font = TTF_OpenFontIndex(choice.path.c_str(), kFontSize, choice.index);
-    if (!font) return finish();
 
-    const auto measure = [&](const std::string& s) {
+    // Video and fonts, then a font covering every character the box shows.
+    bool Start(const std::string& needed, bool anyDriver) {
+        if (!StartVideo(&videoStarted)) return false;
+        if (!anyDriver && !IsRealVideoDriver(SDL_GetCurrentVideoDriver())) return false;
+        if (!TTF_WasInit()) {
+            if (TTF_Init() != 0) return false;
+            ttfStarted = true;
+        }
+        choice = FindFontCovering(needed);
+        if (choice.path.empty()) return false;
+        font = TTF_OpenFontIndex(choice.path.c_str(), kFontSize, choice.index);
+        return font != nullptr;
+    }
+
+    int LineSkip() const { return TTF_FontLineSkip(font); }
+
+    int Measure(const std::string& s) const {
         int w = 0, h = 0;
         if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
         return w;
-    };
-    std::vector<std::string> lines = WrapText(body, kWrapWidth, measure);
-    if (lines.size() > size_t(kMaxLines)) {
-        lines.resize(kMaxLines);
-        lines.back() += "…";
     }
-    int textW = kMinTextWidth;
-    for (const std::string& l : lines) textW = std::max(textW, measure(l));
-    textW = std::min(textW, kWrapWidth + 40);
-    const int lineH = std::max(TTF_FontLineSkip(font), 1);
-    const int width = textW + 2 * kMargin;
-    const int height = kMargin + int(lines.size()) * lineH + kMargin + kButtonH + kMargin;
-    const SDL_Rect button{(width - kButtonW) / 2, height - kMargin - kButtonH, kButtonW, kButtonH};
 
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_SHOWN);
-    if (!window) return finish();
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) return finish();
-    const Uint32 boxId = SDL_GetWindowID(window);
-    for (size_t i = 0; i < lines.size(); ++i)
-        labels.push_back(MakeLabel(renderer, font, lines[i], kMargin, kMargin + int(i) * lineH));
-    {
+    // The window, owned by the game's window when there is one, so that the
+    // desktop keeps it above the game and groups the two.
+    bool Open(const std::string& title, const MessageBoxLayout& layout) {
+        this->layout = layout;
+        button = SDL_Rect{layout.buttonX, layout.buttonY, layout.buttonW, layout.buttonH};
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout.width,
+                                  layout.height, SDL_WINDOW_SHOWN);
+        if (!window) return false;
+        MakeWindowNameReadable(window, title);
+        if (video::window) SDL_SetWindowModalFor(window, video::window);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) return false;
+        id = SDL_GetWindowID(window);
+        for (size_t i = 0; i < layout.lines.size(); ++i)
+            labels.push_back(
+                MakeLabel(renderer, font, layout.lines[i], layout.textX, layout.textY + int(i) * layout.lineHeight));
         int w = 0, h = 0;
         TTF_SizeUTF8(font, "OK", &w, &h);
         ok = MakeLabel(renderer, font, "OK", button.x + (button.w - w) / 2, button.y + (button.h - h) / 2);
+        return true;
     }
 
-    bool pressed = false;
-    const auto draw = [&] {
+    void Draw() {
         const Rgba bg = Split(kBackground);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
@@ -395,18 +429,17 @@ bool RunMessageBox(const std::string& caption, const std::string& text,
         const SDL_Rect inner{button.x + 1, button.y + 1, button.w - 2, button.h - 2};
         SDL_RenderDrawRect(renderer, &inner);
         if (ok.texture) SDL_RenderCopy(renderer, ok.texture, nullptr, &ok.at);
-    };
+    }
 
-    draw();
-    if (shown) {
+    MessageBoxView View() const {
         MessageBoxView view;
-        view.windowId = boxId;
-        view.width = width;
-        view.height = height;
-        view.pixels.resize(size_t(width) * size_t(height));
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, view.pixels.data(), width * 4);
-        view.textX = kMargin;
-        view.textY = kMargin;
+        view.windowId = id;
+        view.width = layout.width;
+        view.height = layout.height;
+        view.pixels.resize(size_t(layout.width) * size_t(layout.height));
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, view.pixels.data(), layout.width * 4);
+        view.textX = layout.textX;
+        view.textY = layout.textY;
         view.buttonX = button.x;
         view.buttonY = button.y;
         view.buttonW = button.w;
@@ -415,63 +448,104 @@ bool RunMessageBox(const std::string& caption, const std::string& text,
         view.fontIndex = choice.index;
         view.fontSize = kFontSize;
         view.background = kBackground;
-        SDL_RenderPresent(renderer);
-        shown(view);
-    } else {
+        return view;
+    }
+
+    // Until Return, Space, Escape, a click on OK or closing the box. Events
+    // meant for the game window are kept for it.
+    void WaitForDismissal() {
+        bool done = false;
+        while (!done) {
+            SDL_Event e;
+            if (!SDL_WaitEvent(&e)) break;
+            done = Handle(e);
+        }
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+
+private:
+    void Redraw() {
+        Draw();
         SDL_RenderPresent(renderer);
     }
-    SDL_RaiseWindow(window);
-    SDL_SetWindowInputFocus(window);
 
-    bool done = false;
-    while (!done) {
-        SDL_Event e;
-        if (!SDL_WaitEvent(&e)) break;
+    bool Handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
             // Keys count whichever of our windows has the focus: the game
             // window runs no frames while the box is up.
-            if (!e.key.repeat) {
-                const SDL_Keycode k = e.key.keysym.sym;
-                done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
-            }
-            break;
+            if (e.key.repeat) return false;
+            const SDL_Keycode k = e.key.keysym.sym;
+            return k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
+        }
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT &&
-                Inside(button, e.button.x, e.button.y)) {
+            if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT && Inside(button, e.button.x, e.button.y)) {
                 pressed = true;
-                draw();
-                SDL_RenderPresent(renderer);
+                Redraw();
             }
-            break;
+            return false;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT) {
-                done = pressed && Inside(button, e.button.x, e.button.y);
-                if (pressed && !done) {
-                    pressed = false;
-                    draw();
-                    SDL_RenderPresent(renderer);
-                }
+            if (e.button.windowID != id || e.button.button != SDL_BUTTON_LEFT) return false;
+            if (pressed && Inside(button, e.button.x, e.button.y)) return true;
+            if (pressed) {
+                pressed = false;
+                Redraw();
             }
-            break;
+            return false;
         case SDL_WINDOWEVENT:
-            if (e.window.windowID == boxId) {
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
-                else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_RenderPresent(renderer);
+            if (e.window.windowID == id) {
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_RenderPresent(renderer);
             } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 forGame.push_back(e);
             }
-            break;
+            return false;
         case SDL_QUIT:
             // Closing the box, when it is the only window, or the session
             // asking every window to go.
-            done = true;
             forGame.push_back(e);
-            break;
+            return true;
         default:
-            break;
+            return false;
         }
     }
-    result = true;
-    return finish();
+
+    bool videoStarted = false;
+    bool ttfStarted = false;
+    FontChoice choice;
+    TTF_Font* font = nullptr;
+    MessageBoxLayout layout;
+    SDL_Rect button{};
+    Uint32 id = 0;
+    std::vector<Label> labels;
+    Label ok;
+    bool pressed = false;
+    std::vector<SDL_Event> forGame;  // events the game window must still see
+};
+
+}  // namespace
+
+bool RunMessageBox(const std::string& caption, const std::string& text,
+                   const std::function<void(const MessageBoxView&)>& shown, bool anyDriver) {
+    const std::string title = MessageBoxTitle(caption);
+    const std::string body = CleanText(text);
+    BoxWindow box;
+    if (!box.Start(body + title + "OK", anyDriver)) return false;
+    const MessageBoxLayout layout =
+        LayOutMessageBox(body, [&box](const std::string& s) { return box.Measure(s); }, box.LineSkip());
+    if (!box.Open(title, layout)) return false;
+    box.Draw();
+    if (shown) {
+        const MessageBoxView view = box.View();
+        SDL_RenderPresent(box.renderer);
+        shown(view);
+    } else {
+        SDL_RenderPresent(box.renderer);
+    }
+    SDL_RaiseWindow(box.window);
+    SDL_SetWindowInputFocus(box.window);
+    box.WaitForDismissal();
+    return true;
 }

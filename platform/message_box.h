@@ -36,8 +36,10 @@ bool NotifyDesktop(const std::string& summary, const std::string& body);
 std::vector<std::string> WrapText(const std::string& text, int width,
                                   const std::function<int(const std::string&)>& measure);
 
-// Replaces bytes that are not UTF-8 with '?' and control characters other
-// than '\n' with spaces, so that any text can be measured and drawn.
+// Replaces bytes that are not UTF-8 with '?', and control characters other
+// than '\n' (C0, DEL, C1) and the bidirectional marks with spaces, so that
+// any text can be measured and drawn and shows as what it says. Every path a
+// message takes (our box, SDL's, standard error) shows it cleaned.
 std::string CleanText(const std::string& text);
 
 // A font file (and face index within it) covering every character of text,
@@ -47,6 +49,22 @@ struct FontChoice {
     int index = 0;
 };
 FontChoice FindFontCovering(const std::string& text);
+
+// The title the box's window gets: the caption on one line, or "KORVAMOSS"
+// when the caption is empty.
+std::string MessageBoxTitle(const std::string& caption);
+
+// Where everything in the box goes, from the text alone: `measure` gives a
+// line's width in pixels and lineSkip the distance between lines.
+struct MessageBoxLayout {
+    std::vector<std::string> lines;  // wrapped, at most 24 (the last then ends in "…")
+    int width = 0, height = 0;
+    int lineHeight = 1;
+    int textX = 0, textY = 0;
+    int buttonX = 0, buttonY = 0, buttonW = 0, buttonH = 0;
+};
+MessageBoxLayout LayOutMessageBox(const std::string& body, const std::function<int(const std::string&)>& measure,
+                                  int lineSkip);
 
 // What a test sees of the box once it is drawn: its pixels as 0xAARRGGBB,
 // where the first line of text starts, and the OK button.

@@ -97,6 +97,9 @@ enum PadButton : int {
 int IsPadButtonDown(int button);            // 1 while held
 int PadCount();                             // pads open now
 void GetMousePosition(int* x, int* y);      // 640x480 client pixels, not clamped
+// Where the first button press since the last call went down (as
+// GetMousePosition counts), or false when no button went down since.
+bool TakePressPosition(int* x, int* y);
 
 // ---- sound -----------------------------------------------------------------
 enum class SoundLoadMode { Decoded, Streamed };

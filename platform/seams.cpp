@@ -1,6 +1,7 @@
 #include "platform/seams.h"
 
 #include "platform/message_box.h"
+#include "platform/platform_internal.h"
 
 #include <SDL.h>
 
@@ -9,6 +10,7 @@
 #include <ctime>
 
 namespace {
+constexpr int kBrowserWaitMs = 3000;
 std::function<int64_t()> clockSeam;
 std::function<void(const std::string&)> browserSeam;
 std::function<bool(const std::string&)> browserStartSeam;
@@ -28,8 +30,8 @@ bool OpenInBrowser(const char* url) {
         browserSeam(url ? url : "");
         return true;
     }
-    // SDL waits for xdg-open and reports its failure to start or its error.
-    return url != nullptr && SDL_OpenURL(url) == 0;
+    // Waits less than a network call may, so SHARE never holds the frame long.
+    return LaunchBrowser(url, kBrowserWaitMs);
 }
 void SetBrowserSeam(std::function<void(const std::string&)> open) { browserSeam = std::move(open); }
 void SetBrowserStartSeam(std::function<bool(const std::string&)> open) { browserStartSeam = std::move(open); }
@@ -47,10 +49,13 @@ void ShowMessageBox(const char* caption, const char* text) {
     }
     // Ours draws Japanese properly; SDL's own box is the second choice. Without
     // a display neither can appear, and the text must still reach the player.
-    // Neither shows an error mark: the same call carries the link's success notice.
+    // Neither shows an error mark: the same call carries the link's success
+    // notice. Every path shows the same cleaned text.
     if (RunMessageBox(caption ? caption : "", text ? text : "")) return;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "", nullptr) != 0)
-        std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
+    const std::string title = MessageBoxTitle(caption ? caption : "");
+    const std::string body = CleanText(text ? text : "");
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), body.c_str(), nullptr) != 0)
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
 }
 void SetMessageBoxSeam(std::function<void(const std::string&, const std::string&)> show) {
     messageBoxSeam = std::move(show);

@@ -5,6 +5,7 @@
 // passes nullptr to restore the default.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,8 +15,12 @@
 int64_t CalendarTimeSeconds();
 void SetCalendarClock(std::function<int64_t()> clock);
 
-// Opens an address in the user's default browser (SDL_OpenURL). False when the
-// browser could not be started.
+// Fills out with bytes from the system's secure random source; false when it
+// could not (out is then not to be used).
+bool SystemRandomBytes(void* out, size_t size);
+
+// Opens an address in the user's default browser. False when the opener is
+// missing or says it failed.
 bool OpenInBrowser(const char* url);
 // A stand-in that always succeeds...
 void SetBrowserSeam(std::function<void(const std::string&)> open);

@@ -62,6 +62,9 @@ bool fullscreen = false;
 
 // Mouse as last reported by the window system, in window pixels.
 int mouseX = 0, mouseY = 0;
+// Where the first button press since the frame's last look went down.
+bool pressLatched = false;
+int pressX = 0, pressY = 0;
 
 int ScaleForWindow() {
     if (windowScale > 0) return windowScale;
@@ -167,6 +170,11 @@ void HandleEvent(const SDL_Event& e) {
         DevicesEvent(e);
         mouseX = e.button.x;
         mouseY = e.button.y;
+        if (e.type == SDL_MOUSEBUTTONDOWN && !pressLatched) {
+            pressLatched = true;
+            pressX = ToScreenX(mouseX);
+            pressY = ToScreenY(mouseY);
+        }
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -418,6 +426,16 @@ void GetMousePosition(int* x, int* y) {
     }
     *x = ToScreenX(mouseX);
     *y = ToScreenY(mouseY);
+}
+
+bool TakePressPosition(int* x, int* y) {
+    bool pressed = false;
+    if (InjectedPress(&pressed, x, y)) return pressed;
+    if (!pressLatched) return false;
+    pressLatched = false;
+    *x = pressX;
+    *y = pressY;
+    return true;
 }
 
 // ---- test controls -------------------------------------------------------------------

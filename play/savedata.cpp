@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "core/notice.h"
 
 void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE]) {
     for (int mode = 0; mode < 2; ++mode) {
@@ -25,13 +26,16 @@ void DecodeSaveData(const unsigned char* data, size_t size, int32_t bestScore[2]
     }
 }
 
-void WriteSaveData(const int32_t bestScore[2]) {
+bool WriteSaveData(const int32_t bestScore[2]) {
     unsigned char bytes[SAVE_DATA_SIZE];
     EncodeSaveData(bestScore, bytes);
-    // A failed write leaves the previous file as it was; the game goes on.
+    // A failed write leaves the previous file as it was; the game goes on,
+    // but the player is told: a new best that is not kept must not look kept.
     // The folder is made again in case the player removed it while playing.
     EnsurePlayerDataFolder();
-    WriteFileAtomic(PlayerDataFile(SAVE_DATA_PATH).c_str(), bytes, sizeof bytes);
+    if (WriteFileAtomic(PlayerDataFile(SAVE_DATA_PATH).c_str(), bytes, sizeof bytes)) return true;
+    PostNotice("Best score not saved");
+    return false;
 }
 
 bool ReadSaveData(int32_t bestScore[2]) {

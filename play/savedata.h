@@ -15,8 +15,9 @@ void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE
 void DecodeSaveData(const unsigned char* data, size_t size, int32_t bestScore[2]);
 
 // Writes both best scores, replacing save.dat whole and atomically (an
-// interrupted write leaves the previous file intact).
-void WriteSaveData(const int32_t bestScore[2]);
+// interrupted write leaves the previous file intact). False, with a notice on
+// screen, when it could not be written.
+bool WriteSaveData(const int32_t bestScore[2]);
 // False when there is no save.dat. Otherwise fills bestScore from at most the
 // first 8 bytes and returns true.
 bool ReadSaveData(int32_t bestScore[2]);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "core/notice.h"
 #include "play/savedata.h"
 #include "core/settings.h"
 #include "front/title.h"
@@ -157,7 +158,12 @@ TEST_F(ReadOnlyFolder, NoSaveNoScreenshotAndTheGameGoesOn) {
 
     EXPECT_EQ(folder.Read("save.dat"), old);
     EXPECT_EQ(Listing(folder.path()), before) << "no new file, no temporary file, no screenshot";
-    EXPECT_TRUE(messageBoxes.empty()) << "failures to write are not reported";
+    EXPECT_TRUE(messageBoxes.empty()) << "failures to write do not stop the game with a box";
+    // ... but they are said on screen: a new best that is not kept must not
+    // look kept.
+    EXPECT_EQ(std::string(NoticeLine(0)), "Screenshot not saved");
+    EXPECT_EQ(std::string(NoticeLine(1)), "Replay not kept");
+    EXPECT_EQ(std::string(NoticeLine(2)), "Best score not saved");
     EXPECT_EQ(globals.game->player.bestScore[0], 5555) << "the scores live on in memory";
 
     // And back to the title, which still answers.

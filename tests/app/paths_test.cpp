@@ -51,6 +51,16 @@ TEST(PathRules, FoldersFromEnvironment) {
          "/c/korvamoss", "/d/korvamoss"},
         {"a relative HOME is no home: nowhere to write", {false, "/usr/games/korvamoss", "ann", "", ""}, true, "",
          ""},
+        // Started from the desktop menu in a HOME that has a data/ folder of
+        // the player's own: still the installed game.
+        {"a data/ folder without the game's pictures leaves the installed game installed",
+         {false, "/usr/games/korvamoss", "/home/ann", "", "", true, true}, true, "/home/ann/.config/korvamoss",
+         "/home/ann/.local/share/korvamoss"},
+        {"a program that is not installed takes any data/ folder as its working folder",
+         {false, "/work/build/korvamoss", "/home/ann", "", "", true, false}, false, ".", "."},
+        {"a program that is not installed and no data/ here: looked for as installed",
+         {false, "/work/build/korvamoss", "/home/ann", "", "", false, false}, true, "/home/ann/.config/korvamoss",
+         "/home/ann/.local/share/korvamoss"},
     };
     for (const Case& c : cases) {
         const GamePaths paths = ResolveGamePaths(c.env);
@@ -223,6 +233,23 @@ TEST_F(InstalledGame, NoHomeMeansNothingIsWritten) {
     EXPECT_FALSE(ReadSaveData(player.bestScore));
     EXPECT_FALSE(KeepReplay({1, 2, 3}, false, 0, 0));
     EXPECT_EQ(Snapshot(root / "usr"), prefixBefore);
+}
+
+// What this process sees: a data/ folder alone is not the game's, the
+// pictures make it so; the test program is not an installed one.
+TEST(WorkingFolder, OnlyTheGamesOwnPicturesMarkTheFolder) {
+    test::ScratchFolder folder;
+    EXPECT_FALSE(ReadPathEnvironment().workingFolderHasData);
+    folder.Write("data/notes.txt", "mine");
+    PathEnvironment env = ReadPathEnvironment();
+    EXPECT_TRUE(env.workingFolderHasData);
+    EXPECT_FALSE(env.workingFolderHasGameFiles);
+    EXPECT_FALSE(env.executableInstalled);
+    for (const char* mark : kGameFileMarks) {
+        EXPECT_FALSE(ReadPathEnvironment().workingFolderHasGameFiles) << "before " << mark;
+        folder.Write(mark, "png");
+    }
+    EXPECT_TRUE(ReadPathEnvironment().workingFolderHasGameFiles);
 }
 
 TEST(WorkingFolder, BareNamesAsAlways) {

@@ -2,6 +2,7 @@
 """The real game under its own Xvfb with a config.txt whose Name is too long:
 
 - our own message box appears, a window titled with the caption "エラー";
+- its WM_NAME reads エラー as well as its _NET_WM_NAME;
 - its pixels, read from the X server, hold the Japanese text as the same
   font draws it (not the Latin-1 garbage of SDL's own box);
 - Return (pressed through the X server, as a player would) dismisses it,
@@ -123,6 +124,12 @@ def main(args):
             time.sleep(0.1)
         log("message box window %s" % box)
         time.sleep(0.5)  # drawn once it is mapped
+        # Taskbars and pagers read WM_NAME: it must say the caption too, not
+        # the caption's bytes taken for Latin-1.
+        wm_name = subprocess.run(["xprop", "-display", s.display, "-id", box, "WM_NAME"], capture_output=True,
+                                 text=True, timeout=20, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout.strip()
+        log(wm_name)
+        check(wm_name.endswith('= "エラー"'), "the box's WM_NAME does not read エラー: %s" % wm_name)
 
         shot = grab_window(s.display, box)
         shot.save(os.path.join(s.scratch, "box.png"))

@@ -205,7 +205,9 @@ TEST(RegisterResultOf, AnswersSortIntoSentRefusedAndUnreachable) {
     EXPECT_EQ(std::string(RegisterNote(RegisterResult::None).first), "");
 }
 
-TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOnEveryPress) {
+// Each press would open another browser tab: SHARE acts once per game, as
+// REGISTER does, and again for the next game.
+TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOncePerGame) {
     StartAtGameover(0);
     globals.game->character = 1;
     globals.game->mode = 1;
@@ -214,20 +216,23 @@ TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOnEveryPress) {
     RunFrames(1);
     Press(SHARE_BUTTON_RECT.right, SHARE_BUTTON_RECT.bottom, LEFT);
     const std::string expected = ShareAddress(1, 1, 0, settings.rankingServer);
-    ASSERT_EQ(browserOpened.size(), 2u);
-    ASSERT_EQ(clipboard.size(), 2u);
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(browserOpened[k], expected);
-        EXPECT_EQ(clipboard[k], expected) << "the whole address, not just the status text";
-    }
+    ASSERT_EQ(browserOpened.size(), 1u);
+    ASSERT_EQ(clipboard.size(), 1u);
+    EXPECT_EQ(browserOpened[0], expected);
+    EXPECT_EQ(clipboard[0], expected) << "the whole address, not just the status text";
     EXPECT_NE(expected.find("Respect%E3%83%A2"), std::string::npos);
     EXPECT_NE(expected.find("Pellar%E3%81%A1"), std::string::npos);
     EXPECT_NE(expected.find("%E3%81%A70%E7%82%B9"), std::string::npos);
-    EXPECT_EQ(Plays(SE_CLICK), clicks + 2);
+    EXPECT_EQ(Plays(SE_CLICK), clicks + 2) << "each press still clicks";
     EXPECT_TRUE(requests.empty());
     RunFrames(GAMEOVER_FADE_FRAMES);
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), "Post opened;");
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y + 28, 14), "link copied.");
+
+    globals.game->player.Reset();
+    EnterGameover(0);
+    Press(SHARE_BUTTON_RECT.left, SHARE_BUTTON_RECT.top, LEFT);
+    EXPECT_EQ(browserOpened.size(), 2u) << "the next game shares again";
 }
 
 TEST_F(GameoverScene, ShareSaysWhenTheBrowserOrClipboardFailed) {
@@ -243,6 +248,8 @@ TEST_F(GameoverScene, ShareSaysWhenTheBrowserOrClipboardFailed) {
                           Case{false, false, "No browser,", "no clipboard."}}) {
         SetBrowserStartSeam([&c](const std::string&) { return c.browser; });
         SetClipboardSeam([&c](const std::string&) { return c.clipboard; });
+        globals.game->player.Reset();  // a game of its own: SHARE acts once per game
+        EnterGameover(10);
         Press(SHARE_BUTTON_RECT.left, SHARE_BUTTON_RECT.top, LEFT);
         RunFrames(1);
         EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), c.first);

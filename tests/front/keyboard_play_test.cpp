@@ -241,9 +241,14 @@ TEST_F(KeyboardPlay, TitlePagesAndGameOverAnswerTheKeys) {
     EXPECT_FALSE(input.keyCursor);
     EXPECT_EQ(Pixel(MenuEntryRect(1).left + 2, MenuEntryRect(1).top + 2), TITLE);
 
-    // The game-over screen: Down is SHARE, Up is REGISTER; X goes back.
+    // The game-over screen: the key cursor starts on no button; Down reaches
+    // REGISTER, then SHARE; Up goes back to REGISTER; X goes back.
     globals.scene = SCENE_GAMEOVER;
-    Frames(GAMEOVER_FADE_FRAMES + 1);
+    Frames(GAMEOVER_KEYS_WAIT_FRAMES + 1);
+    Tap(KEY_RETURN);
+    EXPECT_TRUE(browserOpened.empty());
+    EXPECT_TRUE(requests.empty()) << "Return on no button presses nothing";
+    Tap(KEY_DOWN);
     Tap(KEY_DOWN);
     Tap(KEY_RETURN);
     EXPECT_EQ(browserOpened.size(), 1u) << "SHARE";
@@ -253,6 +258,80 @@ TEST_F(KeyboardPlay, TitlePagesAndGameOverAnswerTheKeys) {
     EXPECT_EQ(requests.size(), 1u) << "REGISTER";
     Tap(KEY_X);
     EXPECT_EQ(globals.scene, SCENE_TITLE);
+}
+
+// Escape and pad Back leave the Story, Rules, Start and Ranking pages even
+// when the mouse opened them (and so leads).
+TEST_F(KeyboardPlay, EscapeGoesBackFromEveryPageWhicheverDeviceLed) {
+    StartToTitle();
+    Mouse(10, 470);
+    Frames(TITLE_INTRO_FRAMES);
+    const int pages[] = {TITLE_START, TITLE_STORY, TITLE_RULES, TITLE_RANKING};
+    for (int entry = 0; entry < 4; ++entry) {
+        for (bool pad : {false, true}) {
+            ClickOn(MenuEntryRect(entry));
+            ASSERT_EQ(globals.title->page, pages[entry]) << entry;
+            ASSERT_FALSE(input.keyCursor) << "the mouse leads";
+            const int cancels = Plays(SE_CANCEL);
+            if (pad) {
+                harness::SetPadButton(PAD_BACK, true);
+                Frames(1);
+                harness::SetPadButton(PAD_BACK, false);
+                Frames(1);
+            } else {
+                Tap(KEY_ESCAPE);
+            }
+            EXPECT_EQ(globals.title->page, TITLE_MENU) << "page " << pages[entry] << (pad ? " by pad" : " by key");
+            EXPECT_EQ(Plays(SE_CANCEL), cancels + 1) << "page " << pages[entry];
+        }
+    }
+}
+
+// The last seconds of play are often mashed: keys held or pressed as the game
+// ends must not register or share. After a second they work, once each.
+TEST_F(KeyboardPlay, KeysWaitASecondOnTheGameOverScreenAndShareOpensOnce) {
+    StartToTitle();
+    Mouse(10, 470);
+    Frames(TITLE_INTRO_FRAMES);
+    globals.game->player.Reset();
+    globals.scene = SCENE_GAMEOVER;
+    for (int f = 0; f + 4 <= GAMEOVER_KEYS_WAIT_FRAMES; f += 4) {
+        Tap(f % 8 == 0 ? KEY_DOWN : KEY_UP);
+        Tap(KEY_RETURN);
+    }
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(browserOpened.empty());
+    EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
+    Frames(2);
+    Tap(KEY_DOWN);
+    Tap(KEY_DOWN);
+    for (int k = 0; k < 5; ++k) Tap(KEY_RETURN);
+    EXPECT_EQ(browserOpened.size(), 1u) << "SHARE opens one tab per game";
+    // The next game's screen waits again and starts on no button.
+    globals.game->player.Reset();
+    Tap(KEY_RETURN);
+    Frames(GAMEOVER_KEYS_WAIT_FRAMES);
+    Tap(KEY_RETURN);
+    EXPECT_EQ(browserOpened.size(), 1u);
+    EXPECT_TRUE(requests.empty());
+}
+
+// A key's click in one frame and a mouse press in the next are two presses.
+TEST_F(KeyboardPlay, AMouseClickRightAfterAKeyClickCounts) {
+    StartToTitle();
+    Mouse(10, 470);
+    Frames(TITLE_INTRO_FRAMES);
+    globals.game->player.Reset();
+    globals.scene = SCENE_GAMEOVER;
+    Frames(GAMEOVER_KEYS_WAIT_FRAMES + 1);
+    Tap(KEY_DOWN);  // REGISTER
+    Key(KEY_RETURN, true);
+    Frames(1);
+    ASSERT_EQ(requests.size(), 1u) << "REGISTER by key";
+    Key(KEY_RETURN, false);
+    Mouse((SHARE_BUTTON_RECT.left + SHARE_BUTTON_RECT.right) / 2, SHARE_BUTTON_RECT.top + 2, LEFT);
+    Frames(1);
+    EXPECT_EQ(browserOpened.size(), 1u) << "SHARE by mouse in the very next frame";
 }
 
 TEST_F(KeyboardPlay, ThePadPlaysAsTheKeysDo) {

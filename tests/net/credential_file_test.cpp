@@ -103,21 +103,31 @@ struct AnswerCase {
     const char* secret;
 };
 
-TEST(ScanTokenAnswer, CutsByPositionOnly) {
+TEST(ScanTokenAnswer, ReadsBothFieldsByNameOrNothing) {
+    const std::string token = "6253282-eWudHldSbIaelX7swmsiHImEL4KinwaGloHANdrY";
+    const std::string secret = "2EEfA6BG5ly3sR3XjE0IBSnlQu4ZrUzPiYTmrkVU";
     const AnswerCase cases[] = {
-        {"oauth_token=6253282-eWudHldSbIaelX7swmsiHImEL4KinwaGloHANdrY&oauth_token_secret="
-         "2EEfA6BG5ly3sR3XjE0IBSnlQu4ZrUzPiYTmrkVU&user_id=6253282&screen_name=twitterapi",
-         "6253282-eWudHldSbIaelX7swmsiHImEL4KinwaGloHANdrY", "2EEfA6BG5ly3sR3XjE0IBSnlQu4ZrUzPiYTmrkVU"},
-        {"oauth_token=abc&oauth_token_secret=def", "abc", ""},
-        {"a=1&b=2&", "1", "2"},
-        {"x=tok&y=s=ec&rest", "tok", "ec"},
+        {"oauth_token=" + token + "&oauth_token_secret=" + secret + "&user_id=6253282&screen_name=twitterapi",
+         token.c_str(), secret.c_str()},
+        // Any order, other fields anywhere, a line end after the body.
+        {"user_id=1&oauth_token_secret=s.e_c~r-t&x=&oauth_token=t0k\r\n", "t0k", "s.e_c~r-t"},
+        // One half only, or a name twice.
+        {"oauth_token=abc&oauth_token_secret=", "", ""},
+        {"oauth_token=abc", "", ""},
+        {"oauth_token=abc&oauth_token=abd&oauth_token_secret=def", "", ""},
+        // Characters no token holds.
+        {"oauth_token=a%26b&oauth_token_secret=def", "", ""},
+        {"oauth_token=abc&oauth_token_secret=d\"ef", "", ""},
+        {"oauth_token=abc&oauth_token_secret=d ef", "", ""},
+        // Not a form body at all: an HTML error page with two "&" in it was
+        // once stored as the credentials.
+        {"<html><a href=\"/help?a=1&b=2\">help</a> &copy; 2024</html>", "", ""},
+        {"a=1&b=2&", "", ""},
+        {"oauth_token=abc&oauth_token_secret=def&junk", "", ""},
         {"", "", ""},
         {"Invalid request token.", "", ""},
-        {"<html><body>Bad Gateway</body></html>", "", ""},
-        {"&&&&", "", "&&&"},
-        // An unset position counts as the start of the answer.
-        {"abc&def", "abc", ""},
-        {"&x=1", "", ""},
+        {"&&&&", "", ""},
+        {"oauth_token=" + std::string(kCredentialFieldMax + 1, 'a') + "&oauth_token_secret=def", "", ""},
     };
     for (const auto& c : cases) {
         const TokenAnswer t = ScanTokenAnswer(c.answer.c_str(), c.answer.size());
@@ -128,19 +138,19 @@ TEST(ScanTokenAnswer, CutsByPositionOnly) {
 }
 
 TEST(ScanTokenAnswer, StopsAtTheFirstZeroAndAtTheGivenSize) {
-    const std::string withZero("a=b\0&c=d&", 9);
+    const std::string withZero("oauth_token=a\0&oauth_token_secret=d", 35);
     TokenAnswer t = ScanTokenAnswer(withZero.data(), withZero.size());
     EXPECT_EQ(t.accessToken, "");
     EXPECT_EQ(t.accessTokenSecret, "");
     // No terminator at all: the scan must end at size (ASan checks the bound).
-    const std::string text = "k=tok&s=sec&more";
+    const std::string text = "oauth_token=tok&oauth_token_secret=sec";
     std::vector<char> unterminated(text.begin(), text.end());
     t = ScanTokenAnswer(unterminated.data(), unterminated.size());
     EXPECT_EQ(t.accessToken, "tok");
     EXPECT_EQ(t.accessTokenSecret, "sec");
-    t = ScanTokenAnswer(unterminated.data(), 11);
+    t = ScanTokenAnswer(unterminated.data(), text.size() - 2);
     EXPECT_EQ(t.accessToken, "tok");
-    EXPECT_EQ(t.accessTokenSecret, "") << "the second & lies past the size";
+    EXPECT_EQ(t.accessTokenSecret, "s") << "what lies past the size is not read";
 }
 
 }  // namespace

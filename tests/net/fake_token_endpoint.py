@@ -28,6 +28,8 @@ def main():
     parser.add_argument("--consumer-secret", required=True)
     parser.add_argument("--token-secret", required=True)
     parser.add_argument("--answer", default=DEFAULT_ANSWER)
+    parser.add_argument("--status", type=int, default=200,
+                        help="the status of the answer to a well-signed request")
     parser.add_argument("--log")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--lifetime", type=float, default=120.0)
@@ -58,7 +60,7 @@ def main():
                         "valid": valid,
                     }) + "\n")
             body = (args.answer if valid else "invalid signature").encode()
-            self.send_response(200 if valid else 401)
+            self.send_response(args.status if valid else 401)
             self.send_header("Content-Type", "text/plain")
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()

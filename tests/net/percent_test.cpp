@@ -51,14 +51,25 @@ TEST(PercentEncode, EveryByteOutsideTheUnreservedSetTakesThreeCharacters) {
     }
 }
 
-TEST(UpperCaseEscapes, RaisesOnlyTheTwoCharactersAfterEachPercent) {
-    EXPECT_EQ(UpperCaseEscapes("http%3a%2f%2fhost%2foauth%2faccess_token"),
-              "http%3A%2F%2Fhost%2Foauth%2Faccess_token");
-    EXPECT_EQ(UpperCaseEscapes("abc%2bdef%3d"), "abc%2Bdef%3D");
-    EXPECT_EQ(UpperCaseEscapes("no escapes here"), "no escapes here");
-    EXPECT_EQ(UpperCaseEscapes("%e9x%0a"), "%E9x%0A");
-    EXPECT_EQ(UpperCaseEscapes("tail%a"), "tail%A") << "a cut escape at the end stays in bounds";
-    EXPECT_EQ(UpperCaseEscapes(""), "");
+// The two sets side by side: OAuth keeps RFC 3986's unreserved marks; the
+// share page's status text keeps letters and digits only, in upper-case hex.
+TEST(PercentEncode, EachProtocolGetsItsOwnSetAndCase) {
+    struct Case {
+        std::string input;
+        PercentKeep keep;
+        PercentHex hex;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a-b.c_d~e", PercentKeep::Unreserved, PercentHex::Upper, "a-b.c_d~e"},
+        {"a-b.c_d~e", PercentKeep::LettersAndDigits, PercentHex::Upper, "a%2Db%2Ec%5Fd%7Ee"},
+        {"host:8080", PercentKeep::LettersAndDigits, PercentHex::Upper, "host%3A8080"},
+        {"1&oauth_token=Z#x", PercentKeep::Unreserved, PercentHex::Upper, "1%26oauth_token%3DZ%23x"},
+        {"1&oauth_token=Z#x", PercentKeep::Unreserved, PercentHex::Lower, "1%26oauth_token%3dZ%23x"},
+        {"\xE3\x80\x90", PercentKeep::LettersAndDigits, PercentHex::Upper, "%E3%80%90"},
+        {"", PercentKeep::LettersAndDigits, PercentHex::Lower, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PercentEncode(c.input, c.keep, c.hex), c.expected) << c.input;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ using namespace net_test;
 class FakeEndpoint {
 public:
     bool Start(const std::string& consumerSecret, const std::string& tokenSecret, const std::string& log,
-               const std::string& answer) {
+               const std::string& answer, int status = 200) {
         int out[2];
         if (pipe(out) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -40,6 +40,8 @@ public:
             words.push_back("--answer");
             words.push_back(answer);
         }
+        words.push_back("--status");
+        words.push_back(std::to_string(status));
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -79,8 +81,8 @@ protected:
         SetHttpSeam(nullptr);  // the real HTTP fetch this time
         logPath = (folder.path() / "endpoint.log").string();
     }
-    void StartEndpoint(const std::string& consumerSecret, const std::string& answerText = "") {
-        ASSERT_TRUE(endpoint.Start(consumerSecret, kTestRequestSecret, logPath, answerText));
+    void StartEndpoint(const std::string& consumerSecret, const std::string& answerText = "", int status = 200) {
+        ASSERT_TRUE(endpoint.Start(consumerSecret, kTestRequestSecret, logPath, answerText, status));
         settings.twitterApiServer = "http://127.0.0.1:" + std::to_string(endpoint.port());
     }
     std::vector<std::string> LogLines() const {
@@ -109,7 +111,7 @@ TEST_F(TokenEndpointTest, SignedRequestIsAcceptedAndTheLinkCompletes) {
     EXPECT_TRUE(Has(log[0], "\"agent\": \"vr33\"")) << log[0];
     EXPECT_TRUE(Has(log[0], "\"authorization\": \"OAuth\"")) << log[0];
     EXPECT_TRUE(Has(log[0], std::string("oauth_token=") + kTestRequestToken + "&")) << log[0];
-    EXPECT_TRUE(Has(log[0], "oauth_verifier=4719936\"")) << log[0];
+    EXPECT_TRUE(Has(log[0], "oauth_verifier=4719936&")) << log[0];
 
     const CredentialFile stored = ReadBack();
     EXPECT_EQ(stored.form, CredentialForm::Completed);
@@ -130,6 +132,18 @@ TEST_F(TokenEndpointTest, RejectedSignatureLeavesTheFilePending) {
     const auto log = LogLines();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(Has(log[0], "\"valid\": false"));
+    EXPECT_EQ(ReadBack().form, CredentialForm::Pending);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Has(boxes[0].text, "失敗"));
+}
+
+// A well-formed token answer under any status but 200 is no token.
+TEST_F(TokenEndpointTest, ATokenAnswerWithAnErrorStatusLeavesTheFilePending) {
+    StartEndpoint(kTestConsumerSecret, "", 500);
+    WritePending();
+    EXPECT_FALSE(SetUpTwitterLink("4719936"));
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_TRUE(Has(LogLines()[0], "\"valid\": true"));
     EXPECT_EQ(ReadBack().form, CredentialForm::Pending);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Has(boxes[0].text, "失敗"));

@@ -31,7 +31,8 @@ TEST_F(TwitterLinkTest, PendingFileIsExchangedOnceAndCompleted) {
     EXPECT_EQ(QueryValue(sent.url, "oauth_verifier"), "8237591");
     EXPECT_EQ(QueryValue(sent.url, "oauth_consumer_key"), kTestConsumerKey);
     EXPECT_EQ(sent.url, BuildAccessTokenRequest("https://api.twitter.com", kTestConsumerKey, kTestRequestToken,
-                                                 kTestConsumerSecret, kTestRequestSecret, "8237591", kTestClock)
+                                                 kTestConsumerSecret, kTestRequestSecret, "8237591", kTestClock,
+                                                 QueryValue(sent.url, "oauth_nonce"))
                             .url);
 
     const std::string record = std::string(kTestRequestToken) + "&" + kTestRequestSecret +
@@ -82,8 +83,11 @@ TEST_F(TwitterLinkTest, FailedExchangeKeepsThePendingFileAndSaysSo) {
         "",                                           // no answer at all
         "<html><body>502 Bad Gateway</body></html>",  // an error page
         "Invalid request token.",
-        "oauth_token=abc&oauth_token_secret=def",     // the secret is not closed by "&"
-        "oauth_token=&oauth_token_secret=def&x",      // an empty token
+        "oauth_token=&oauth_token_secret=def",        // an empty token
+        "oauth_token=abc",                            // one half only
+        // An error page with two "&": once stored as the token "/help?a=1".
+        "<html><a href=\"/help?a=1&b=2\">Help</a> &copy; 2024</html>",
+        "a=1&b=2&c=3&d=4",                            // fields by position, not by name
     };
     for (const char* reply : answers) {
         SCOPED_TRACE(reply);

@@ -2,6 +2,10 @@
 // name, and leftovers of writers that were killed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,29 +66,60 @@ TEST(AtomicWriteSafety, NeverWritesThroughALinkAtItsTemporaryName) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
 }
 
-TEST(AtomicWriteSafety, RemovesOnlyDeadWritersOwnTemporaries) {
+// A temporary goes only when no writer holds its lock, whatever its PID
+// says: a live writer in another PID namespace or on another machine sharing
+// the folder has a PID that means nothing here.
+TEST(AtomicWriteSafety, RemovesOnlyTemporariesNoWriterHolds) {
     test::ScratchFolder folder;
     const pid_t dead = DeadPid();
     const pid_t alsoDead = DeadPid();
     const std::string live = std::to_string(getppid());
     struct Entry {
         std::string name;
+        bool locked;
         bool removed;
     } entries[] = {
-        {".a.bin.tmp" + std::to_string(dead), true},  // a killed writer's
-        {".a.bin.tmp" + live, false},                 // a writer still running
-        {".a.bin.tmpabc", false},                     // not a PID
-        {".a.bin.tmp", false},
-        {".a.bin.tmp12345678901234", false},          // too long to be a PID
-        {".b.bin.tmp" + std::to_string(dead), false}, // another file's: its own writer cleans it
-        {"a.bin.tmp" + std::to_string(dead), false},  // not hidden: not ours
+        {".a.bin.tmp" + std::to_string(dead), false, true},    // a killed writer's
+        {".a.bin.tmp" + live, false, true},                    // its PID taken by another process since
+        {".a.bin.tmp" + std::to_string(alsoDead + 1), true, false},  // a writer elsewhere, still writing
+        {".a.bin.tmp" + live + "1", true, false},
+        {".a.bin.tmpabc", false, false},                       // not a PID
+        {".a.bin.tmp", false, false},
+        {".a.bin.tmp12345678901234", false, false},            // too long to be a PID
+        {".b.bin.tmp" + std::to_string(dead), false, false},   // another file's: its own writer cleans it
+        {"a.bin.tmp" + std::to_string(dead), false, false},    // not hidden: not ours
     };
-    for (const Entry& e : entries) folder.Write(e.name, "left");
+    std::vector<int> held;
+    for (const Entry& e : entries) {
+        folder.Write(e.name, "left");
+        if (!e.locked) continue;
+        const int fd = open(e.name.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+    }
     fs::create_directory(".a.bin.tmp" + std::to_string(alsoDead));  // a folder is never removed
     ASSERT_TRUE(WriteFileAtomic("a.bin", "new", 3));
     for (const Entry& e : entries) EXPECT_EQ(!folder.Exists(e.name), e.removed) << e.name;
     EXPECT_TRUE(fs::is_directory(".a.bin.tmp" + std::to_string(alsoDead)));
     EXPECT_EQ(folder.Read("a.bin"), "new");
+    for (int fd : held) close(fd);
+}
+
+// Our own PID's name held by a live writer elsewhere (another namespace with
+// the same PID): never taken from it; this write fails instead.
+TEST(AtomicWriteSafety, NeverTakesAHeldTemporaryAtItsOwnName) {
+    test::ScratchFolder folder;
+    const std::string temp = ".a.bin.tmp" + std::to_string(getpid());
+    folder.Write(temp, "theirs");
+    const int fd = open(temp.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(WriteFileAtomic("a.bin", "mine", 4));
+    EXPECT_EQ(folder.Read(temp), "theirs");
+    close(fd);
+    EXPECT_TRUE(WriteFileAtomic("a.bin", "mine", 4)) << "free once let go";
+    EXPECT_EQ(folder.Read("a.bin"), "mine");
 }
 
 }  // namespace

@@ -124,6 +124,27 @@ TEST_F(RealEvents, AQuickClickIsAPressInItsFrame) {
     EXPECT_TRUE(MousePressed(MOUSE_LEFT));
 }
 
+// A tap that ends before the frame looks, followed by a quick move, acts
+// where the button went down; later frames follow the pointer again.
+TEST_F(RealEvents, AQuickTapActsWhereTheButtonWentDown) {
+    Push(Device::Left, true);  // at (100, 120)
+    Push(Device::Left, false);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 300;
+    move.motion.y = 40;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    ASSERT_EQ(PumpMessages(), 0);
+    SampleInput();
+    ASSERT_TRUE(MousePressed(MOUSE_LEFT));
+    EXPECT_EQ(input.mouseX, 100);
+    EXPECT_EQ(input.mouseY, 120);
+    EXPECT_EQ(input.pointerX, 300) << "the pointer itself is where it went";
+    SampleInput();
+    EXPECT_EQ(input.mouseX, 300);
+    EXPECT_EQ(input.mouseY, 40);
+}
+
 TEST_F(RealEvents, LosingTheFocusLetsGoOfTheButtons) {
     Push(Device::Left, true);
     ASSERT_EQ(PumpMessages(), 0);
@@ -216,6 +237,48 @@ TEST(InjectedInput, AKeySetAfterTheSampleCountsInThatFrame) {
     SampleInput();
     EXPECT_EQ(IsKeyDown(KEY_ESCAPE), 0);
     harness::InjectInput(false);
+}
+
+// Keys and pad click through ClickAt. Such a click must not take the real
+// button's edge away: a mouse press in the very next frame is a press.
+TEST(InjectedInput, AClickMadeByKeysLeavesTheNextMousePressAlone) {
+    harness::InjectInput(true);
+    input = InputState{};
+    harness::SetMouse(50, 60);
+    SampleInput();
+    ClickAt(200, 210, MOUSE_LEFT);
+    EXPECT_TRUE(MousePressed(MOUSE_LEFT));
+    EXPECT_EQ(input.mouseX, 200);
+    harness::SetMouseButtons(1);
+    SampleInput();
+    EXPECT_TRUE(MousePressed(MOUSE_LEFT)) << "the real press in the next frame";
+    EXPECT_EQ(input.mouseX, 50);
+    SampleInput();
+    EXPECT_FALSE(MousePressed(MOUSE_LEFT)) << "held, not pressed again";
+    // And a key click lasts its own frame only.
+    harness::SetMouseButtons(0);
+    SampleInput();
+    ClickAt(10, 10, MOUSE_RIGHT);
+    SampleInput();
+    EXPECT_FALSE(MousePressed(MOUSE_RIGHT));
+    harness::InjectInput(false);
+    input = InputState{};
+}
+
+// The test door latches the press position as the window's events do.
+TEST(InjectedInput, APressIsLatchedWhereItWentDown) {
+    harness::InjectInput(true);
+    input = InputState{};
+    harness::SetMouse(70, 80);
+    harness::SetMouseButtons(1);
+    harness::SetMouseButtons(0);
+    harness::SetMouse(400, 400);
+    SampleInput();
+    ASSERT_TRUE(MousePressed(MOUSE_LEFT));
+    EXPECT_EQ(input.mouseX, 70);
+    EXPECT_EQ(input.mouseY, 80);
+    harness::InjectInput(false);
+    input = InputState{};
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ TEST(MessageBoxText, CleansWhatCannotBeDrawn) {
         {"\xe3\x81", "??"},              // cut short at the end
         {"a\r\nb\rc\td", "a\nb\nc d"},
         {std::string("x\0y", 3), "x y"},
+        // C1 controls (NEL, CSI) and DEL.
+        {"a\xc2\x85" "b\xc2\x9b" "c\x7f", "a b c "},
+        // Marks that turn text around: "txt.exe" shown as "exe.txt".
+        {"file\xe2\x80\xaetxt.exe", "file txt.exe"},
+        {"\xe2\x80\x8f\xe2\x81\xa6x\xe2\x81\xa9\xd8\x9c", "  x  "},
+        // Printable neighbours stay.
+        {"\xc2\xa0\xc2\xa9\xe2\x80\x94", "\xc2\xa0\xc2\xa9\xe2\x80\x94"},
     };
     for (const Case& c : cases) EXPECT_EQ(CleanText(c.in), c.out) << c.in;
     EXPECT_EQ(CleanText(std::string(20000, 'z')).size(), 8192u) << "a runaway text is cut";
@@ -277,6 +284,34 @@ TEST_F(MessageBoxWindow, GameWindowCloseIsKeptForTheGame) {
                             e.window.windowID == gameId);
     EXPECT_TRUE(seen) << "the game window's close was swallowed by the box";
     SDL_DestroyWindow(game);
+}
+
+TEST(MessageBoxLayout, WrapsSizesAndPlacesTheButtonFromTheTextAlone) {
+    const MessageBoxLayout one = LayOutMessageBox("short", TenPerCharacter, 20);
+    EXPECT_EQ(one.lines, std::vector<std::string>{"short"});
+    EXPECT_EQ(one.width, 200 + 2 * 20) << "at least the narrowest text width";
+    EXPECT_EQ(one.height, 20 + 20 + 20 + one.buttonH + 20);
+    EXPECT_EQ(one.buttonX, (one.width - one.buttonW) / 2) << "OK is centred";
+    EXPECT_EQ(one.buttonY + one.buttonH + 20, one.height);
+
+    const MessageBoxLayout wide = LayOutMessageBox(std::string(100, 'w'), TenPerCharacter, 20);
+    ASSERT_EQ(wide.lines.size(), 3u) << "44 characters a line";
+    EXPECT_EQ(wide.width, 440 + 2 * 20);
+    EXPECT_EQ(wide.height, 20 + 3 * 20 + 20 + wide.buttonH + 20);
+
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "line\n";
+    const MessageBoxLayout tall = LayOutMessageBox(many, TenPerCharacter, 0);
+    ASSERT_EQ(tall.lines.size(), 24u);
+    EXPECT_EQ(tall.lines.back(), "line…");
+    EXPECT_EQ(tall.lineHeight, 1) << "a font without a line skip still advances";
+}
+
+TEST(MessageBoxLayout, AnEmptyCaptionIsTheGamesName) {
+    EXPECT_EQ(MessageBoxTitle(""), "KORVAMOSS");
+    EXPECT_EQ(MessageBoxTitle("  "), "KORVAMOSS");
+    EXPECT_EQ(MessageBoxTitle("エラー"), "エラー");
+    EXPECT_EQ(MessageBoxTitle("a\nb\xe2\x80\xae"), "a b ");
 }
 
 TEST(MessageBoxFallback, RefusesADriverThatShowsNothing) {

@@ -271,6 +271,7 @@ TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
         player().endCountdown = c.end;
         harness::SetMouse(c.x, c.y);
         SampleInput();
+        ReadPlayInput(game().input);  // what the frame's update hands the play scene
         DrawScene();
         const int type = block().TypeAt(c.column, c.row);
         const uint32_t under = type == 0 ? kBack : PieceColour(type);
@@ -298,6 +299,7 @@ TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
     player().endCountdown = 20;
     harness::SetMouse(Px(7) + 12, Py(7) + 12);
     SampleInput();
+    ReadPlayInput(game().input);
     DrawScene();
     EXPECT_NE(Pixel(Px(7) + 12, Py(7) + 12), Pixel(Px(8) + 12, Py(7) + 12));
 }
@@ -306,6 +308,7 @@ TEST_F(PlayDrawTest, StartBannerHidesTheBoardAndZooms) {
     Put(block(), 2, 2, 4);
     harness::SetMouse(Px(5) + 12, Py(5) + 12);
     SampleInput();
+    ReadPlayInput(game().input);
     struct Case {
         int ready;
         double scale;

@@ -75,13 +75,12 @@ protected:
     uint32_t NextRandom() { return NextBoardRandom(game_->randomState); }
     void Seed(uint32_t seed) { SeedBoardRandom(game_->randomState, seed); }
     // The rules' part of a play frame, after the board's Tick, as the game's
-    // loop runs it: the devices' input record in, the end turned into the
-    // next scene.
+    // loop runs it: the devices' input record in, the end saved and turned
+    // into the next scene.
     PlayStep Update() {
         ReadPlayInput(game_->input);
         const PlayStep step = player().Update(*game_);
-        if (step == PlayStep::GameOver) globals.scene = SCENE_GAMEOVER;
-        if (step == PlayStep::BackToTitle) globals.scene = SCENE_TITLE;
+        ApplyPlayStep(*game_, step);
         return step;
     }
 

@@ -321,7 +321,7 @@ TEST_F(PlayerTest, RecolourPaintsOccupiedPatternCellsOneDrawnKind) {
     Put(block(), 5, 6, PIECE_HAZARD);
     Put(block(), 3, 5, PIECE_WILD);
     Seed(42u);
-    const uint32_t kind = [] {
+    const uint32_t kind = [this] {
         uint32_t saved[4];
         std::memcpy(saved, randomState(), sizeof saved);
         const uint32_t v = BoardRandomBetween(randomState(), 6, 1);

@@ -449,6 +449,16 @@ def start_page(assets):
     return img.convert("RGB")
 
 
+# How a Respect game ends; the hold of the cleared board is CLEARED_HOLD_FRAMES
+# in play/player.h, and the page must say what the game does.
+RESPECT_END_TEXT = (
+    "Clear the whole board and the clock stops: every second left on it adds 60 "
+    "points to your score. The cleared board stays on show for two seconds, then "
+    "the game ends.\n"
+    "Plan ahead: it takes two of a kind, so the last piece of a kind can never go. "
+    "When no pair is left, the game ends there with your score.")
+
+
 def _rule_page(n, title_text):
     img = wood_page(100 + n)
     paper_sheet(img, (20, 14, 619, 368), 110 + n)
@@ -579,12 +589,7 @@ def rules(assets):
     d.ring(4, 2)
     place(img, d.result(), 54, 210)
     note(img, 54, 298, "The last two pieces: the board is clear!", 150)
-    body_text(img, 236, 206,
-              "Clear the whole board and the game ends at once: every second left on the "
-              "clock adds 60 points to your score.\n"
-              "Plan ahead: it takes two of a kind, so the last piece of a kind can never go. "
-              "When no pair is left, the game ends there with your score.",
-              356, size=14, leading=20)
+    body_text(img, 236, 206, RESPECT_END_TEXT, 356, size=14, leading=20)
     pages.append(img)
 
     # 5: special moves
