@@ -14,7 +14,7 @@
 //   sound ................... core/assets.cpp: the music and effect tables
 //                             [platform/sound.cpp]
 //   files ................... core/assets.cpp (ReadWholeAsset), play/savedata.cpp,
-//                             net/ (credentials) [platform/files.cpp]
+//                             net/ (credentials) [platform/files.cpp, files_<system>.cpp]
 #pragma once
 
 #include <cstdint>

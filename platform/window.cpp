@@ -5,7 +5,6 @@
 // buffer to the window, then sleep until the frame's deadline).
 #include <SDL.h>
 #include <SDL_image.h>
-#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -116,26 +115,6 @@ void SleepUntil(int64_t deadline) {
     ts.tv_nsec = deadline % 1000000000LL;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-}
-
-// The X server went away (stopped, or the session ended). Xlib gives no way
-// back after this, and its own handler calls exit(1), which destroys the
-// image loader's thread object while the thread still runs and so aborts.
-// Losing the display is the window going away for good: end as a closed
-// window does. No file write can be under way here, since writes run on this
-// same thread between X calls, and nothing can be shown or released any more.
-int OnDisplayLost(void*) { std::_Exit(0); }
-
-// SDL loads libX11 itself; reach its handler setter without linking to it.
-void WatchForLostDisplay() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11) return;
-    using IOErrorHandler = int (*)(void*);
-    auto setHandler = reinterpret_cast<IOErrorHandler (*)(IOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
-    if (setHandler) setHandler(OnDisplayLost);
-    dlclose(x11);
 }
 
 // Without a real display the game would run unseen until killed: say so and
