@@ -33,15 +33,9 @@ int StartUp() {
     globals.productCode = "qz41";
     SetWindowed(true);
     SetLogOutput(false);
-    SetWindowStyle(9);
     SetWindowTitle("KORVAMOSS");
-    SetWindowIcon(101);
     SetScreenMode(640, 480, 32, 60);
     if (PlatformInit() == -1) return -1;
-    // Assets are plain files in data/, so there is no archive key to set.
-    UseArchives(true);
-    SetArchiveExtension("dat");
-    SetArchiveKey("");
     SetDrawTarget(DrawTarget::BackBuffer);
     SetDrawFilter(DrawFilter::Bilinear);
     SeedRandom(int(CalendarTimeSeconds()));
