@@ -26,7 +26,7 @@ CLoading::~CLoading() {
     FreeImage(spinnerImage);
 }
 
-void SetUpGame() {
+bool SetUpGame() {
     // The generator is seeded once per run and dealt from at once, so the
     // title's first deal continues the same sequence as every later one.
     globals.game = new GameState();
@@ -38,16 +38,21 @@ void SetUpGame() {
     globals.gameover = new CGameover();
     LoadBgm();
     LoadSoundEffects();
-    // Name and volumes; a bad file or name ends the program in here.
-    ReadConfiguration();
+    // Name and volumes; a bad file or name ends the run.
+    if (!ReadConfiguration()) return false;
     // May override the configured volumes and ask for the program's end.
     ReadLauncherSettings();
     ReadSaveData(game.player.bestScore);
     ReleaseConfiguration();
+    return true;
 }
 
 void UpdateLoading(CLoading* loading) {
-    if (loading->ticks == LOADING_FADE_FRAMES) SetUpGame();
+    if (loading->ticks == LOADING_FADE_FRAMES && !SetUpGame()) {
+        // The loop ends after this frame and main returns the code.
+        globals.exitCode = -1;
+        globals.quitRequested = true;
+    }
     if (loading->ticks >= LOADING_FADE_FRAMES && PendingLoads() == 0 && loading->loadsDoneAt == 0) {
         loading->loadsDoneAt = loading->ticks;
     }

@@ -3,27 +3,21 @@
 // the count goes on past 999 instead of overwriting ss/1000.png forever.
 #include "app/screenshot.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "core/notice.h"
 #include "core/paths.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 
 std::vector<std::string> ListFiles(const char* folder, const char* suffix) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder);
-    if (!dir) return names;
-    size_t suffixLength = std::strlen(suffix);
-    while (dirent* entry = readdir(dir)) {
-        size_t length = std::strlen(entry->d_name);
-        if (length >= suffixLength && std::strcmp(entry->d_name + length - suffixLength, suffix) == 0)
-            names.emplace_back(entry->d_name);
+    const size_t suffixLength = std::strlen(suffix);
+    for (std::string& name : FolderEntries(folder)) {
+        if (name.size() >= suffixLength && name.compare(name.size() - suffixLength, suffixLength, suffix) == 0)
+            names.push_back(std::move(name));
     }
-    closedir(dir);
     return names;
 }
 
@@ -49,7 +43,7 @@ bool SaveScreenshot() {
     }
     // Installed, ss/ sits in the player's private data folder.
     if (CurrentGamePaths().installed) EnsurePlayerDataFolder();
-    mkdir(folder.c_str(), CurrentGamePaths().installed ? 0700 : 0755);
+    MakeFolder(folder, CurrentGamePaths().installed ? 0700 : 0755);
     const int number = NextScreenshotNumber(ListFiles(folder.c_str(), ".png"));
     char name[32];
     std::snprintf(name, sizeof name, "%03d.png", number);

@@ -19,6 +19,7 @@ struct GameState;
 struct GameGlobals {
     int scene = SCENE_LOADING;
     bool quitRequested = false;       // the loop ends after the current frame
+    int exitCode = 0;                 // what main returns once the loop has ended
     int32_t frameCount = 0;           // update dispatches since start-up
     std::string playerName;           // validated name from config.txt
     int bgmVolume = 100;              // percent, last applied

@@ -1,10 +1,5 @@
 #include "core/paths.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 
 // Where the shipped files sit, seen from the folder of the installed program;
 // the build sets it from the install layout.
@@ -45,11 +41,6 @@ std::string BaseFolder(const std::string& variable, const std::string& home, con
     return Clean(std::filesystem::path(home) / fallback);
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool ReadFile(const std::string& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -64,11 +55,11 @@ std::string PrepareConfigFile(const GamePaths& paths) {
     const std::string shipped = paths.gameFolder + "/" + kConfigName;
     if (paths.configFolder.empty()) return shipped;
     const std::string own = paths.configFolder + "/" + kConfigName;
-    struct stat st;
-    if (lstat(own.c_str(), &st) == 0) return own;
+    const Presence found = LookUpPath(own);
+    if (found == Presence::Present) return own;
     std::string bytes;
     // 0600: the file may come to hold the Twitter consumer secret.
-    if (errno != ENOENT || !MakePrivateFolder(paths.configFolder) || !ReadFile(shipped, &bytes) ||
+    if (found != Presence::Absent || !MakePrivateFolder(paths.configFolder) || !ReadFile(shipped, &bytes) ||
         !WriteFileAtomic(own.c_str(), bytes.data(), bytes.size(), 0600)) {
         std::fprintf(stderr, "korvamoss: could not create %s; using the default settings\n", own.c_str());
         return shipped;
@@ -87,11 +78,6 @@ std::string ShippedFolderOf(const std::string& executable) {
     return IsAbsolute(executable)
                ? Clean(std::filesystem::path(executable).parent_path() / KORVA_GAME_DATA_FROM_BIN)
                : std::string();
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -114,23 +100,24 @@ PathEnvironment ReadPathEnvironment() {
     env.workingFolderHasData = IsFolder("data");
     env.workingFolderHasGameFiles = env.workingFolderHasData;
     for (const char* mark : kGameFileMarks) env.workingFolderHasGameFiles = env.workingFolderHasGameFiles && IsFile(mark);
-    std::vector<char> buffer(4096);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n > 0) env.executable.assign(buffer.data(), static_cast<size_t>(n));
+    env.executable = ExecutablePath();
+    // Started from a shortcut or a console elsewhere, an unpacked game still
+    // plays from its own folder.
+    if (!env.workingFolderHasGameFiles && GameLivesBesideProgram()) {
+        const size_t slash = env.executable.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : env.executable.substr(0, slash);
+        if (!folder.empty() && IsFolder(folder + "/data") && EnterFolder(folder)) {
+            env.workingFolderHasData = env.workingFolderHasGameFiles = true;
+            for (const char* mark : kGameFileMarks) env.workingFolderHasGameFiles = env.workingFolderHasGameFiles && IsFile(mark);
+        }
+    }
     const std::string shipped = ShippedFolderOf(env.executable);
     env.executableInstalled = !shipped.empty() && IsFolder(shipped + "/data");
     auto variable = [](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     };
-    env.home = variable("HOME");
-    if (!IsAbsolute(env.home)) {
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        std::vector<char> text(16384);
-        if (getpwuid_r(getuid(), &entry, text.data(), text.size(), &found) == 0 && found && found->pw_dir)
-            env.home = found->pw_dir;
-    }
+    env.home = HomeFolder();
     env.xdgConfigHome = variable("XDG_CONFIG_HOME");
     env.xdgDataHome = variable("XDG_DATA_HOME");
     return env;
@@ -154,7 +141,7 @@ bool UseGamePaths(const GamePaths& paths) {
                      paths.dataFolder.c_str());
     }
     const std::string config = PrepareConfigFile(paths);
-    if (chdir(paths.gameFolder.c_str()) != 0) {
+    if (!EnterFolder(paths.gameFolder)) {
         std::fprintf(stderr, "korvamoss: cannot enter %s\n", paths.gameFolder.c_str());
         return false;
     }
@@ -188,7 +175,7 @@ bool MakePrivateFolder(const std::string& folder) {
     while (at != std::string::npos) {
         const size_t slash = folder.find('/', at + 1);
         partial = folder.substr(0, slash);
-        if (!partial.empty() && partial != "/" && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+        if (!partial.empty() && partial != "/" && !MakeFolder(partial, 0700))
             return false;
         at = slash;
     }

@@ -44,7 +44,9 @@ struct GamePaths {
 
 // The rules alone, without touching the file system.
 GamePaths ResolveGamePaths(const PathEnvironment& env);
-// The environment of this process.
+// The environment of this process. Where a game lives beside its program
+// (Windows) and the working folder holds no data/, the program's folder
+// becomes the working folder when it holds one.
 PathEnvironment ReadPathEnvironment();
 
 // Makes paths the ones every later call uses. In installed mode it also

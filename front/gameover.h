@@ -72,7 +72,7 @@ std::string HostOfAddress(const std::string& address);
 // Puts text on the system clipboard; false when it could not.
 bool CopyTextToClipboard(const char* text);
 
-class CGameover {
+class CGameover : public CScene {
 public:
     CGameover();  // starts the picture loading
     virtual ~CGameover();
@@ -96,9 +96,9 @@ public:
     // Before Update: Up/Down choose REGISTER or SHARE, Return/Space/A press
     // it, X/Backspace/B go back to the title, all as clicks in the input record.
     // The key cursor starts each game over on no button.
-    void ApplyKeys();
-    void Update();
-    void Draw() const;
+    void ApplyKeys() override;
+    void Update() override;
+    void Draw() const override;
     // Sends this game's record to the ranking server, once per game: the
     // answer's status says sent, refused or not reached.
     void RegisterScore();

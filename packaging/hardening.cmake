@@ -6,6 +6,17 @@ if(NOT KORVA_SANITIZE AND NOT KORVA_FUZZ)
   add_compile_options(
     -fstack-protector-strong
     $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
-  add_link_options(-Wl,-z,relro -Wl,-z,now)
+  # Only where the linker has them: mingw-w64's refuses -z relro/now.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,relro" KORVA_LINKER_HAS_RELRO)
+  check_linker_flag(CXX "-Wl,-z,now" KORVA_LINKER_HAS_NOW)
+  if(KORVA_LINKER_HAS_RELRO AND KORVA_LINKER_HAS_NOW)
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+  endif()
+  # mingw-w64 keeps the stack protector's and fortified calls' helpers in
+  # libssp, which the driver links only when told at link time too.
+  if(MINGW)
+    add_link_options(-fstack-protector-strong)
+  endif()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()

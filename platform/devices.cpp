@@ -10,7 +10,6 @@
 // window system told the window that was active at the time. It is read from
 // the physical state at start, and watched there until it is let go.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstring>
 
@@ -61,30 +60,25 @@ Latch buttons[kButtons];
 Latch padButtons[PAD_BUTTONS];
 
 // The keys the game knows, by DirectInput scan code, with the SDL scan code
-// events carry and the X key symbol the start-up state is read by.
+// events carry.
 struct KeyName {
     int dik;
     SDL_Scancode sdl;
-    unsigned long keysym;
 };
 constexpr KeyName kKeyNames[] = {
-    {1, SDL_SCANCODE_ESCAPE, 0xff1b}, {2, SDL_SCANCODE_1, '1'}, {3, SDL_SCANCODE_2, '2'},
-    {4, SDL_SCANCODE_3, '3'}, {5, SDL_SCANCODE_4, '4'}, {6, SDL_SCANCODE_5, '5'},
-    {7, SDL_SCANCODE_6, '6'}, {8, SDL_SCANCODE_7, '7'}, {9, SDL_SCANCODE_8, '8'},
-    {10, SDL_SCANCODE_9, '9'}, {11, SDL_SCANCODE_0, '0'}, {14, SDL_SCANCODE_BACKSPACE, 0xff08},
-    {16, SDL_SCANCODE_Q, 'q'}, {17, SDL_SCANCODE_W, 'w'}, {18, SDL_SCANCODE_E, 'e'},
-    {19, SDL_SCANCODE_R, 'r'}, {20, SDL_SCANCODE_T, 't'}, {21, SDL_SCANCODE_Y, 'y'},
-    {22, SDL_SCANCODE_U, 'u'}, {23, SDL_SCANCODE_I, 'i'}, {24, SDL_SCANCODE_O, 'o'},
-    {25, SDL_SCANCODE_P, 'p'}, {28, SDL_SCANCODE_RETURN, 0xff0d}, {30, SDL_SCANCODE_A, 'a'},
-    {31, SDL_SCANCODE_S, 's'}, {32, SDL_SCANCODE_D, 'd'}, {33, SDL_SCANCODE_F, 'f'},
-    {34, SDL_SCANCODE_G, 'g'}, {35, SDL_SCANCODE_H, 'h'}, {36, SDL_SCANCODE_J, 'j'},
-    {37, SDL_SCANCODE_K, 'k'}, {38, SDL_SCANCODE_L, 'l'}, {44, SDL_SCANCODE_Z, 'z'},
-    {45, SDL_SCANCODE_X, 'x'}, {46, SDL_SCANCODE_C, 'c'}, {47, SDL_SCANCODE_V, 'v'},
-    {48, SDL_SCANCODE_B, 'b'}, {49, SDL_SCANCODE_N, 'n'}, {50, SDL_SCANCODE_M, 'm'},
-    {57, SDL_SCANCODE_SPACE, ' '}, {156, SDL_SCANCODE_KP_ENTER, 0xff8d},
-    {200, SDL_SCANCODE_UP, 0xff52}, {203, SDL_SCANCODE_LEFT, 0xff51},
-    {205, SDL_SCANCODE_RIGHT, 0xff53}, {208, SDL_SCANCODE_DOWN, 0xff54},
+    {1, SDL_SCANCODE_ESCAPE}, {2, SDL_SCANCODE_1}, {3, SDL_SCANCODE_2}, {4, SDL_SCANCODE_3},
+    {5, SDL_SCANCODE_4}, {6, SDL_SCANCODE_5}, {7, SDL_SCANCODE_6}, {8, SDL_SCANCODE_7}, {9, SDL_SCANCODE_8},
+    {10, SDL_SCANCODE_9}, {11, SDL_SCANCODE_0}, {14, SDL_SCANCODE_BACKSPACE}, {16, SDL_SCANCODE_Q},
+    {17, SDL_SCANCODE_W}, {18, SDL_SCANCODE_E}, {19, SDL_SCANCODE_R}, {20, SDL_SCANCODE_T},
+    {21, SDL_SCANCODE_Y}, {22, SDL_SCANCODE_U}, {23, SDL_SCANCODE_I}, {24, SDL_SCANCODE_O},
+    {25, SDL_SCANCODE_P}, {28, SDL_SCANCODE_RETURN}, {30, SDL_SCANCODE_A}, {31, SDL_SCANCODE_S},
+    {32, SDL_SCANCODE_D}, {33, SDL_SCANCODE_F}, {34, SDL_SCANCODE_G}, {35, SDL_SCANCODE_H},
+    {36, SDL_SCANCODE_J}, {37, SDL_SCANCODE_K}, {38, SDL_SCANCODE_L}, {44, SDL_SCANCODE_Z},
+    {45, SDL_SCANCODE_X}, {46, SDL_SCANCODE_C}, {47, SDL_SCANCODE_V}, {48, SDL_SCANCODE_B},
+    {49, SDL_SCANCODE_N}, {50, SDL_SCANCODE_M}, {57, SDL_SCANCODE_SPACE}, {156, SDL_SCANCODE_KP_ENTER},
+    {200, SDL_SCANCODE_UP}, {203, SDL_SCANCODE_LEFT}, {205, SDL_SCANCODE_RIGHT}, {208, SDL_SCANCODE_DOWN},
 };
+constexpr int kKeyCount = int(sizeof kKeyNames / sizeof kKeyNames[0]);
 
 int DikOf(SDL_Scancode sc) {
     for (const KeyName& k : kKeyNames)
@@ -187,48 +181,10 @@ bool startKeys[kKeys] = {};
 int startButtons = 0;  // bits as GetMouseButtons gives them
 bool watchingStart = false;
 
-using QueryKeymapFn = int (*)(void*, char*);
-using KeysymToKeycodeFn = unsigned char (*)(void*, unsigned long);
-using OpenDisplayFn = void* (*)(const char*);
-using CloseDisplayFn = int (*)(void*);
-QueryKeymapFn queryKeymap = nullptr;
-KeysymToKeycodeFn keysymToKeycode = nullptr;
-CloseDisplayFn closeDisplay = nullptr;
-void* xLibrary = nullptr;
-void* xDisplay = nullptr;  // a connection of our own: SDL keeps its one to itself
-
-bool XKeyHeld(const char keymap[32], unsigned long keysym) {
-    unsigned code = keysymToKeycode(xDisplay, keysym);
-    return code != 0 && (keymap[code / 8] >> (code % 8)) & 1;
-}
-
-// The keyboard's state is the server's, whoever asks: a connection of our
-// own reads it. SDL has libX11 loaded already; reach it without linking it.
-void FindX11() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
-    xLibrary = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xLibrary) return;
-    auto openDisplay = reinterpret_cast<OpenDisplayFn>(dlsym(xLibrary, "XOpenDisplay"));
-    closeDisplay = reinterpret_cast<CloseDisplayFn>(dlsym(xLibrary, "XCloseDisplay"));
-    queryKeymap = reinterpret_cast<QueryKeymapFn>(dlsym(xLibrary, "XQueryKeymap"));
-    keysymToKeycode = reinterpret_cast<KeysymToKeycodeFn>(dlsym(xLibrary, "XKeysymToKeycode"));
-    if (openDisplay && closeDisplay && queryKeymap && keysymToKeycode) xDisplay = openDisplay(nullptr);
-}
-
-void DropX11() {
-    if (xDisplay) closeDisplay(xDisplay);
-    xDisplay = nullptr;
-    if (xLibrary) dlclose(xLibrary);
-    xLibrary = nullptr;
-}
-
 bool ReadStartKeys(bool found[kKeys]) {
-    if (!xDisplay) return false;
-    char keymap[32] = {};
-    queryKeymap(xDisplay, keymap);
-    for (const KeyName& k : kKeyNames) found[k.dik] = XKeyHeld(keymap, k.keysym);
-    return true;
+    int diks[kKeyCount];
+    for (int i = 0; i < kKeyCount; ++i) diks[i] = kKeyNames[i].dik;
+    return ReadHeldKeys(diks, kKeyCount, found);
 }
 
 int ReadStartButtons() {
@@ -292,7 +248,7 @@ void DevicesStart() {
     }
     if (injected) return;
     ClearLatches();
-    FindX11();
+    HeldKeysOpen();
     bool found[kKeys] = {};
     if (ReadStartKeys(found)) {
         for (int k = 0; k < kKeys; ++k) {
@@ -315,7 +271,7 @@ void DevicesEnd() {
     }
     if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     padsReady = false;
-    DropX11();
+    HeldKeysClose();
     if (!injected) ClearLatches();
 }
 

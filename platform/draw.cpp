@@ -13,9 +13,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/harness.h"
@@ -162,15 +162,9 @@ void video::CollectLoads() {
 
 namespace {
 
-std::string NormalisePath(const char* path) {
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
 int NewTexture(const char* path) {
     std::string p = NormalisePath(path);
-    if (access(p.c_str(), R_OK) != 0) return -1;
+    if (!CanReadFile(p)) return -1;
     int index = int(textures.size());
     for (size_t i = 0; i < textures.size(); ++i) {
         if (textures[i].users == 0 && !textures[i].pending) {
@@ -385,7 +379,7 @@ void DrawImageRotated(float cx, float cy, double scale, double angle, int handle
     ApplyTextureState(tex, transparent);
     float w = float(src.w * scale), h = float(src.h * scale);
     SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
-    double degrees = angle * 180.0 / M_PI;
+    double degrees = angle * 180.0 / std::numbers::pi;
     if (degrees == 0.0 && !flip) {
         SDL_RenderCopyF(renderer, tex, &src, &dst);
         return;
@@ -443,7 +437,7 @@ int SaveScreenPng(int x1, int y1, int x2, int y2, const char* path) {
             for (int x = 0; x < s->w; ++x) row[x] |= 0xFF000000u;
         }
         std::string target = NormalisePath(path);
-        std::string temp = target + ".tmp" + std::to_string(getpid());
+        std::string temp = target + ".tmp" + std::to_string(ProcessId());
         if (IMG_SavePNG(s, temp.c_str()) == 0 && SyncAndRename(temp.c_str(), target.c_str())) result = 0;
         else std::remove(temp.c_str());
     }

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-// X11 and Wayland put a window in front of the player; offscreen and dummy do not.
+// X11, Wayland and Windows put a window in front of the player; offscreen and
+// dummy do not.
 bool IsRealVideoDriver(const char* name);
 
 // Starts SDL's video and events. Unless a driver was asked for by name

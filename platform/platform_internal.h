@@ -1,11 +1,24 @@
 // Glue between the platform's own files; nothing outside platform/ includes it.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 void PlatformSoundInit();
 void PlatformSoundEnd();
 void PlatformFilesEnd();
+// The game's spelling of a path ('\' read as '/').
+std::string NormalisePath(const char* path);
+
+// ---- the system's own part (platform/*_<system>.cpp) -------------------------
+
+// Size of a regular file, -1 when there is none by that name.
+int64_t RegularFileSize(const std::string& path);
+// A regular file opened for reading in binary, or nullptr.
+std::FILE* OpenRegularFile(const std::string& path);
+bool CanReadFile(const std::string& path);
+int ProcessId();
 // Flushes temp to disk, renames it over target and flushes the folder.
 bool SyncAndRename(const char* temp, const char* target);
 
@@ -18,6 +31,18 @@ void DevicesEvent(const SDL_Event& e);  // key, mouse button and pad events
 void DevicesReleaseMouse();             // the window lost the focus
 bool InjectedMouse(int* x, int* y);     // the test position, when tests drive the input
 bool InjectedPress(bool* pressed, int* x, int* y);  // the test press, taken, likewise
+
+// The keyboard as the window system sees it right now, whichever window it
+// went to: what is held when our window opens never reaches it as an event.
+void HeldKeysOpen();                    // after the video driver started
+void HeldKeysClose();
+// held[dik] for each of the count DirectInput scan codes in diks; false when
+// the state cannot be read here.
+bool ReadHeldKeys(const int* diks, int count, bool held[256]);
+
+// Losing the display for good ends the game as closing its window does,
+// instead of the window system's library ending the process its own way.
+void WatchForLostDisplay();
 
 // Starts the desktop's opener (xdg-open here) for url and waits up to waitMs
 // for its exit status. True when it ended well, or is still running then.

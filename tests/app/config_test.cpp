@@ -17,7 +17,7 @@
 namespace {
 
 struct Outcome {
-    std::optional<int> exitCode;  // set when the process would have ended
+    std::optional<int> exitCode;  // set when the run must end
     std::vector<test::MessageBoxRecord> boxes;
 };
 
@@ -32,13 +32,11 @@ protected:
         SetMessageBoxSeam([this](const std::string& caption, const std::string& text) {
             boxes.push_back({caption, text});
         });
-        SetExitSeam([](int code) { throw test::ExitCalled{code}; });
     }
 
     void TearDown() override {
         ReleaseConfiguration();
         SetMessageBoxSeam(nullptr);
-        SetExitSeam(nullptr);
         StopScriptEngine();
     }
 
@@ -51,11 +49,7 @@ protected:
     Outcome ReadWritten() {
         boxes.clear();
         Outcome outcome;
-        try {
-            ReadConfiguration();
-        } catch (const test::ExitCalled& exit) {
-            outcome.exitCode = exit.code;
-        }
+        if (!ReadConfiguration()) outcome.exitCode = -1;
         outcome.boxes = boxes;
         return outcome;
     }

@@ -162,15 +162,13 @@ TEST_F(LoadingScene, WithoutLauncherSettingsTheConfiguredVolumesStay) {
 
 TEST_F(LoadingScene, ABadConfigurationEndsTheProgramInTheSetUpFrame) {
     folder.Write("config.txt", "Name : \"has space\";\nBGMVolume : 1;\nSEVolume : 1;\n");
+    folder.Write("save.dat", std::string("\xD2\x04\0\0\0\0\0\0", 8));
     StartGame();
     ASSERT_TRUE(RunFrames(LOADING_FADE_FRAMES));
-    int code = 0;
-    try {
-        RunFrames(1);
-    } catch (const test::ExitCalled& exit) {
-        code = exit.code;
-    }
-    EXPECT_EQ(code, -1);
+    // The frame ends, then the loop, and main returns -1.
+    EXPECT_FALSE(RunFrames(1));
+    EXPECT_EQ(globals.exitCode, -1);
+    EXPECT_EQ(globals.game->player.bestScore[0], 0) << "nothing after the configuration is set up";
     ASSERT_EQ(messageBoxes.size(), 1u);
     EXPECT_EQ(messageBoxes[0].caption, "エラー");
 }

@@ -2,11 +2,6 @@
 // interrupted write never costs the previous best scores.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -14,36 +9,8 @@
 #include "core/globals.h"
 #include "play/savedata.h"
 #include "play/player.h"
+#include "tests/play/savedata_support.h"
 #include "tests/support/harness.h"
-
-namespace {
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-}  // namespace
-
-class SaveDataTest : public ::testing::Test {
-protected:
-    void SetBest(int32_t standard, int32_t respect) {
-        player_.bestScore[0] = standard;
-        player_.bestScore[1] = respect;
-    }
-    int FilesInFolder() const {
-        int n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
-            (void)entry;
-            ++n;
-        }
-        return n;
-    }
-
-    test::ScratchFolder folder_;
-    CPlayer player_;
-};
 
 TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
     struct Case {
@@ -110,42 +77,6 @@ TEST_F(SaveDataTest, MissingFileLeavesScoresAlone) {
     std::filesystem::create_directory(folder_.path() / "save.dat");
     EXPECT_FALSE(ReadSaveData(player_.bestScore));
     EXPECT_EQ(player_.bestScore[0], 31);
-}
-
-TEST_F(SaveDataTest, CrashOrFullDiskDuringTheWriteKeepsTheOldFile) {
-    const std::string old = Bytes({0xD2, 0x04, 0, 0, 7, 0, 0, 0});
-    folder_.Write("save.dat", old);
-    SetBest(5555, 6666);
-    // The child may write at most 4 bytes to any file. With the default
-    // action of SIGXFSZ it dies in the middle of the write (a crash); with
-    // the signal ignored the write fails as on a full disk.
-    for (bool crash : {false, true}) {
-        SCOPED_TRACE(crash ? "crash" : "write error");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (!crash) signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{4, 4};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            WriteSaveData(player_.bestScore);
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        if (crash) {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-        } else {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(FilesInFolder(), 1) << "the failed temporary file is removed";
-        }
-        EXPECT_EQ(folder_.Read("save.dat"), old);
-        SetBest(0, 0);
-        EXPECT_TRUE(ReadSaveData(player_.bestScore));
-        EXPECT_EQ(player_.bestScore[0], 1234);
-        EXPECT_EQ(player_.bestScore[1], 7);
-        SetBest(5555, 6666);
-    }
 }
 
 TEST_F(SaveDataTest, UnwritableFolderIsSilentAndKeepsTheOldFile) {

@@ -92,7 +92,6 @@ void GameFixture::SetUp() {
     harness::SetPacing(false);
     harness::InjectInput(true);
     SetMessageBoxSeam([this](const std::string& c, const std::string& t) { messageBoxes.push_back({c, t}); });
-    SetExitSeam([](int code) { throw ExitCalled{code}; });
     SetBrowserSeam([this](const std::string& url) { browserOpened.push_back(url); });
     SetClipboardSeam([this](const std::string& text) {
         clipboard.push_back(text);
@@ -118,7 +117,6 @@ void GameFixture::TearDown() {
     globals.game = nullptr;
     globals.loading = nullptr;
     SetMessageBoxSeam(nullptr);
-    SetExitSeam(nullptr);
     SetBrowserSeam(nullptr);
     SetBrowserStartSeam(nullptr);
     SetClipboardSeam(nullptr);

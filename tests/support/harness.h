@@ -15,11 +15,6 @@
 
 namespace test {
 
-// Thrown by the exit seam instead of ending the test process.
-struct ExitCalled {
-    int code;
-};
-
 struct MessageBoxRecord {
     std::string caption;
     std::string text;
@@ -47,8 +42,8 @@ void WritePng(const std::string& path, int width, int height, uint32_t colour);
 void WriteTilesPng(const std::string& path, int tileW, int tileH, const std::vector<uint32_t>& colours,
                    int across = 0);
 
-// Installs the seams every game test wants: message boxes recorded, process
-// exit thrown as ExitCalled, no pacing, injected input. Restores on destruction.
+// Installs the seams every game test wants: message boxes recorded, no
+// pacing, injected input. Restores on destruction.
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override;
