@@ -263,6 +263,14 @@ class Session:
         return env
 
     # -- X server
+    def wait_display_answers(self, seconds=20):
+        # SDL quietly falls back to its offscreen driver while no X server
+        # answers, and then a box's text goes to standard error instead.
+        deadline = time.monotonic() + seconds
+        while subprocess.run(["xdpyinfo", "-display", self.display], capture_output=True).returncode != 0:
+            check(time.monotonic() < deadline, "Xvfb does not answer")
+            time.sleep(0.05)
+
     def start_xvfb(self):
         # A random high display number rather than the first free one: a
         # program elsewhere on the machine that assumes :0 must never find,

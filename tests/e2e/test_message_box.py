@@ -95,10 +95,7 @@ def difference(a, b):
 def main(args):
     with Session(args, "msgbox") as s:
         s.start_xvfb()
-        deadline = time.monotonic() + 20
-        while subprocess.run(["xdpyinfo", "-display", s.display], capture_output=True).returncode != 0:
-            check(time.monotonic() < deadline, "Xvfb does not answer")
-            time.sleep(0.05)
+        s.wait_display_answers()
         s.make_workdir(ranking=False, name="toolongname1")
         binary = os.path.join(s.build, "korvamoss")
         env = s.env(SDL_AUDIODRIVER="dummy")

@@ -38,10 +38,7 @@ def prop(display, window, name):
 def main(args):
     with Session(args, "boxowner") as s:
         s.start_xvfb()
-        deadline = time.monotonic() + 20
-        while subprocess.run(["xdpyinfo", "-display", s.display], capture_output=True).returncode != 0:
-            check(time.monotonic() < deadline, "Xvfb does not answer")
-            time.sleep(0.05)
+        s.wait_display_answers()
         s.make_workdir(ranking=False)
         with open(os.path.join(s.workdir, "config.txt"), "a", encoding="utf-8") as f:
             f.write("\nBGMVolume : ;\n")  # not a script: the interpreter's own error, with no caption
