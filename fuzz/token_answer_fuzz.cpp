@@ -1,13 +1,43 @@
 // Any answer from the token endpoint, terminated or not: the scan stays inside
-// the answer and cuts out texts that lie in it, before its first zero byte.
+// the answer, and what it returns is a whole name=value pair of the answer's
+// text before its first zero byte, read by name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/credential_file.h"
+
+namespace {
+
+// True when "name=value" stands in the text as one whole pair: at the start or
+// after an "&", and followed by an "&", a line end or the end of the text.
+bool HoldsPair(std::string_view text, std::string_view name, std::string_view value) {
+    const std::string pair = std::string(name) + "=" + std::string(value);
+    for (size_t at = text.find(pair); at != std::string_view::npos; at = text.find(pair, at + 1)) {
+        const bool startsPair = at == 0 || text[at - 1] == '&';
+        const size_t after = at + pair.size();
+        const bool endsPair =
+            after == text.size() || text[after] == '&' || text[after] == '\r' || text[after] == '\n';
+        if (startsPair && endsPair) return true;
+    }
+    return false;
+}
+
+bool Unreserved(std::string_view value) {
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '.' || c == '_' || c == '~';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly size bytes, with no terminator after it.
@@ -16,15 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const size_t text = size == 0 ? 0 : strnlen(answer.data(), answer.size());
     const std::string_view whole(answer.data(), text);
-    if (t.accessToken.size() > text || t.accessTokenSecret.size() > text) std::abort();
-    if (!t.accessToken.empty()) {
-        // The token ends at the first "&" and starts after the first "=" (or
-        // at the start of the answer when there is none).
-        const size_t equals = whole.find('='), amp = whole.find('&');
-        const size_t start = equals == std::string_view::npos ? 0 : equals + 1;
-        if (amp == std::string_view::npos || start >= amp) std::abort();
-        if (whole.substr(start, amp - start) != t.accessToken) std::abort();
-    }
-    if (!t.accessTokenSecret.empty() && whole.find(t.accessTokenSecret) == std::string_view::npos) std::abort();
+    // Both or neither: half a credential is no credential.
+    if (t.accessToken.empty() != t.accessTokenSecret.empty()) std::abort();
+    if (t.accessToken.empty()) return 0;
+    if (t.accessToken.size() > kCredentialFieldMax || t.accessTokenSecret.size() > kCredentialFieldMax) std::abort();
+    if (!Unreserved(t.accessToken) || !Unreserved(t.accessTokenSecret)) std::abort();
+    if (!HoldsPair(whole, "oauth_token", t.accessToken)) std::abort();
+    if (!HoldsPair(whole, "oauth_token_secret", t.accessTokenSecret)) std::abort();
     return 0;
 }
