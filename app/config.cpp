@@ -31,15 +31,19 @@ const char* PlayerNameProblem(const std::string& name) {
     return nullptr;
 }
 
-void ReadConfiguration() {
+bool ReadConfiguration() {
     configScript.reset();
     configScript = std::make_unique<CXtal>(ConfigFilePath().c_str(), true);
     const CXtal& script = *configScript;
+    if (script.Failed()) {
+        ShowMessageBox("", script.Error().c_str());
+        return false;
+    }
 
     globals.playerName = script.GetMember("Name").ToString();
     if (const char* problem = PlayerNameProblem(globals.playerName)) {
         ShowMessageBox("エラー", problem);
-        ExitProcess(-1);
+        return false;
     }
 
     const int bgm = script.GetMember("BGMVolume").ToInt();
@@ -48,6 +52,7 @@ void ReadConfiguration() {
     SetSoundEffectVolume(se);
 
     ReadTextSetting(script, "RankingServer", &settings.rankingServer);
+    ReadTextSetting(script, "RankingServerCaFile", &settings.rankingServerCaFile);
     ReadTextSetting(script, "TwitterApiServer", &settings.twitterApiServer);
     ReadTextSetting(script, "TwitterConsumerKey", &settings.twitterConsumerKey);
     ReadTextSetting(script, "TwitterConsumerSecret", &settings.twitterConsumerSecret);
@@ -59,6 +64,7 @@ void ReadConfiguration() {
     } else {
         SetWindowScale(0);  // not set: the display's size chooses
     }
+    return true;
 }
 
 void ReleaseConfiguration() { configScript.reset(); }

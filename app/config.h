@@ -8,12 +8,12 @@
 #include "script/xtal.h"
 
 // Evaluates config.txt (ConfigFilePath(): the working folder's, or the
-// player's own when installed), checks the player's name
-// (a bad one shows a message box captioned "エラー" and ends the process with
-// -1), applies the music and effect volumes, and fills the optional settings
-// the file defines. A file that cannot be read, compiled or evaluated ends
-// the process the same way, with the engine's text and an empty caption.
-void ReadConfiguration();
+// player's own when installed), checks the player's name, applies the music
+// and effect volumes, and fills the optional settings the file defines.
+// False when the run must end (with -1): a bad name has been shown in a
+// message box captioned "エラー"; a file that cannot be read, compiled or
+// evaluated, with the engine's text and an empty caption.
+bool ReadConfiguration();
 
 // Destroys the evaluated configuration script.
 void ReleaseConfiguration();

@@ -1,4 +1,4 @@
-// The frame loop and its two dispatchers. Every frame: sample the mouse,
+// The frame loop and its one scene dispatch. Every frame: sample the mouse,
 // update the current scene (or the loading scene while images are still
 // arriving), draw it, take a screenshot on a fresh press of P, present.
 #include "app/game.h"
@@ -20,9 +20,9 @@
 #include "core/notice.h"
 #include "core/text.h"
 #include "core/paths.h"
-#include "play/board.h"
 #include "play/frame.h"
-#include "play/player.h"
+#include "play/game_state.h"
+#include "play/savedata.h"
 
 namespace {
 bool screenshotKeyWasDown = false;
@@ -33,20 +33,15 @@ int StartUp() {
     globals.productCode = "qz41";
     SetWindowed(true);
     SetLogOutput(false);
-    SetWindowStyle(9);
     SetWindowTitle("KORVAMOSS");
-    SetWindowIcon(101);
     SetScreenMode(640, 480, 32, 60);
     if (PlatformInit() == -1) return -1;
-    // Assets are plain files in data/, so there is no archive key to set.
-    UseArchives(true);
-    SetArchiveExtension("dat");
-    SetArchiveKey("");
     SetDrawTarget(DrawTarget::BackBuffer);
     SetDrawFilter(DrawFilter::Bilinear);
     SeedRandom(int(CalendarTimeSeconds()));
     globals.scene = SCENE_LOADING;
     globals.frameCount = 0;
+    globals.exitCode = 0;
     screenshotKeyWasDown = false;
     ClearNotices();
     if (!globals.loading) globals.loading = new CLoading();
@@ -56,71 +51,88 @@ int StartUp() {
 
 namespace {
 
-// Keys and pad aim the frame's input record at the current scene's key
-// cursor, before anything reads the record (the rules, the recorder).
-void ApplyKeys() {
-    if (globals.scene == SCENE_LOADING || PendingLoads() > 0) return;
-    switch (globals.scene) {
-    case SCENE_TITLE:
-        if (globals.title) globals.title->ApplyKeys();
+// The play scene: the game's state and the score frame around it.
+class CPlayScene final : public CScene {
+public:
+    void ApplyKeys() override {
+        if (globals.game) globals.game->player.ApplyKeys();
+    }
+    void Update() override {
+        if (globals.game) RunPlayFrame(*globals.game);
+    }
+    void Draw() const override {
+        if (!globals.game) return;
+        globals.game->block.Draw();
+        globals.game->player.Draw(*globals.game);
+        if (globals.frame) globals.frame->Draw(*globals.game);
+    }
+};
+
+CPlayScene playScene;
+
+CScene* SceneOf(int scene) {
+    switch (scene) {
+    case SCENE_LOADING: return globals.loading;
+    case SCENE_TITLE: return globals.title;
+    case SCENE_PLAY: return &playScene;
+    case SCENE_GAMEOVER: return globals.gameover;
+    default: return nullptr;
+    }
+}
+
+// The scene that runs this frame: the loading scene until it hands over, and
+// again whenever a picture is still on its way.
+CScene* RunningScene() { return PendingLoads() > 0 ? globals.loading : SceneOf(globals.scene); }
+
+}  // namespace
+
+// The frame's input record as the rules read it, from the devices' record
+// (already aimed at the key cursor).
+void ReadPlayInput(PlayInput& out) {
+    out.mouseX = input.mouseX;
+    out.mouseY = input.mouseY;
+    out.leftPressed = MousePressed(MOUSE_LEFT);
+    out.rightPressed = MousePressed(MOUSE_RIGHT);
+    out.escapeDown = IsKeyDown(KEY_ESCAPE) != 0;
+    out.keyCursor = input.keyCursor;
+}
+
+// What the end of a frame of play means for the rest of the game: the rules
+// only say it; saving and changing scenes happen here.
+void ApplyPlayStep(GameState& game, PlayStep step) {
+    switch (step) {
+    case PlayStep::GameOver:
+        WriteSaveData(game.player.bestScore);
+        globals.scene = SCENE_GAMEOVER;
         break;
-    case SCENE_PLAY:
-        if (globals.player) globals.player->ApplyKeys();
+    case PlayStep::BackToTitle:
+        if (globals.title) globals.title->Reset();
+        globals.scene = SCENE_TITLE;
         break;
-    case SCENE_GAMEOVER:
-        if (globals.gameover) globals.gameover->ApplyKeys();
-        break;
-    default:
+    case PlayStep::Playing:
         break;
     }
 }
 
-}  // namespace
+void RunPlayFrame(GameState& game) { ApplyPlayStep(game, PlayFrame(game)); }
 
 void UpdateScene() {
     SampleInput();
-    ApplyKeys();
+    if (CScene* scene = RunningScene()) scene->ApplyKeys();
+    if (globals.game) ReadPlayInput(globals.game->input);
+    // Playback may start a game here, so the scene to run is asked again.
     RecordBeforeUpdate();
-    if (globals.scene == SCENE_LOADING || PendingLoads() > 0) {
-        if (globals.loading) UpdateLoading(globals.loading);
-    } else {
-        switch (globals.scene) {
-        case SCENE_TITLE:
-            if (globals.title) globals.title->Update();
-            break;
-        case SCENE_PLAY:
-            if (globals.block) globals.block->Tick();
-            if (globals.player) globals.player->Update();
-            break;
-        case SCENE_GAMEOVER:
-            if (globals.gameover) globals.gameover->Update();
-            break;
-        default:
-            break;
-        }
-    }
+    if (CScene* scene = RunningScene()) scene->Update();
     RecordAfterUpdate();
     globals.frameCount += 1;
 }
 
 void DrawScene() {
     DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
-    switch (globals.scene) {
-    case SCENE_PLAY:
-        if (globals.block) globals.block->Draw();
-        if (globals.player) globals.player->Draw();
-        if (globals.frame) globals.frame->Draw();
-        break;
-    case SCENE_TITLE:
-        if (globals.title) globals.title->Draw();
-        break;
-    case SCENE_GAMEOVER:
-        if (globals.gameover) globals.gameover->Draw();
-        break;
-    default:
-        break;
+    if (globals.scene != SCENE_LOADING) {
+        if (const CScene* scene = SceneOf(globals.scene)) scene->Draw();
     }
-    if (globals.loading) DrawLoading(globals.loading);
+    if (globals.loading) globals.loading->Draw();
 }
 
 bool RunFrame() {
@@ -161,5 +173,5 @@ int RunGame(int argc, char** argv) {
     while (RunFrame()) {
     }
     ShutDown();
-    return 0;
+    return globals.exitCode;
 }

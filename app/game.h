@@ -9,6 +9,15 @@ int StartUp();
 // quit and window checks. Returns false once the loop must end.
 bool RunFrame();
 void UpdateScene();
+// The play scene's part of UpdateScene: the frame's input record for the
+// rules, read from the devices' record, and one frame of play with what its
+// end means (saving, the next scene).
+struct PlayInput;
+struct GameState;
+enum class PlayStep : int;
+void ReadPlayInput(PlayInput& out);
+void ApplyPlayStep(GameState& game, PlayStep step);
+void RunPlayFrame(GameState& game);
 void DrawScene();
 void ShutDown();
 // The whole program; returns the process exit code. The only option is

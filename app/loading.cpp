@@ -11,9 +11,8 @@
 #include "core/assets.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
-#include "play/board.h"
 #include "play/frame.h"
-#include "play/player.h"
+#include "play/game_state.h"
 
 CLoading::CLoading() {
     backdropImage = LoadImageAsync("data/loadback.png");
@@ -27,35 +26,39 @@ CLoading::~CLoading() {
     FreeImage(spinnerImage);
 }
 
-void SetUpGame() {
-    // The board's constructor deals, so the generator is seeded first.
-    SeedBoardRandom(static_cast<uint32_t>(CalendarTimeSeconds()));
-    globals.player = new CPlayer();
-    globals.block = new CBlock();
+bool SetUpGame() {
+    // The generator is seeded once per run and dealt from at once, so the
+    // title's first deal continues the same sequence as every later one.
+    globals.game = new GameState();
+    GameState& game = *globals.game;
+    SeedBoardRandom(game.randomState, static_cast<uint32_t>(CalendarTimeSeconds()));
+    game.block.Deal(game.mode, game.randomState);
     globals.frame = new CFrame();
     globals.title = new CTitle();
     globals.gameover = new CGameover();
-    globals.character = 0;
-    globals.mode = MODE_STANDARD;
     LoadBgm();
     LoadSoundEffects();
-    // Name and volumes; a bad file or name ends the program in here.
-    ReadConfiguration();
+    // Name and volumes; a bad file or name ends the run.
+    if (!ReadConfiguration()) return false;
     // May override the configured volumes and ask for the program's end.
     ReadLauncherSettings();
-    ReadSaveData();
+    ReadSaveData(game.player.bestScore);
     ReleaseConfiguration();
+    return true;
 }
 
 void UpdateLoading(CLoading* loading) {
-    if (loading->ticks == LOADING_FADE_FRAMES) SetUpGame();
+    if (loading->ticks == LOADING_FADE_FRAMES && !SetUpGame()) {
+        // The loop ends after this frame and main returns the code.
+        globals.exitCode = -1;
+        globals.quitRequested = true;
+    }
     if (loading->ticks >= LOADING_FADE_FRAMES && PendingLoads() == 0 && loading->loadsDoneAt == 0) {
         loading->loadsDoneAt = loading->ticks;
     }
     if (loading->loadsDoneAt != 0 && loading->ticks == loading->loadsDoneAt + LOADING_FADE_FRAMES) {
-        globals.mode = MODE_STANDARD;
-        globals.player->Reset();
-        globals.block->Deal();  // deals for the mode just set
+        globals.game->mode = MODE_STANDARD;
+        DealNewGame(*globals.game);  // deals for the mode just set
         globals.scene = SCENE_TITLE;
         PlayBgm(BGM_TITLE);
     }

@@ -5,14 +5,26 @@
 
 #include <cstdint>
 
+#include "core/scene.h"
+
 constexpr int32_t LOADING_FADE_FRAMES = 32;  // fade-in, then set-up; fade-out length
 constexpr float SPINNER_X = 576.0f;
 constexpr float SPINNER_Y = 416.0f;
 
-class CLoading {
+class CLoading;
+
+// Runs in every frame in which the scene is Loading or a load is pending.
+void UpdateLoading(CLoading* loading);
+// Runs in every frame, after the current scene has drawn.
+void DrawLoading(const CLoading* loading);
+class CLoading : public CScene {
 public:
     CLoading();  // starts the backdrop and the spinner loading
-    virtual ~CLoading();
+    ~CLoading() override;
+
+    void Update() override { UpdateLoading(this); }
+    // Over every scene: the fades, and the spinner while a load is pending.
+    void Draw() const override { DrawLoading(this); }
 
     int backdropImage;
     int spinnerImage;
@@ -20,13 +32,10 @@ public:
     int32_t loadsDoneAt;  // ticks when no load was pending any more; 0 until then
 };
 
-// Runs in every frame in which the scene is Loading or a load is pending.
-void UpdateLoading(CLoading* loading);
-// Runs in every frame, after the current scene has drawn.
-void DrawLoading(const CLoading* loading);
 // The one-time set-up: seeds the board, creates the other five scene objects,
 // loads the sounds, reads config.txt, the launcher settings and save.dat.
-void SetUpGame();
+// False when config.txt ends the run (the rest is not set up).
+bool SetUpGame();
 
 // Spinner angle in radians for a tick count: 6 degrees counter-clockwise a tick.
 float SpinnerAngle(int32_t ticks);

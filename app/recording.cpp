@@ -12,10 +12,9 @@
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"
-#include "play/board.h"
-#include "play/player.h"
+#include "play/game_state.h"
 #include "play/replay.h"
-#include "play/replay_files.h"
+#include "front/replay_files.h"
 
 namespace {
 
@@ -29,54 +28,54 @@ bool playbackLoaded = false;
 bool playbackRunning = false;
 Replay playback;
 size_t playbackNext = 0;
+int playbackAimX = 0;  // the last recorded aim, where the pointer rests between presses
+int playbackAimY = 0;
 int32_t savedBest[2];
 int gameOverFrames = 0;
 constexpr int PLAYBACK_LINGER_FRAMES = 180;  // game-over screen shown before exit
 
 bool InPlayPhase() {
-    const CPlayer* player = globals.player;
+    const CPlayer* player = globals.game != nullptr ? &globals.game->player : nullptr;
     return player != nullptr && player->readyCountdown == 0 && player->endCountdown == 0 &&
            player->clearedHold == 0;
 }
 
-int PixelOf(int cell, int origin) {
-    return cell >= 0 ? origin + CELL_PIXELS * cell + CELL_PIXELS / 2
-                     : origin + CELL_PIXELS * cell - CELL_PIXELS / 2;
-}
-
 void StartPlayback() {
-    globals.mode = playback.mode;
-    globals.character = playback.character;
-    std::memcpy(globals.randomState, playback.randomWords, sizeof globals.randomState);
-    std::memcpy(savedBest, globals.player->bestScore, sizeof savedBest);
-    globals.player->Reset();
-    globals.block->Deal();
+    GameState& game = *globals.game;
+    game.mode = playback.mode;
+    game.character = playback.character;
+    std::memcpy(game.randomState, playback.randomWords, sizeof game.randomState);
+    std::memcpy(savedBest, game.player.bestScore, sizeof savedBest);
+    DealNewGame(game);
     globals.scene = SCENE_PLAY;
     StopAllBgm();
     playbackNext = 0;
+    playbackAimX = game.input.mouseX;
+    playbackAimY = game.input.mouseY;
     playbackRunning = true;
 }
 
+// The recorded presses go where the rules read input, as a re-play on the
+// server puts them: the same record the devices fill in a game.
 void FeedPlayback() {
-    // After the frame's sample: the key must count in this very frame.
-    harness::SetKeyNow(KEY_ESCAPE, false);
-    for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = input.clicked[b] = 0;
-    CPlayer* player = globals.player;
+    GameState& game = *globals.game;
+    game.input.leftPressed = game.input.rightPressed = game.input.escapeDown = false;
+    game.input.mouseX = playbackAimX;
+    game.input.mouseY = playbackAimY;
+    CPlayer& player = game.player;
     // The recorded game's best score is not the watcher's: what the end phase
     // saves is what was there before.
-    if (player->endCountdown > 0) std::memcpy(player->bestScore, savedBest, sizeof savedBest);
+    if (player.endCountdown > 0) std::memcpy(player.bestScore, savedBest, sizeof savedBest);
     if (!InPlayPhase()) return;
-    while (playbackNext < playback.events.size() &&
-           playback.events[playbackNext].frame == player->playFrame) {
+    while (playbackNext < playback.events.size() && playback.events[playbackNext].frame == player.playFrame) {
         const ReplayEvent& event = playback.events[playbackNext++];
         if (event.kind == REPLAY_ESCAPE) {
-            harness::SetKeyNow(KEY_ESCAPE, true);
+            game.input.escapeDown = true;
             continue;
         }
-        const int button = event.kind == REPLAY_LEFT ? MOUSE_LEFT : MOUSE_RIGHT;
-        input.mouseDown[button] = 1;
-        input.mouseX = PixelOf(event.column, BOARD_LEFT);
-        input.mouseY = PixelOf(event.row, BOARD_TOP);
+        (event.kind == REPLAY_LEFT ? game.input.leftPressed : game.input.rightPressed) = true;
+        game.input.mouseX = playbackAimX = CellPixel(event.column, BOARD_LEFT);
+        game.input.mouseY = playbackAimY = CellPixel(event.row, BOARD_TOP);
     }
 }
 
@@ -112,35 +111,25 @@ void StopPlayback() {
     if (!playbackLoaded) return;
     playbackLoaded = playbackRunning = false;
     gameOverFrames = 0;
-    harness::SetKey(KEY_ESCAPE, false);
     harness::InjectInput(false);
 }
 
 void RecordBeforeUpdate() {
     const bool settled = PendingLoads() == 0;
     sceneBefore = settled ? globals.scene : SCENE_LOADING;
+    GameState* game = globals.game;
     if (playbackLoaded) {
+        if (game != nullptr) game->pressHook = nullptr;  // nothing watched is recorded
         if (settled && !playbackRunning && globals.scene == SCENE_TITLE) StartPlayback();
         if (playbackRunning && globals.scene == SCENE_PLAY && settled) FeedPlayback();
-        sceneBefore = SCENE_LOADING;  // nothing watched is recorded
+        sceneBefore = SCENE_LOADING;
         return;
     }
-    if (sceneBefore == SCENE_TITLE) std::memcpy(wordsBeforeTitle, globals.randomState, sizeof wordsBeforeTitle);
-    if (sceneBefore != SCENE_PLAY || !recorder.Recording() || !InPlayPhase()) return;
-
-    // What the player's Update reads, under the conditions it reads it.
-    const CPlayer* player = globals.player;
-    const int frame = player->playFrame;
-    const int x = input.mouseX, y = input.mouseY;
-    if (IsKeyDown(KEY_ESCAPE)) recorder.Escape(frame);
-    if (MousePressed(MOUSE_LEFT) && player->lockout == 0 && x > BOARD_LEFT &&
-        x < BOARD_LEFT + BOARD_SIZE * CELL_PIXELS && y > BOARD_TOP &&
-        y < BOARD_TOP + BOARD_SIZE * CELL_PIXELS) {
-        recorder.Left(frame, (x - BOARD_LEFT) / CELL_PIXELS, (y - BOARD_TOP) / CELL_PIXELS);
-    }
-    if (MousePressed(MOUSE_RIGHT) && player->specialReady && globals.mode != MODE_RESPECT) {
-        recorder.Right(frame, (x - BOARD_LEFT) / CELL_PIXELS, (y - BOARD_TOP) / CELL_PIXELS);
-    }
+    if (game == nullptr) return;
+    // The rules tell the recorder each press they act on; it keeps those
+    // only between a game's Begin and its Finish.
+    game->pressHook = &recorder;
+    if (sceneBefore == SCENE_TITLE) std::memcpy(wordsBeforeTitle, game->randomState, sizeof wordsBeforeTitle);
 }
 
 void RecordAfterUpdate() {
@@ -154,17 +143,17 @@ void RecordAfterUpdate() {
     }
     if (sceneBefore == SCENE_TITLE && globals.scene == SCENE_PLAY) {
         // The title dealt this frame, from the words it found.
-        recorder.Begin(wordsBeforeTitle, globals.mode, globals.character,
+        recorder.Begin(wordsBeforeTitle, globals.game->mode, globals.game->character,
                        static_cast<uint32_t>(globals.frameCount) + 1u);
         return;
     }
     if (sceneBefore == SCENE_PLAY && globals.scene != SCENE_PLAY && recorder.Recording()) {
-        const CPlayer* player = globals.player;
+        const CPlayer* player = &globals.game->player;
         const bool finished = globals.scene == SCENE_GAMEOVER;
         encoded.clear();
         recorder.Finish(finished ? REPLAY_GAME_OVER : REPLAY_ABANDONED, player->playFrame, player->score,
                         encoded);
-        if (!KeepReplay(encoded, finished, globals.mode == MODE_RESPECT ? 1 : 0, player->score))
+        if (!KeepReplay(encoded, finished, globals.game->mode == MODE_RESPECT ? 1 : 0, player->score))
             PostNotice("Replay not kept");
     }
 }

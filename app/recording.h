@@ -5,8 +5,9 @@
 
 #include <string>
 
-// After the input is sampled, before the scene runs: notes what the rules will
-// read this frame (or, during playback, puts the recorded presses in place).
+// After the input is sampled, before the scene runs: hooks the recorder to the
+// presses the rules act on (or, during playback, puts the recorded presses in
+// the game's input record).
 void RecordBeforeUpdate();
 // After the scene ran, before the frame is counted: starts and ends games.
 void RecordAfterUpdate();

@@ -28,6 +28,7 @@
 
 #include "app/game.h"
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "platform/harness.h"
@@ -178,8 +179,8 @@ Category CategoryNow() {
         default: return kTitleMenu;
         }
     case SCENE_PLAY:
-        if (globals.player->readyCountdown > 0) return kPlayStart;
-        if (globals.player->endCountdown > 0) return kPlayEnd;
+        if (globals.game->player.readyCountdown > 0) return kPlayStart;
+        if (globals.game->player.endCountdown > 0) return kPlayEnd;
         return kPlay;
     default: return kGameOver;
     }

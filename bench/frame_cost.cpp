@@ -19,6 +19,7 @@
 
 #include "app/game.h"
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "play/board.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     }
     harness::SetMouse(8, 470);
     harness::SetMouseButtons(0);
-    while (globals.player->readyCountdown > 0) RunFrame();
+    while (globals.game->player.readyCountdown > 0) RunFrame();
 
     std::vector<double> work, workCpu, present;
     work.reserve(size_t(frames));
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames && globals.scene == SCENE_PLAY; ++i) {
         int buttons = 0;
         int column, row;
-        if (i % 5 == 0 && globals.player->lockout == 0 && player.FindClearingCell(column, row)) {
+        if (i % 5 == 0 && globals.game->player.lockout == 0 && player.FindClearingCell(column, row)) {
             x = BOARD_LEFT + CELL_PIXELS * column + 12;
             y = BOARD_TOP + CELL_PIXELS * row + 12;
             buttons = 1;
@@ -90,17 +91,17 @@ int main(int argc, char** argv) {
         work.push_back(t1 - t0);
         workCpu.push_back(c1 - c0);
         present.push_back(t2 - t1);
-        for (const Cell& cell : globals.block->cells) {
+        for (const Cell& cell : globals.game->block.cells) {
             if (cell.countdown >= 1 && cell.countdown <= REMOVAL_FRAMES) ++popping;
             if (cell.type == PIECE_WILD) ++glowing;
         }
         const int cx = (x - BOARD_LEFT) / CELL_PIXELS, cy = (y - BOARD_TOP) / CELL_PIXELS;
-        if (globals.block->TypeAt(cx, cy) == PIECE_EMPTY) ++highlighted;
+        if (globals.game->block.TypeAt(cx, cy) == PIECE_EMPTY) ++highlighted;
     }
     const double n = double(work.size());
     std::printf("busy Play frames: %zu, per frame on average %.1f pops, %.1f glowing wild pieces, highlight in %.0f%%; "
                 "score %d\n",
-                work.size(), popping / n, glowing / n, 100.0 * highlighted / n, globals.player->score);
+                work.size(), popping / n, glowing / n, 100.0 * highlighted / n, globals.game->player.score);
     Report("update+draw", work);
     // The same frames in the game thread's own CPU time: what is left when
     // the time other processes took the core away is not counted.

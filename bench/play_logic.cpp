@@ -6,33 +6,38 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/globals.h"
-#include "platform/input.h"
-#include "play/board.h"
-#include "play/player.h"
+#include "play/game_state.h"
+#include "play/savedata.h"
 
 namespace {
 
 // The first empty cell whose click removes something, or -1.
-int FindMatch(const CBlock& board) {
+int FindMatch(const CBlock& board, int mode, const uint32_t randomState[4]) {
     for (int at = 0; at < BOARD_CELLS; ++at) {
         if (board.cells[at].type != 0) continue;
         CBlock copy = board;
         uint32_t state[4];
-        std::memcpy(state, globals.randomState, sizeof state);
+        std::memcpy(state, randomState, sizeof state);
         int32_t removed[PIECE_KINDS];
         int32_t longest = 0;
-        const bool any = copy.ResolveClick(at / BOARD_SIZE, at % BOARD_SIZE, removed, longest);
-        std::memcpy(globals.randomState, state, sizeof state);
-        if (any) return at;
+        if (copy.ResolveClick(at / BOARD_SIZE, at % BOARD_SIZE, mode, state, removed, longest)) return at;
     }
     return -1;
 }
 
+// A freshly dealt board of `mode` from seed 1, with the generator after it.
+struct Dealt {
+    CBlock board;
+    uint32_t randomState[4];
+    explicit Dealt(int mode) {
+        SeedBoardRandom(randomState, 1u);
+        board.Deal(mode, randomState);
+    }
+};
+
 void BM_CopyBoard(benchmark::State& state) {
-    globals.mode = MODE_STANDARD;
-    SeedBoardRandom(1u);
-    CBlock base;
+    const Dealt dealt(MODE_STANDARD);
+    const CBlock& base = dealt.board;
     for (auto _ : state) {
         CBlock board = base;
         benchmark::DoNotOptimize(board.cells);
@@ -42,10 +47,10 @@ BENCHMARK(BM_CopyBoard);
 
 // Includes one board copy per iteration (see BM_CopyBoard).
 void BM_ResolveClick(benchmark::State& state) {
-    globals.mode = static_cast<int>(state.range(0));
-    SeedBoardRandom(1u);
-    CBlock base;
-    const int at = FindMatch(base);
+    const int mode = static_cast<int>(state.range(0));
+    Dealt dealt(mode);
+    const CBlock& base = dealt.board;
+    const int at = FindMatch(base, mode, dealt.randomState);
     if (at < 0) {
         state.SkipWithError("no matching click on this board");
         return;
@@ -54,17 +59,18 @@ void BM_ResolveClick(benchmark::State& state) {
         CBlock board = base;
         int32_t removed[PIECE_KINDS];
         int32_t longest = 0;
-        benchmark::DoNotOptimize(board.ResolveClick(at / BOARD_SIZE, at % BOARD_SIZE, removed, longest));
+        benchmark::DoNotOptimize(
+            board.ResolveClick(at / BOARD_SIZE, at % BOARD_SIZE, mode, dealt.randomState, removed, longest));
     }
 }
 BENCHMARK(BM_ResolveClick)->Arg(MODE_STANDARD)->Arg(MODE_RESPECT);
 
 void BM_Deal(benchmark::State& state) {
-    globals.mode = static_cast<int>(state.range(0));
-    SeedBoardRandom(1u);
-    CBlock board;
+    const int mode = static_cast<int>(state.range(0));
+    Dealt dealt(mode);
+    CBlock& board = dealt.board;
     for (auto _ : state) {
-        board.Deal();
+        board.Deal(mode, dealt.randomState);
         benchmark::DoNotOptimize(board.cells);
     }
 }
@@ -106,38 +112,33 @@ void BM_WholeGame(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    globals.mode = static_cast<int>(state.range(0));
-    SeedBoardRandom(1u);
-    CBlock board;
-    CPlayer player;
-    globals.block = &board;
-    globals.player = &player;
+    GameState game;
+    game.mode = static_cast<int>(state.range(0));
+    SeedBoardRandom(game.randomState, 1u);
+    const CBlock& board = game.block;
+    const CPlayer& player = game.player;
     int64_t frames = 0;
     for (auto _ : state) {
-        player.Reset();
-        board.Deal();
-        globals.scene = SCENE_PLAY;
+        DealNewGame(game);
+        PlayStep step = PlayStep::Playing;
         bool stuck = false;  // nothing to find until a click changes the board
-        for (int frame = 0; globals.scene == SCENE_PLAY; ++frame) {
-            std::memcpy(input.mouseDownPrev, input.mouseDown, sizeof input.mouseDown);
-            input.mouseDown[MOUSE_LEFT] = 0;
+        for (int frame = 0; step == PlayStep::Playing; ++frame) {
+            game.input.leftPressed = false;
             if (frame % 4 == 0 && !stuck && player.readyCountdown == 0 && player.lockout == 0) {
                 const int at = QuickMatch(board, frame * 7 % BOARD_CELLS);
                 stuck = at < 0;
                 if (at >= 0) {
-                    input.mouseX = BOARD_LEFT + CELL_PIXELS * (at / BOARD_SIZE) + 12;
-                    input.mouseY = BOARD_TOP + CELL_PIXELS * (at % BOARD_SIZE) + 12;
-                    input.mouseDown[MOUSE_LEFT] = 1;
+                    game.input.mouseX = BOARD_LEFT + CELL_PIXELS * (at / BOARD_SIZE) + 12;
+                    game.input.mouseY = BOARD_TOP + CELL_PIXELS * (at % BOARD_SIZE) + 12;
+                    game.input.leftPressed = true;
                 }
             }
-            board.Tick();
-            player.Update();
+            step = PlayFrame(game);
             ++frames;
         }
+        WriteSaveData(game.player.bestScore);
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    globals.block = nullptr;
-    globals.player = nullptr;
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
 }

@@ -32,7 +32,7 @@ start_server() {  # start_server DB
   "$SERVER" --port 0 --db "$1" --trust-proxy 127.0.0.1 --access-log off > "$WORK/out" &
   pid=$!
   for _ in $(seq 100); do
-    PORT=$(sed -n 's/.*http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
+    PORT=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
     [ -n "$PORT" ] && return 0
     sleep 0.1
   done
@@ -84,10 +84,8 @@ PG_SCORE="floor(random() * 200000)::int"
 # ANALYZE: a bulk load leaves the planner without statistics until
 # autovacuum comes round, and the top ten would be sorted instead of read
 # off its index.
-SEED_BEST="INSERT INTO best (mode, name, score, player_character, score_id)
-SELECT mode, name, score, player_character, id FROM (
-  SELECT *, row_number() OVER (PARTITION BY mode, name ORDER BY score DESC, id) AS r FROM scores) AS ranked
-WHERE r = 1;"
+# The schema's trigger keeps each name's best as the rows go in.
+SEED_BEST=""
 
 # 1. SQLite. The server lays out its schema, then the seed goes in directly
 # (one transaction instead of 100,000 synchronous registrations).

@@ -1,6 +1,7 @@
 // The music and effect tables and their volume rules, background image loads
 // and whole-file reads.
 #include "core/assets.h"
+#include "core/sound_tables.h"
 
 #include "core/globals.h"
 #include "platform/platform.h"
@@ -9,9 +10,9 @@ int bgmHandles[256];
 int soundEffectHandles[256];
 
 namespace {
-const char* const kBgmFiles[] = {"data\\bgm_title.mp3", "bgm_main.mp3"};
-const char* const kEffectFiles[] = {"data\\ok.wav",  "data\\cansel.wav", "data\\click.wav", "data\\bu.wav",
-                                    "data\\end.wav", "data\\bomb1.wav",  "data\\bomb2.wav"};
+const char* const kBgmFiles[] = {"data/bgm_title.mp3", "bgm_main.mp3"};
+const char* const kEffectFiles[] = {"data/ok.wav",  "data/cansel.wav", "data/click.wav", "data/bu.wav",
+                                    "data/end.wav", "data/bomb1.wav",  "data/bomb2.wav"};
 constexpr int kBgmCount = 2;
 constexpr int kEffectCount = 7;
 

@@ -8,9 +8,7 @@ enum SoundEffect : int {
     SE_OK = 0, SE_CANCEL = 1, SE_CLICK = 2, SE_BU = 3, SE_END = 4, SE_BOMB1 = 5, SE_BOMB2 = 6,
 };
 
-// Handles of the two tables (256 entries each, 0 until loaded).
-extern int bgmHandles[256];
-extern int soundEffectHandles[256];
+// The tables' handles themselves are in core/sound_tables.h.
 
 int LoadImageAsync(const char* path);
 int LoadImageTilesAsync(const char* path, int count, int across, int down, int width, int height,

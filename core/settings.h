@@ -7,6 +7,9 @@
 struct Settings {
     // Base address of the ranking server, without a trailing slash.
     std::string rankingServer = "http://127.0.0.1:8417";
+    // For an https ranking server whose certificate comes from the
+    // operator's own authority: its CA file (PEM). Empty: the system's CAs.
+    std::string rankingServerCaFile;
     // Base address of the Twitter API used by the account link.
     std::string twitterApiServer = "https://api.twitter.com";
     // The consumer credentials of the account link; empty means "not configured".

@@ -3,9 +3,12 @@
 #include "core/assets.h"
 #include "platform/platform.h"
 
+namespace {
+// The font's 96 tiles, loaded once at start-up.
 int fontTiles[96];
+}  // namespace
 
-void LoadFont() { LoadImageTilesAsync("data\\ascii.png", 96, 16, 6, 24, 24, fontTiles); }
+void LoadFont() { LoadImageTilesAsync("data/ascii.png", 96, 16, 6, 24, 24, fontTiles); }
 
 void DrawBitmapText(const char* text, float x, float y) {
     if (!text || !*text) return;

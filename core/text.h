@@ -1,7 +1,5 @@
 // Text in the 24x24 bitmap font of data/ascii.png: 18-pixel advance, 28-pixel line.
 #pragma once
 
-extern int fontTiles[96];
-
 void LoadFont();
 void DrawBitmapText(const char* text, float x, float y);

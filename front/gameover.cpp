@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -40,12 +41,12 @@ NoteLines ShareNote(ShareResult result) {
 }
 
 RegisterResult CGameover::CurrentRegisterResult() const {
-    const CPlayer* player = globals.player;
+    const CPlayer* player = &globals.game->player;
     return player != nullptr && resultGame == player->gameSerial ? registerResult : RegisterResult::None;
 }
 
 ShareResult CGameover::CurrentShareResult() const {
-    const CPlayer* player = globals.player;
+    const CPlayer* player = &globals.game->player;
     return player != nullptr && resultGame == player->gameSerial ? shareResult : ShareResult::None;
 }
 
@@ -82,9 +83,9 @@ void CGameover::Draw() const {
 
     DrawImage(0, 0, gameoverImage, true);
     char text[16];  // "%06d" of any int32 fits
-    std::snprintf(text, sizeof text, "%06d", static_cast<int>(globals.player->score));
+    std::snprintf(text, sizeof text, "%06d", static_cast<int>(globals.game->player.score));
     DrawBitmapText(text, GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y);
-    if (globals.player->IsNewBest()) DrawBitmapText("NEW BEST!", GAMEOVER_BEST_X, GAMEOVER_BEST_Y);
+    if (globals.game->player.IsNewBest(globals.game->mode)) DrawBitmapText("NEW BEST!", GAMEOVER_BEST_X, GAMEOVER_BEST_Y);
     for (int k = 0; k < 2; ++k) {
         const NoteLines note = k == 0 ? RegisterNote(CurrentRegisterResult()) : ShareNote(CurrentShareResult());
         const int y = k == 0 ? GAMEOVER_REGISTER_NOTE_Y : GAMEOVER_SHARE_NOTE_Y;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/score_record.h"
 #include "front/title.h"
 
 constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 636, 220};
@@ -47,29 +48,19 @@ NoteLines ShareNote(ShareResult result);
 // Sorts an answer from register.cgi: no answer at all, a success, or a refusal.
 RegisterResult RegisterResultOf(long httpStatus);
 
-// The record sent to the ranking server, all numbers little-endian:
-// name (8 bytes, zero-padded), score (int32), frameCount (int32),
-// character (1 byte), mode (1 byte).
-constexpr size_t SCORE_RECORD_SIZE = 18;
-struct ScoreRecord {
-    unsigned char bytes[SCORE_RECORD_SIZE];
-};
-
-// A name longer than 8 bytes (the set-up never lets one through) is cut at 8.
-ScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
-                            int character, int mode);
-// The record in the URL-safe Base64 alphabet: 24 characters, no padding.
-std::string ScoreRecordQuery(const ScoreRecord& record);
+// The record sent to the ranking server (core/score_record.h). A name longer
+// than 8 bytes (the set-up never lets one through) is cut at 8.
+PackedScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
+                                 int character, int mode);
 // The full registration address under the ranking server's base address.
-std::string RegisterAddress(const std::string& rankingServer, const ScoreRecord& record);
+std::string RegisterAddress(const std::string& rankingServer, const PackedScoreRecord& record);
 
 // Where the game's replay goes after the registration: the record, then the
 // replay, in one POST of at most REPLAY_BODY_MAX bytes.
-constexpr size_t REPLAY_BODY_MAX = 16 * 1024;
 std::string ReplayAddress(const std::string& rankingServer);
 // Posts record + replay with at most timeLeftMs for the whole request; returns
 // the HTTP status (0: not sent or no answer).
-int SendReplay(const std::string& rankingServer, const ScoreRecord& record,
+int SendReplay(const std::string& rankingServer, const PackedScoreRecord& record,
                const std::vector<unsigned char>& replay, long timeLeftMs);
 
 // The Twitter share-page address for a score, its status text in
@@ -81,7 +72,7 @@ std::string HostOfAddress(const std::string& address);
 // Puts text on the system clipboard; false when it could not.
 bool CopyTextToClipboard(const char* text);
 
-class CGameover {
+class CGameover : public CScene {
 public:
     CGameover();  // starts the picture loading
     virtual ~CGameover();
@@ -105,9 +96,9 @@ public:
     // Before Update: Up/Down choose REGISTER or SHARE, Return/Space/A press
     // it, X/Backspace/B go back to the title, all as clicks in the input record.
     // The key cursor starts each game over on no button.
-    void ApplyKeys();
-    void Update();
-    void Draw() const;
+    void ApplyKeys() override;
+    void Update() override;
+    void Draw() const override;
     // Sends this game's record to the ranking server, once per game: the
     // answer's status says sent, refused or not reached.
     void RegisterScore();

@@ -3,11 +3,11 @@
 // They wait a second first: a player still pressing at 0:00 meant the board.
 #include "core/globals.h"
 #include "front/gameover.h"
-#include "play/player.h"
+#include "play/game_state.h"
 #include "platform/input.h"
 
 void CGameover::ApplyKeys() {
-    const int32_t game = globals.player != nullptr ? globals.player->gameSerial : -1;
+    const int32_t game = globals.game != nullptr ? globals.game->player.gameSerial : -1;
     if (game != keysGame) {
         keysGame = game;
         keysFrames = 0;

@@ -14,6 +14,7 @@
 int HttpGet(const char* url, char* out, int capacity) {
     HttpOptions options;
     options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
     return HttpFetch(url, options, out, capacity);
 }
 
@@ -54,6 +55,7 @@ void CTitle::FetchRankings() {
     // of the two, and never longer than one request's time limit.
     HttpOptions options;
     options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
     HttpFetchAll(requests, RANKING_LISTS, options);
     ParseRankingAnswers(answers[0], answers[1], rankings);
 }

@@ -3,45 +3,27 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "core/settings.h"
 #include "front/gameover.h"
 #include "front/ranking.h"
-#include "net/base64.h"
 #include "platform/http.h"
 #include "play/player.h"
-#include "play/replay_files.h"
+#include "front/replay_files.h"
 
-namespace {
-
-void PutLittleEndian32(unsigned char* out, uint32_t value) {
-    for (int k = 0; k < 4; ++k) out[k] = static_cast<unsigned char>(value >> (8 * k));
+PackedScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
+                                 int character, int mode) {
+    ScoreRecord record;
+    name.copy(record.name, PLAYER_NAME_MAX);
+    record.score = score;
+    record.frameCount = static_cast<uint32_t>(frameCount);
+    record.character = static_cast<uint8_t>(character);
+    record.mode = static_cast<uint8_t>(mode);
+    return PackScoreRecord(record);
 }
 
-}  // namespace
-
-ScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
-                            int character, int mode) {
-    ScoreRecord record{};
-    std::memcpy(record.bytes, name.data(), std::min<size_t>(name.size(), 8));
-    PutLittleEndian32(record.bytes + 8, static_cast<uint32_t>(score));
-    PutLittleEndian32(record.bytes + 12, static_cast<uint32_t>(frameCount));
-    record.bytes[16] = static_cast<unsigned char>(character);
-    record.bytes[17] = static_cast<unsigned char>(mode);
-    return record;
-}
-
-std::string ScoreRecordQuery(const ScoreRecord& record) {
-    std::string text = Base64Encode(record.bytes, sizeof record.bytes);
-    // The URL-safe alphabet, so the text goes into the query unescaped.
-    for (char& c : text) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
-    }
-    return text;
-}
-
-std::string RegisterAddress(const std::string& rankingServer, const ScoreRecord& record) {
-    return rankingServer + "/product/qz41/register.cgi?data=" + ScoreRecordQuery(record);
+std::string RegisterAddress(const std::string& rankingServer, const PackedScoreRecord& record) {
+    return rankingServer + REGISTER_PATH + "?data=" + ScoreRecordText(record.data());
 }
 
 RegisterResult RegisterResultOf(long httpStatus) {
@@ -50,18 +32,19 @@ RegisterResult RegisterResultOf(long httpStatus) {
 }
 
 std::string ReplayAddress(const std::string& rankingServer) {
-    return rankingServer + "/product/qz41/replay.cgi";
+    return rankingServer + REPLAY_PATH;
 }
 
-int SendReplay(const std::string& rankingServer, const ScoreRecord& record,
+int SendReplay(const std::string& rankingServer, const PackedScoreRecord& record,
                const std::vector<unsigned char>& replay, long timeLeftMs) {
     // Too little time left to be worth a connection: the registration stands
     // as it is, unverified.
     if (replay.empty() || timeLeftMs < 250 || replay.size() > REPLAY_BODY_MAX - SCORE_RECORD_SIZE) return 0;
-    std::vector<unsigned char> body(record.bytes, record.bytes + SCORE_RECORD_SIZE);
+    std::vector<unsigned char> body(record.begin(), record.end());
     body.insert(body.end(), replay.begin(), replay.end());
     HttpOptions options;
     options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
     options.totalTimeoutMs = timeLeftMs;
     options.connectTimeoutMs = std::min(options.connectTimeoutMs, timeLeftMs);
     static char answer[HTTP_BUFFER_SIZE];
@@ -76,8 +59,8 @@ void CGameover::RegisterScore() {
     // One registration per game, whatever became of it: pressing again must
     // not put the same game on the ranking twice.
     if (CurrentRegisterResult() != RegisterResult::None) return;
-    const ScoreRecord record = MakeScoreRecord(globals.playerName, globals.player->score,
-                                               globals.frameCount, globals.character, globals.mode);
+    const PackedScoreRecord record = MakeScoreRecord(globals.playerName, globals.game->player.score,
+                                                    globals.frameCount, globals.game->character, globals.game->mode);
     const std::string url = RegisterAddress(settings.rankingServer, record);
     static char answer[HTTP_BUFFER_SIZE];
     std::memset(answer, 0, sizeof answer);
@@ -86,10 +69,11 @@ void CGameover::RegisterScore() {
     const auto start = std::chrono::steady_clock::now();
     HttpOptions options;
     options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
     long status = 0;
     HttpFetch(url.c_str(), options, answer, HTTP_BUFFER_SIZE, &status);  // only the status counts
-    if (resultGame != globals.player->gameSerial) shareResult = ShareResult::None;
-    resultGame = globals.player->gameSerial;
+    if (resultGame != globals.game->player.gameSerial) shareResult = ShareResult::None;
+    resultGame = globals.game->player.gameSerial;
     registerResult = RegisterResultOf(status);
     const long spentMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - start)

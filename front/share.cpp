@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "core/settings.h"
 #include "front/gameover.h"
 #include "net/percent.h"
@@ -63,11 +64,11 @@ bool CopyTextToClipboard(const char* text) { return SetClipboard(text); }
 void CGameover::ShareScore() {
     if (CurrentShareResult() != ShareResult::None) return;
     const std::string url =
-        ShareAddress(globals.mode, globals.character, globals.player->score, settings.rankingServer);
+        ShareAddress(globals.game->mode, globals.game->character, globals.game->player.score, settings.rankingServer);
     const bool opened = OpenInBrowser(url.c_str());
     const bool copied = CopyTextToClipboard(url.c_str());
-    if (resultGame != globals.player->gameSerial) registerResult = RegisterResult::None;
-    resultGame = globals.player->gameSerial;
+    if (resultGame != globals.game->player.gameSerial) registerResult = RegisterResult::None;
+    resultGame = globals.game->player.gameSerial;
     shareResult = opened ? (copied ? ShareResult::Opened : ShareResult::OpenedNoClipboard)
                          : (copied ? ShareResult::NoBrowser : ShareResult::NoBrowserOrClipboard);
 }

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -74,8 +75,7 @@ void CTitle::Reset() {
 }
 
 void CTitle::StartGame() {
-    globals.player->Reset();
-    globals.block->Deal();
+    DealNewGame(*globals.game);
     globals.scene = SCENE_PLAY;
     StopAllBgm();
 }
@@ -140,10 +140,10 @@ void CTitle::Update() {
     case TITLE_START:
         if (left) {
             for (int k = 0; k < 2; ++k) {
-                if (HitRect(CharacterOptionRect(k))) globals.character = k;
+                if (HitRect(CharacterOptionRect(k))) globals.game->character = k;
             }
             for (int k = 0; k < 2; ++k) {
-                if (HitRect(ModeOptionRect(k))) globals.mode = k;
+                if (HitRect(ModeOptionRect(k))) globals.game->mode = k;
             }
             if (HitRect(START_BUTTON_RECT)) StartGame();
         }
@@ -181,14 +181,69 @@ void CTitle::DrawRankingList(int list) const {
     }
 }
 
+void CTitle::DrawIntro() const {
+    SetBlend(BlendMode::Alpha, 8 * timer);
+    DrawImage(0, 0, titleImage, true);
+    DrawImage(0, 0, logoImage, true);
+    SetBlend(BlendMode::None, 0);
+}
+
+void CTitle::DrawMenuPage() const {
+    for (int k = 0; k < MENU_ENTRIES; ++k) {
+        if (HitRect(MenuEntryRect(k))) DrawHighlight(MenuEntryRect(k));
+    }
+}
+
+void CTitle::DrawRulesPage() const {
+    const int rule = subPage >= 0 && subPage < RULE_PAGES ? subPage : 0;
+    DrawImage(0, 0, ruleImages[rule], true);
+    if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
+    if (HitRect(FORWARD_ARROW_RECT) && subPage != RULE_PAGES - 1) DrawHighlight(FORWARD_ARROW_RECT);
+}
+
+void CTitle::DrawStartPage() const {
+    DrawImage(0, 0, startImage, true);
+    const Color frameColor = MakeColor(32, 32, 32);
+    const int character = globals.game->character == 1 ? 1 : 0;
+    const int mode = globals.game->mode == 1 ? 1 : 0;
+    // The choice must read at a glance: the chosen option and portrait get a
+    // gold ring, the options not chosen are dimmed.
+    for (int k = 0; k < 2; ++k) {
+        if (k != character) DrawDimmed(CharacterOptionRect(k));
+        if (k != mode) DrawDimmed(ModeOptionRect(k));
+    }
+    const ButtonRect chosen[] = {CharacterOptionRect(character), ModeOptionRect(mode), PortraitRect(character)};
+    for (const ButtonRect& r : chosen) {
+        DrawBox(r.left, r.top, r.right, r.bottom, frameColor, false);
+        for (int ring = 1; ring <= 3; ++ring)
+            DrawBox(r.left - ring, r.top - ring, r.right + ring, r.bottom + ring, HIGHLIGHT_RIM, false);
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (HitRect(CharacterOptionRect(k))) DrawHighlight(CharacterOptionRect(k));
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (HitRect(ModeOptionRect(k))) DrawHighlight(ModeOptionRect(k));
+    }
+    if (HitRect(START_BUTTON_RECT)) DrawHighlight(START_BUTTON_RECT);
+}
+
+void CTitle::DrawRankingPage() const {
+    const int list = subPage >= 0 && subPage < RANKING_LISTS ? subPage : 0;
+    DrawImage(0, 0, rankingImages[list], true);
+    // The frame the lists are fetched in shows that they are on their way.
+    if (timer == rankingEntryTimer + 1) {
+        DrawImageRotated(320, 240, 1.0, 0.0, nowLoadingImage, true, false);
+        return;
+    }
+    DrawRankingList(list);
+    if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
+    if (HitRect(FORWARD_ARROW_RECT) && subPage != RANKING_LISTS - 1) DrawHighlight(FORWARD_ARROW_RECT);
+}
+
 void CTitle::Draw() const {
     DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
-
     if (timer < TITLE_INTRO_FRAMES) {
-        SetBlend(BlendMode::Alpha, 8 * timer);
-        DrawImage(0, 0, titleImage, true);
-        DrawImage(0, 0, logoImage, true);
-        SetBlend(BlendMode::None, 0);
+        DrawIntro();
         return;
     }
 
@@ -199,70 +254,11 @@ void CTitle::Draw() const {
     DrawImage(0, static_cast<float>(bob), logoImage, true);
 
     switch (page) {
-    case TITLE_MENU:
-        for (int k = 0; k < MENU_ENTRIES; ++k) {
-            if (HitRect(MenuEntryRect(k))) DrawHighlight(MenuEntryRect(k));
-        }
-        break;
-
-    case TITLE_STORY:
-        DrawImage(0, 0, storyImage, true);
-        break;
-
-    case TITLE_RULES: {
-        const int rule = subPage >= 0 && subPage < RULE_PAGES ? subPage : 0;
-        DrawImage(0, 0, ruleImages[rule], true);
-        if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
-        if (HitRect(FORWARD_ARROW_RECT) && subPage != RULE_PAGES - 1) {
-            DrawHighlight(FORWARD_ARROW_RECT);
-        }
-        break;
-    }
-
-    case TITLE_START: {
-        DrawImage(0, 0, startImage, true);
-        const Color frameColor = MakeColor(32, 32, 32);
-        const int character = globals.character == 1 ? 1 : 0;
-        const int mode = globals.mode == 1 ? 1 : 0;
-        // The choice must read at a glance: the chosen option and portrait
-        // get a gold ring, the options not chosen are dimmed.
-        for (int k = 0; k < 2; ++k) {
-            if (k != character) DrawDimmed(CharacterOptionRect(k));
-            if (k != mode) DrawDimmed(ModeOptionRect(k));
-        }
-        const ButtonRect chosen[] = {CharacterOptionRect(character), ModeOptionRect(mode),
-                                     PortraitRect(character)};
-        for (const ButtonRect& r : chosen) {
-            DrawBox(r.left, r.top, r.right, r.bottom, frameColor, false);
-            for (int ring = 1; ring <= 3; ++ring)
-                DrawBox(r.left - ring, r.top - ring, r.right + ring, r.bottom + ring, HIGHLIGHT_RIM, false);
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (HitRect(CharacterOptionRect(k))) DrawHighlight(CharacterOptionRect(k));
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (HitRect(ModeOptionRect(k))) DrawHighlight(ModeOptionRect(k));
-        }
-        if (HitRect(START_BUTTON_RECT)) DrawHighlight(START_BUTTON_RECT);
-        break;
-    }
-
-    case TITLE_RANKING: {
-        const int list = subPage >= 0 && subPage < RANKING_LISTS ? subPage : 0;
-        DrawImage(0, 0, rankingImages[list], true);
-        if (timer == rankingEntryTimer + 1) {
-            DrawImageRotated(320, 240, 1.0, 0.0, nowLoadingImage, true, false);
-            break;
-        }
-        DrawRankingList(list);
-        if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
-        if (HitRect(FORWARD_ARROW_RECT) && subPage != RANKING_LISTS - 1) {
-            DrawHighlight(FORWARD_ARROW_RECT);
-        }
-        break;
-    }
-
-    default:
-        break;
+    case TITLE_MENU: DrawMenuPage(); break;
+    case TITLE_STORY: DrawImage(0, 0, storyImage, true); break;
+    case TITLE_RULES: DrawRulesPage(); break;
+    case TITLE_START: DrawStartPage(); break;
+    case TITLE_RANKING: DrawRankingPage(); break;
+    default: break;
     }
 }

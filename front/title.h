@@ -3,6 +3,8 @@
 // (globals.title); it is re-entered through Reset.
 #pragma once
 
+#include "core/scene.h"
+
 #include <cstdint>
 
 #include "front/ranking.h"
@@ -54,7 +56,7 @@ enum StartChoice : int {
 constexpr int RANKING_LINE_X = 92;
 constexpr int RankingLineY(int k) { return 128 + 24 * k; }
 
-class CTitle {
+class CTitle : public CScene {
 public:
     CTitle();  // starts the twelve pictures loading
     virtual ~CTitle();
@@ -77,9 +79,9 @@ public:
     // Before Update: keys and pad choose entries and turn pages by aiming
     // the input record's clicks (Up/Down, Left/Right, Return/Space/A press,
     // X/Backspace/B and on the pages Escape go back).
-    void ApplyKeys();
-    void Update();
-    void Draw() const;
+    void ApplyKeys() override;
+    void Update() override;
+    void Draw() const override;
     // Next frame starts with the fade-in on the Menu page.
     void Reset();
     // Clears both lists and refills them from the ranking server (blocking).
@@ -89,4 +91,10 @@ private:
     void TurnPage(int pages);
     void StartGame();
     void DrawRankingList(int list) const;
+    // Draw, page by page.
+    void DrawIntro() const;
+    void DrawMenuPage() const;
+    void DrawRulesPage() const;
+    void DrawStartPage() const;
+    void DrawRankingPage() const;
 };

@@ -2,6 +2,7 @@
 // paged pictures' arrows are reached by aiming the input record's clicks, so
 // the title's own rules (and sounds) stay those of the mouse.
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "front/title.h"
 #include "platform/input.h"
 
@@ -40,7 +41,7 @@ int MoveStartChoice(int choice) {
     const int row = choice >= START_CHOICE_START ? 2 : choice / 2;
     const int side = choice % 2;
     if (NavStep(NAV_UP)) {
-        if (row == 2) return START_CHOICE_STANDARD + (globals.mode == 1 ? 1 : 0);
+        if (row == 2) return START_CHOICE_STANDARD + (globals.game->mode == 1 ? 1 : 0);
         if (row == 1) return START_CHOICE_IVO + side;
     }
     if (NavStep(NAV_DOWN)) {

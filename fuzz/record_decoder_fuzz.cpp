@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    if (size != kScoreRecordTextSize) std::abort();
+    if (size != SCORE_RECORD_TEXT_SIZE) std::abort();
     const size_t nameLength = strnlen(record.name, sizeof record.name);
-    if (nameLength < 1 || nameLength > size_t(kPlayerNameMax)) std::abort();
+    if (nameLength < 1 || nameLength > size_t(PLAYER_NAME_MAX)) std::abort();
     for (size_t i = 0; i < nameLength; ++i) {
         if (!IsNameByte(static_cast<unsigned char>(record.name[i]))) std::abort();
     }

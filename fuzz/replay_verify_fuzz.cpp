@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> body(data, data + size);
-    if (size >= SCORE_RECORD_BYTES + 4) {
-        const uint32_t crc = Crc32(body.data() + SCORE_RECORD_BYTES, size - SCORE_RECORD_BYTES - 4);
+    if (size >= SCORE_RECORD_SIZE + 4) {
+        const uint32_t crc = Crc32(body.data() + SCORE_RECORD_SIZE, size - SCORE_RECORD_SIZE - 4);
         for (int k = 0; k < 4; ++k) body[size - 4 + k] = static_cast<unsigned char>(crc >> (8 * k));
     }
     const Verification v = VerifyScoreBody(body.data(), body.size());

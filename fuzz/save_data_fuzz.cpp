@@ -34,7 +34,7 @@ CPlayer* Player() {
         std::atexit(RemovePrivateFolder);
         if (getcwd(fuzzerFolder, sizeof fuzzerFolder) == nullptr) std::abort();
         auto* p = new CPlayer();
-        globals.player = p;
+
         return p;
     }();
     return player;
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     player->bestScore[0] = 0x5A5A5A5A;
     player->bestScore[1] = 0x5A5A5A5A;
-    if (!ReadSaveData()) std::abort();
+    if (!ReadSaveData(player->bestScore)) std::abort();
     if (player->bestScore[0] != decoded[0] || player->bestScore[1] != decoded[1]) std::abort();
 
     return 0;

@@ -42,7 +42,7 @@ add_custom_command(OUTPUT ${ICON_FILES}
   DEPENDS ${KORVA_PACKAGING_DIR}/make_icons.py ${CMAKE_SOURCE_DIR}/game/data/icon.png
   COMMENT "Desktop icons from the game's icon" VERBATIM)
 
-set(MAN_PAGES korvamoss.6 korva-settings.6 korvamoss-server.8)
+set(MAN_PAGES korvamoss.6 korva-settings.6 korvamoss-server.8 korvamoss-admin.8)
 set(MAN_FILES)
 foreach(page ${MAN_PAGES})
   add_custom_command(OUTPUT ${KORVA_GENERATED}/man/${page}.gz
@@ -93,9 +93,9 @@ install(FILES ${KORVA_PACKAGING_DIR}/debian/copyright ${KORVA_GENERATED}/doc/kor
 # -- the ranking server
 if(TARGET korvamoss-server)
   # /usr/bin: on everyone's path, and where the unit's ExecStart looks.
-  install(TARGETS korvamoss-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+  install(TARGETS korvamoss-server korvamoss-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
 endif()
-install(FILES ${KORVA_GENERATED}/man/korvamoss-server.8.gz
+install(FILES ${KORVA_GENERATED}/man/korvamoss-server.8.gz ${KORVA_GENERATED}/man/korvamoss-admin.8.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server)
 install(FILES ${KORVA_PACKAGING_DIR}/debian/copyright ${KORVA_GENERATED}/doc/korvamoss-server/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvamoss-server COMPONENT server)
@@ -119,11 +119,10 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/deploy/korvamoss-server.default)
     DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default RENAME korvamoss-server COMPONENT server)
   string(APPEND KORVA_SERVER_CONFFILES "${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/korvamoss-server\n")
 endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/deploy/nginx/korvamoss.conf)
-  install(FILES ${CMAKE_SOURCE_DIR}/deploy/nginx/korvamoss.conf
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvamoss-server/examples RENAME nginx-korvamoss.conf
-    COMPONENT server)
-endif()
+# The nginx files keep their Debian places under examples/nginx/; the
+# Prometheus rules, the Grafana dashboard and the logrotate file beside them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/deploy/nginx ${CMAKE_SOURCE_DIR}/deploy/monitoring
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvamoss-server/examples COMPONENT server)
 
 # -- CPack: two Debian packages from the two components
 set(CPACK_GENERATOR DEB)

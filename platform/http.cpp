@@ -67,6 +67,7 @@ CURL* MakeHandle(const char* url, const HttpOptions& options, curl_slist* header
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (options.caFile && *options.caFile) curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
     return curl;
@@ -85,54 +86,26 @@ int HttpFetch(const char* url, const HttpOptions& options, char* out, int capaci
     return request.kept;
 }
 
-void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) {
-    if (!requests || count <= 0) return;
-    count = std::min(count, kMaxParallelRequests);
-    Sink sinks[kMaxParallelRequests] = {};
-    CURL* handles[kMaxParallelRequests] = {};
+namespace {
+
+// Answers every request from the tests' seam instead of the network.
+void AnswerFromSeam(HttpRequest* requests, int count, const Sink* sinks, const HttpOptions& options) {
     for (int i = 0; i < count; ++i) {
         HttpRequest& r = requests[i];
-        r.kept = 0;
-        r.status = 0;
-        sinks[i] = Sink{r.out, r.capacity - 1, 0};
-        if (r.out && r.capacity >= 1) r.out[0] = 0;
+        if (!r.out || r.capacity < 1) continue;
+        std::string body = httpSeam(r.url ? r.url : "", options);
+        r.kept = int(std::min(body.size(), size_t(sinks[i].capacity)));
+        std::memcpy(r.out, body.data(), size_t(r.kept));
+        r.out[r.kept] = 0;
+        r.status = 200;
     }
-    if (httpSeam) {
-        for (int i = 0; i < count; ++i) {
-            HttpRequest& r = requests[i];
-            if (!r.out || r.capacity < 1) continue;
-            std::string body = httpSeam(r.url ? r.url : "", options);
-            r.kept = int(std::min(body.size(), size_t(sinks[i].capacity)));
-            std::memcpy(r.out, body.data(), size_t(r.kept));
-            r.out[r.kept] = 0;
-            r.status = 200;
-        }
-        return;
-    }
-    if (!curlReady) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        curlReady = true;
-    }
-    CURLM* multi = curl_multi_init();
-    if (!multi) return;
-    curl_slist* headers = nullptr;
-    // Always from the server, never from a cache on the way.
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    if (options.extraHeader && *options.extraHeader) headers = curl_slist_append(headers, options.extraHeader);
-    for (int i = 0; i < count; ++i) {
-        const HttpRequest& r = requests[i];
-        if (!r.url || !r.out || r.capacity < 1) continue;
-        handles[i] = MakeHandle(r.url, options, headers, &sinks[i]);
-        if (handles[i] && curl_multi_add_handle(multi, handles[i]) != CURLM_OK) {
-            curl_easy_cleanup(handles[i]);
-            handles[i] = nullptr;
-        }
-    }
-    // Every request runs at once under one deadline, so the wait is the
-    // slowest request's, never the sum. curl's own timeouts say the same; the
-    // loop keeps to the deadline even should one of them not fire.
-    const int64_t deadline = NowMs() + options.totalTimeoutMs;
+}
+
+// Every request runs at once under one deadline, so the wait is the slowest
+// request's, never the sum. curl's own timeouts say the same; the loop keeps
+// to the deadline even should one of them not fire.
+void RunTransfers(CURLM* multi, int64_t timeoutMs) {
+    const int64_t deadline = NowMs() + timeoutMs;
     int running = 1;
     while (running > 0) {
         if (curl_multi_perform(multi, &running) != CURLM_OK) break;
@@ -141,8 +114,12 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
         if (left <= 0) break;
         curl_multi_poll(multi, nullptr, 0, int(std::min<int64_t>(left, 100)), nullptr);
     }
-    // Only a finished transfer has an answer's status. One cut short by our
-    // own size limit still came from the server.
+}
+
+// The status of each finished transfer, and its handle put away. Only a
+// finished transfer has an answer's status; one cut short by our own size
+// limit still came from the server.
+void CollectStatuses(CURLM* multi, CURL* const* handles, HttpRequest* requests, Sink* sinks, int count) {
     bool answered[kMaxParallelRequests] = {};
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
@@ -163,8 +140,54 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
         curl_multi_remove_handle(multi, handles[i]);
         curl_easy_cleanup(handles[i]);
     }
+}
+
+void FetchOverNetwork(HttpRequest* requests, int count, Sink* sinks, const HttpOptions& options) {
+    if (!curlReady) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curlReady = true;
+    }
+    CURLM* multi = curl_multi_init();
+    if (!multi) return;
+    curl_slist* headers = nullptr;
+    // Always from the server, never from a cache on the way.
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    if (options.extraHeader && *options.extraHeader) headers = curl_slist_append(headers, options.extraHeader);
+    CURL* handles[kMaxParallelRequests] = {};
+    for (int i = 0; i < count; ++i) {
+        const HttpRequest& r = requests[i];
+        if (!r.url || !r.out || r.capacity < 1) continue;
+        handles[i] = MakeHandle(r.url, options, headers, &sinks[i]);
+        if (handles[i] && curl_multi_add_handle(multi, handles[i]) != CURLM_OK) {
+            curl_easy_cleanup(handles[i]);
+            handles[i] = nullptr;
+        }
+    }
+    RunTransfers(multi, options.totalTimeoutMs);
+    CollectStatuses(multi, handles, requests, sinks, count);
     curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
+}
+
+}  // namespace
+
+void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) {
+    if (!requests || count <= 0) return;
+    count = std::min(count, kMaxParallelRequests);
+    Sink sinks[kMaxParallelRequests] = {};
+    for (int i = 0; i < count; ++i) {
+        HttpRequest& r = requests[i];
+        r.kept = 0;
+        r.status = 0;
+        sinks[i] = Sink{r.out, r.capacity - 1, 0};
+        if (r.out && r.capacity >= 1) r.out[0] = 0;
+    }
+    if (httpSeam) {
+        AnswerFromSeam(requests, count, sinks, options);
+        return;
+    }
+    FetchOverNetwork(requests, count, sinks, options);
     // Otherwise the status is not looked at: the body counts.
     for (int i = 0; i < count; ++i) {
         HttpRequest& r = requests[i];

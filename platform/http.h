@@ -14,6 +14,9 @@ struct HttpOptions {
     // The game may stand still for 4 s at most in one frame; the frame's own
     // update and drawing get the last 100 ms of it.
     long totalTimeoutMs = 3900;
+    // A PEM file of the certificate authorities to trust for https instead
+    // of the system's; null or empty: the system's.
+    const char* caFile = nullptr;
 };
 
 // Fetches url and copies the body (whatever the status) into out, keeping at

@@ -22,9 +22,7 @@
 // ---- window and frame loop -------------------------------------------------
 void SetWindowed(bool windowed);
 void SetLogOutput(bool on);
-void SetWindowStyle(int preset);            // 9: fixed size, caption, minimise button
 void SetWindowTitle(const char* title);
-void SetWindowIcon(int resourceId);         // 101: data/icon.png
 void SetScreenMode(int width, int height, int bits, int hz);
 // Shows every screen pixel as factor x factor window pixels (1..4), for
 // high-resolution displays. The game still sees 640x480. 0 (also the value
@@ -36,12 +34,6 @@ int PlatformInit();                         // 0, or -1 on failure
 void PlatformEnd();                         // closes the window, frees every handle
 int PumpMessages();                         // -1 once the window was closed; waits while inactive
 void PresentFrame();                        // shows the back buffer; paces to 60 frames a second
-
-// Packed archives are not used: assets are plain files under the working
-// folder. The calls exist so start-up reads as it always has.
-void UseArchives(bool on);
-void SetArchiveExtension(const char* ext);
-void SetArchiveKey(const char* key);
 
 enum class DrawTarget { BackBuffer };
 enum class DrawFilter { Nearest, Bilinear };

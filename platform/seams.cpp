@@ -16,7 +16,6 @@ std::function<void(const std::string&)> browserSeam;
 std::function<bool(const std::string&)> browserStartSeam;
 std::function<bool(const std::string&)> clipboardSeam;
 std::function<void(const std::string&, const std::string&)> messageBoxSeam;
-std::function<void(int)> exitSeam;
 }  // namespace
 
 int64_t CalendarTimeSeconds() {
@@ -62,8 +61,3 @@ void SetMessageBoxSeam(std::function<void(const std::string&, const std::string&
     messageBoxSeam = std::move(show);
 }
 
-void ExitProcess(int code) {
-    if (exitSeam) exitSeam(code);
-    std::_Exit(code);
-}
-void SetExitSeam(std::function<void(int)> exit) { exitSeam = std::move(exit); }

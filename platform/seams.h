@@ -36,8 +36,3 @@ void SetClipboardSeam(std::function<bool(const std::string&)> put);
 void ShowMessageBox(const char* caption, const char* text);
 void SetMessageBoxSeam(std::function<void(const std::string& caption, const std::string& text)> show);
 
-// Ends the process at once with the given code (no shut-down steps run).
-[[noreturn]] void ExitProcess(int code);
-// A test hook must not return normally: it typically throws. If it returns,
-// the process exits for real.
-void SetExitSeam(std::function<void(int code)> exit);

@@ -31,9 +31,7 @@ constexpr int64_t kStallNs = 100000000LL;
 
 struct WindowConfig {
     bool windowed = true;
-    int style = 9;
     std::string title = "KORVAMOSS";
-    int iconId = 0;
     int width = kScreenW;
     int height = kScreenH;
 } config;
@@ -200,12 +198,10 @@ void SetWindowed(bool windowed) { config.windowed = windowed; }
 void SetLogOutput(bool on) {
     if (!on) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
 }
-void SetWindowStyle(int preset) { config.style = preset; }
 void SetWindowTitle(const char* title) {
     config.title = title ? title : "";
     if (window) SDL_SetWindowTitle(window, config.title.c_str());
 }
-void SetWindowIcon(int resourceId) { config.iconId = resourceId; }
 void SetWindowScale(int factor) {
     windowScale = factor < 1 ? 0 : std::min(factor, fit::kMaxScale);
     if (!window) return;
@@ -224,8 +220,9 @@ void SetScreenMode(int width, int height, int, int) {
     config.height = height;
 }
 
-int PlatformInit() {
-    if (initialised) return 0;
+namespace {
+
+void SetRenderHints() {
     // The software renderer keeps idle CPU low under Xvfb and gives the same
     // pixels on every machine; a player can still pick another renderer with
     // SDL_RENDER_DRIVER.
@@ -238,11 +235,25 @@ int PlatformInit() {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (!OpenVideo()) return -1;
-    int imgFlags = IMG_INIT_PNG;
+}
+
+// Undoes what OpenWindow and CreateRenderer made, newest first.
+void CloseWindowParts() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    renderer = nullptr;
+    window = nullptr;
+    IMG_Quit();
+    SDL_Quit();
+}
+
+// Video, the PNG loader and the window, with the game's icon.
+bool OpenWindow() {
+    if (!OpenVideo()) return false;
+    const int imgFlags = IMG_INIT_PNG;
     if ((IMG_Init(imgFlags) & imgFlags) != imgFlags) {
         SDL_Quit();
-        return -1;
+        return false;
     }
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
@@ -250,55 +261,56 @@ int PlatformInit() {
     window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               config.width * scale, config.height * scale, flags);
     if (!window) {
-        IMG_Quit();
-        SDL_Quit();
-        return -1;
+        CloseWindowParts();
+        return false;
+    }
+    if (SDL_Surface* icon = IMG_Load("data/icon.png")) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
     }
     WatchForLostDisplay();
+    return true;
+}
+
+// The renderer and the 640x480 back buffer every draw lands on.
+bool CreateRenderer() {
     // Accelerated renderers follow the display's vertical blank when it runs at
     // 60 Hz; everywhere else our own schedule paces the frames.
     const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    bool software = !wanted || std::strcmp(wanted, "software") == 0;
+    const bool software = !wanted || std::strcmp(wanted, "software") == 0;
     SDL_DisplayMode mode;
-    bool sixty = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
-                 mode.refresh_rate == 60;
+    const bool sixty = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
+                       mode.refresh_rate == 60;
     Uint32 rflags = SDL_RENDERER_TARGETTEXTURE;
     if (!software && sixty) rflags |= SDL_RENDERER_PRESENTVSYNC;
     renderer = SDL_CreateRenderer(window, -1, rflags);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        SDL_DestroyWindow(window);
-        window = nullptr;
-        IMG_Quit();
-        SDL_Quit();
-        return -1;
-    }
+    if (!renderer) return false;
     SDL_RendererInfo info;
     followVsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-    backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   kScreenW, kScreenH);
-    if (!backBuffer) {
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-        renderer = nullptr;
-        window = nullptr;
-        IMG_Quit();
-        SDL_Quit();
-        return -1;
-    }
+    backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kScreenW,
+                                   kScreenH);
+    if (!backBuffer) return false;
     // Whole-pixel scales with nearest filtering: the pixel art stays sharp.
     SDL_SetTextureScaleMode(backBuffer, SDL_ScaleModeNearest);
     SDL_SetRenderTarget(renderer, backBuffer);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    return true;
+}
+
+}  // namespace
+
+int PlatformInit() {
+    if (initialised) return 0;
+    SetRenderHints();
+    if (!OpenWindow()) return -1;
+    if (!CreateRenderer()) {
+        CloseWindowParts();
+        return -1;
+    }
     fullscreen = false;
     UpdateView();
-    if (config.iconId == 101) {
-        if (SDL_Surface* icon = IMG_Load("data/icon.png")) {
-            SDL_SetWindowIcon(window, icon);
-            SDL_FreeSurface(icon);
-        }
-    }
     ImagesStart();
     closeRequested = false;
     focusedOnce = focusLost = minimised = false;
@@ -382,9 +394,6 @@ void PresentFrame() {
     nextDeadline += kFrameNs;
 }
 
-void UseArchives(bool) {}
-void SetArchiveExtension(const char*) {}
-void SetArchiveKey(const char*) {}
 void SeedRandom(int seed) { std::srand(unsigned(seed)); }
 
 // ---- input -----------------------------------------------------------------------

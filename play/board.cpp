@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "core/globals.h"
 #include "core/assets.h"
 #include "platform/platform.h"
 
@@ -14,9 +13,9 @@ const int32_t pieceCounts[2][PIECE_KINDS] = {
     {0, 30, 30, 28, 28, 28, 28, 0, 28, 0},   // Respect: 200 plain pieces
 };
 
-void SeedBoardRandom(uint32_t seed) {
+void SeedBoardRandom(uint32_t randomState[4], uint32_t seed) {
     // Four words of the Mersenne Twister's initialisation recurrence.
-    uint32_t* state = globals.randomState;
+    uint32_t* state = randomState;
     uint32_t previous = seed;
     for (uint32_t i = 0; i < 4; ++i) {
         previous = (previous ^ (previous >> 30)) * 1812433253u + (i + 1);
@@ -24,9 +23,9 @@ void SeedBoardRandom(uint32_t seed) {
     }
 }
 
-uint32_t NextBoardRandom() {
+uint32_t NextBoardRandom(uint32_t randomState[4]) {
     // xorshift128 with shifts 11, 19, 8.
-    uint32_t* s = globals.randomState;
+    uint32_t* s = randomState;
     const uint32_t t = s[0] ^ (s[0] << 11);
     s[0] = s[1];
     s[1] = s[2];
@@ -35,11 +34,11 @@ uint32_t NextBoardRandom() {
     return s[3];
 }
 
-uint32_t BoardRandomBetween(uint32_t hi, uint32_t lo) {
+uint32_t BoardRandomBetween(uint32_t randomState[4], uint32_t hi, uint32_t lo) {
     const uint32_t span = hi - lo;
     // A zero span would divide by zero; it has no range to pick from.
     if (span == 0) return lo;
-    return lo + NextBoardRandom() % span;
+    return lo + NextBoardRandom(randomState) % span;
 }
 
 int RefillType(uint32_t v) {
@@ -54,14 +53,14 @@ int RefillType(uint32_t v) {
 }
 
 CBlock::CBlock() {
-    backImage = LoadImageAsync("data\\back.png");
-    LoadImageTilesAsync("data\\obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
+    backImage = LoadImageAsync("data/back.png");
+    LoadImageTilesAsync("data/obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
                         pieceImages);
-    LoadImageTilesAsync("data\\shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
+    LoadImageTilesAsync("data/shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
                         shadowImages);
-    LoadImageTilesAsync("data\\obj_p.png", 4, 4, 1, CELL_PIXELS, CELL_PIXELS, wildImages);
+    LoadImageTilesAsync("data/obj_p.png", 4, 4, 1, CELL_PIXELS, CELL_PIXELS, wildImages);
     std::memset(removedByType, 0, sizeof removedByType);
-    Deal();
+    std::memset(cells, 0, sizeof cells);
 }
 
 CBlock::~CBlock() {
@@ -73,16 +72,16 @@ CBlock::~CBlock() {
     for (int k = 0; k < 4; ++k) FreeImage(wildImages[k]);
 }
 
-void CBlock::Deal() {
+void CBlock::Deal(int mode, uint32_t randomState[4]) {
     std::memset(cells, 0, sizeof cells);
-    const int mode = globals.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
+    mode = mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
     for (int kind = 1; kind < PIECE_KINDS; ++kind) {
         for (int placed = 0; placed < pieceCounts[mode][kind]; ++placed) {
             // Both coordinates are drawn again when the cell is taken; the
             // counts leave at least 124 cells free, so this always ends.
             for (;;) {
-                const int column = static_cast<int>(NextBoardRandom() % BOARD_SIZE);
-                const int row = static_cast<int>(NextBoardRandom() % BOARD_SIZE);
+                const int column = static_cast<int>(NextBoardRandom(randomState) % BOARD_SIZE);
+                const int row = static_cast<int>(NextBoardRandom(randomState) % BOARD_SIZE);
                 Cell& cell = CellAt(column, row);
                 if (cell.type == PIECE_EMPTY) {
                     cell.type = kind;

@@ -4,19 +4,18 @@
 
 #include <cstdio>
 
-#include "core/globals.h"
 #include "core/assets.h"
-#include "platform/platform.h"
 #include "core/text.h"
-#include "play/player.h"
+#include "platform/platform.h"
+#include "play/game_state.h"
 
 CFrame::CFrame() {
-    frameImages[0] = LoadImageAsync("data\\frame1.png");
-    frameImages[1] = LoadImageAsync("data\\frame2.png");
-    LoadImageTilesAsync("data\\hint.png", 2, 2, 1, HINT_W, HINT_H, hintImages);
-    LoadImageTilesAsync("data\\obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
+    frameImages[0] = LoadImageAsync("data/frame1.png");
+    frameImages[1] = LoadImageAsync("data/frame2.png");
+    LoadImageTilesAsync("data/hint.png", 2, 2, 1, HINT_W, HINT_H, hintImages);
+    LoadImageTilesAsync("data/obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
                         pieceImages);
-    LoadImageTilesAsync("data\\shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
+    LoadImageTilesAsync("data/shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
                         shadowImages);
 }
 
@@ -31,13 +30,12 @@ CFrame::~CFrame() {
     }
 }
 
-void CFrame::Draw() const {
-    const int character = globals.character == 1 ? 1 : 0;
-    const int mode = globals.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
+void CFrame::Draw(const GameState& game) const {
+    const int character = game.character == 1 ? 1 : 0;
+    const int mode = game.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
     DrawImage(0, 0, frameImages[character], true);
 
-    const CPlayer* player = globals.player;
-    if (player == nullptr) return;
+    const CPlayer* player = &game.player;
     // The special move exists only in Standard; once used, its hint fades.
     if (mode == MODE_STANDARD) {
         if (!player->specialReady) SetBlend(BlendMode::Alpha, HINT_USED_ALPHA);

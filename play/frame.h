@@ -1,9 +1,11 @@
 // The score frame around the board: frame picture, best score, score, time
 // bar and the per-kind gauges. One object lives for the whole process
-// (globals.frame).
+// (globals.frame); it draws the game state it is given.
 #pragma once
 
 #include "play/board.h"
+
+struct GameState;
 
 // Where a hint tile goes, and how faint it is once the move is used.
 constexpr int HINT_X = 472;
@@ -26,5 +28,5 @@ public:
     int pieceImages[PIECE_KINDS];
     int shadowImages[PIECE_KINDS];
 
-    void Draw() const;
+    void Draw(const GameState& game) const;
 };

@@ -2,7 +2,6 @@
 // their runs, and (Standard) dropping and refilling dead lines.
 #include <cstring>
 
-#include "core/globals.h"
 #include "play/board.h"
 
 namespace {
@@ -20,8 +19,8 @@ struct RayHit {
 
 }  // namespace
 
-bool CBlock::ResolveClick(int column, int row, int32_t removedOut[PIECE_KINDS],
-                          int32_t& longestRunOut) {
+bool CBlock::ResolveClick(int column, int row, int mode, uint32_t randomState[4],
+                          int32_t removedOut[PIECE_KINDS], int32_t& longestRunOut) {
     // Every ray is cast before anything goes, so no removal can change what
     // another ray found.
     RayHit hits[4] = {};
@@ -45,7 +44,7 @@ bool CBlock::ResolveClick(int column, int row, int32_t removedOut[PIECE_KINDS],
     }
 
     std::memset(removedByType, 0, sizeof removedByType);
-    const bool respect = globals.mode == MODE_RESPECT;
+    const bool respect = mode == MODE_RESPECT;
     int runDepth[4] = {0, 0, 0, 0};
     bool removed = false;
     for (int kind = 1; kind < PIECE_KINDS; ++kind) {
@@ -73,7 +72,7 @@ bool CBlock::ResolveClick(int column, int row, int32_t removedOut[PIECE_KINDS],
     }
     if (removedOut != nullptr) std::memcpy(removedOut, removedByType, sizeof removedByType);
     longestRunOut = longest;
-    if (removed && !respect) CompactLines();
+    if (removed && !respect) CompactLines(randomState);
     return removed;
 }
 
@@ -154,7 +153,7 @@ bool DeadType(int type) { return type == PIECE_EMPTY || type == PIECE_HAZARD; }
 
 }  // namespace
 
-void CBlock::CompactLines() {
+void CBlock::CompactLines(uint32_t randomState[4]) {
     // Columns first. Kept columns slide left in order, each cell taking all
     // four fields with it so pops in progress move with their cells.
     int kept = 0;
@@ -168,7 +167,7 @@ void CBlock::CompactLines() {
         ++kept;
     }
     for (int c = kept; c < BOARD_SIZE; ++c) {
-        for (int r = 0; r < BOARD_SIZE; ++r) CellAt(c, r) = Cell{RefillType(NextBoardRandom()), 0, 0, 0};
+        for (int r = 0; r < BOARD_SIZE; ++r) CellAt(c, r) = Cell{RefillType(NextBoardRandom(randomState)), 0, 0, 0};
     }
 
     // Then rows, on the board as the columns left it.
@@ -183,6 +182,6 @@ void CBlock::CompactLines() {
         ++kept;
     }
     for (int r = kept; r < BOARD_SIZE; ++r) {
-        for (int c = 0; c < BOARD_SIZE; ++c) CellAt(c, r) = Cell{RefillType(NextBoardRandom()), 0, 0, 0};
+        for (int c = 0; c < BOARD_SIZE; ++c) CellAt(c, r) = Cell{RefillType(NextBoardRandom(randomState)), 0, 0, 0};
     }
 }

@@ -1,16 +1,12 @@
 // The game in progress: start phase, play with scoring, penalties and the
-// special move, the timer and the end phase that saves and hands over to the
-// game-over scene.
+// special move, the timer and the end phase, whose end the game's loop turns
+// into the save and the game-over scene.
 #include "play/player.h"
 
 #include <cstring>
 
-#include "core/globals.h"
-#include "play/savedata.h"
-#include "front/title.h"
 #include "core/assets.h"
-#include "platform/input.h"
-#include "platform/platform.h"
+#include "play/game_state.h"
 
 // All cells within Manhattan distance 2: the centre and its four neighbours
 // go at once, the outer ring one stagger later.
@@ -22,12 +18,21 @@ const SpecialCell specialPattern[SPECIAL_CELLS] = {
 
 namespace {
 
-int CurrentMode() { return globals.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD; }
+int ModeOf(int mode) { return mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD; }
+
+bool OnBoardPixel(int x, int y) {
+    return x > BOARD_LEFT && x < BOARD_LEFT + BOARD_SIZE * CELL_PIXELS && y > BOARD_TOP &&
+           y < BOARD_TOP + BOARD_SIZE * CELL_PIXELS;
+}
+
+void Report(const GameState& game, int32_t frame, PressKind kind, int column, int row) {
+    if (game.pressHook != nullptr) game.pressHook->OnPress(Press{frame, kind, column, row});
+}
 
 }  // namespace
 
 CPlayer::CPlayer() {
-    readyImage = LoadImageAsync("data\\ready.png");
+    readyImage = LoadImageAsync("data/ready.png");
     bestScore[0] = 0;
     bestScore[1] = 0;
     gameSerial = 0;
@@ -56,9 +61,8 @@ void CPlayer::Reset() {
     ++gameSerial;
 }
 
-bool CPlayer::IsNewBest() const {
-    const int mode = CurrentMode();
-    return score > 0 && score > bestAtStart[mode];
+bool CPlayer::IsNewBest(int mode) const {
+    return score > 0 && score > bestAtStart[ModeOf(mode)];
 }
 
 int32_t CPlayer::SecondsLeft() const { return timeLeft > 0 ? (timeLeft + 59) / 60 : 0; }
@@ -71,116 +75,89 @@ void CPlayer::StartEndPhase() {
     endCountdown = END_FRAMES;
 }
 
-void CPlayer::Update() {
+bool CPlayer::RunPhases(PlayStep& step) {
     if (readyCountdown > 0) {
         if (--readyCountdown == 0) PlayBgm(BGM_MAIN);
-        return;
+        return true;
     }
     if (endCountdown > 0) {
-        if (--endCountdown == 0) {
-            WriteSaveData();
-            globals.scene = SCENE_GAMEOVER;
-        }
-        return;
+        if (--endCountdown == 0) step = PlayStep::GameOver;
+        return true;
     }
     if (clearedHold > 0) {
         // The cleared board stays on show, its last pops running, then the
         // usual end phase follows.
         if (--clearedHold == 0) StartEndPhase();
-        return;
+        return true;
     }
+    return false;
+}
 
-    // Escape leaves at once without saving; the rest of this frame still runs.
-    if (IsKeyDown(KEY_ESCAPE)) {
-        if (globals.title != nullptr) globals.title->Reset();
-        StopAllBgm();
-        PlayBgm(BGM_TITLE);
-        globals.scene = SCENE_TITLE;
-    }
+void CPlayer::ResolveLeftPress(GameState& game, int column, int row, bool& boardChanged) {
+    CBlock& block = game.block;
+    if (block.TypeAt(column, row) != PIECE_EMPTY) return;
+    const bool standard = ModeOf(game.mode) == MODE_STANDARD;
+    int32_t removed[PIECE_KINDS] = {};
+    int32_t longestRun = 0;
+    const bool anything = block.ResolveClick(column, row, game.mode, game.randomState, removed, longestRun);
+    boardChanged = boardChanged || anything;
 
-    const int mode = CurrentMode();
-    const bool standard = mode == MODE_STANDARD;
-    CBlock* block = globals.block;
-    const int x = input.mouseX;
-    const int y = input.mouseY;
-
-    bool boardChanged = false;
-    if (block != nullptr && MousePressed(MOUSE_LEFT) && lockout == 0 && x > BOARD_LEFT &&
-        x < BOARD_LEFT + BOARD_SIZE * CELL_PIXELS && y > BOARD_TOP &&
-        y < BOARD_TOP + BOARD_SIZE * CELL_PIXELS) {
-        const int column = (x - BOARD_LEFT) / CELL_PIXELS;
-        const int row = (y - BOARD_TOP) / CELL_PIXELS;
-        if (block->TypeAt(column, row) == PIECE_EMPTY) {
-            int32_t removed[PIECE_KINDS] = {};
-            int32_t longestRun = 0;
-            const bool anything = block->ResolveClick(column, row, removed, longestRun);
-            boardChanged = boardChanged || anything;
-
-            int32_t total = 0;
-            for (int kind = 0; kind < PIECE_KINDS; ++kind) {
-                const int32_t old = tally[kind];
-                tally[kind] = old + removed[kind];
-                total += removed[kind];
-                if (standard && tally[kind] / TALLY_BONUS_STEP > old / TALLY_BONUS_STEP) {
-                    score += TALLY_BONUS;
-                }
-            }
-            score += standard ? (longestRun + 1) * total * 10 : total * 10;
-
-            if (removed[PIECE_HAZARD] > 0 || !anything) {
-                lockout = LOCKOUT_FRAMES;
-                PlaySoundEffect(SE_BU);
-            } else {
-                // One removal sound per step of the run, in time with the pops.
-                for (int32_t j = 0; j <= longestRun; ++j) {
-                    const int32_t at = playFrame + RUN_STAGGER * j;
-                    if (at >= 0 && at < SOUND_SCHEDULE_SIZE) soundSchedule[at] = 1;
-                }
-            }
-
+    int32_t total = 0;
+    for (int kind = 0; kind < PIECE_KINDS; ++kind) {
+        const int32_t old = tally[kind];
+        tally[kind] = old + removed[kind];
+        total += removed[kind];
+        if (standard && tally[kind] / TALLY_BONUS_STEP > old / TALLY_BONUS_STEP) {
+            score += TALLY_BONUS;
         }
     }
+    score += standard ? (longestRun + 1) * total * 10 : total * 10;
 
-    // Respect never refills, so its board can only run out: emptied, or left
-    // with nothing any click could take. Only a click changes it (a deal
-    // always leaves moves), so it is looked at only then.
-    if (!standard && block != nullptr && boardChanged && endReason == END_NONE) {
-        if (block->IsCleared()) {
-            clearBonus = timeLeft > 0 ? timeLeft : 0;
-            score += timeLeft;
-            timeLeft = 0;
-            endReason = END_BOARD_CLEARED;
-        } else if (!block->AnyRemovalLeft()) {
-            endReason = END_NO_PAIRS;
+    if (removed[PIECE_HAZARD] > 0 || !anything) {
+        lockout = LOCKOUT_FRAMES;
+        PlaySoundEffect(SE_BU);
+    } else {
+        // One removal sound per step of the run, in time with the pops.
+        for (int32_t j = 0; j <= longestRun; ++j) {
+            const int32_t at = playFrame + RUN_STAGGER * j;
+            if (at >= 0 && at < SOUND_SCHEDULE_SIZE) soundSchedule[at] = 1;
         }
     }
+}
 
-    if (block != nullptr && MousePressed(MOUSE_RIGHT) && specialReady && standard) {
-        // Truncating division: a cursor a little left of or above the board
-        // still aims at column or row 0.
-        const int column = (x - BOARD_LEFT) / CELL_PIXELS;
-        const int row = (y - BOARD_TOP) / CELL_PIXELS;
-        if (globals.character == 1) {
-            const int kind = static_cast<int>(BoardRandomBetween(6, 1));
-            PlaySoundEffect(SE_BOMB2);
-            for (const SpecialCell& at : specialPattern) {
-                const int c = column + at.columnOffset;
-                const int r = row + at.rowOffset;
-                if (CBlock::OnBoard(c, r) && block->TypeAt(c, r) != PIECE_EMPTY) {
-                    block->SetType(c, r, kind);
-                }
-            }
-        } else {
-            PlaySoundEffect(SE_BOMB1);
-            for (const SpecialCell& at : specialPattern) {
-                const int c = column + at.columnOffset;
-                const int r = row + at.rowOffset;
-                if (CBlock::OnBoard(c, r)) block->RemoveCell(c, r, at.delay);
-            }
-        }
-        specialReady = false;
+void CPlayer::CheckRespectEnd(GameState& game) {
+    if (game.block.IsCleared()) {
+        clearBonus = timeLeft > 0 ? timeLeft : 0;
+        score += timeLeft;
+        timeLeft = 0;
+        endReason = END_BOARD_CLEARED;
+    } else if (!game.block.AnyRemovalLeft()) {
+        endReason = END_NO_PAIRS;
     }
+}
 
+void CPlayer::ApplySpecialMove(GameState& game, int column, int row) {
+    CBlock& block = game.block;
+    if (game.character == 1) {
+        const int kind = static_cast<int>(BoardRandomBetween(game.randomState, 6, 1));
+        PlaySoundEffect(SE_BOMB2);
+        for (const SpecialCell& at : specialPattern) {
+            const int c = column + at.columnOffset;
+            const int r = row + at.rowOffset;
+            if (CBlock::OnBoard(c, r) && block.TypeAt(c, r) != PIECE_EMPTY) block.SetType(c, r, kind);
+        }
+    } else {
+        PlaySoundEffect(SE_BOMB1);
+        for (const SpecialCell& at : specialPattern) {
+            const int c = column + at.columnOffset;
+            const int r = row + at.rowOffset;
+            if (CBlock::OnBoard(c, r)) block.RemoveCell(c, r, at.delay);
+        }
+    }
+    specialReady = false;
+}
+
+void CPlayer::AdvanceClock(int mode) {
     if (playFrame >= 0 && playFrame < SOUND_SCHEDULE_SIZE && soundSchedule[playFrame] != 0) {
         PlaySoundEffect(SE_OK);
     }
@@ -201,4 +178,56 @@ void CPlayer::Update() {
         endReason = END_TIME_UP;
         StartEndPhase();
     }
+}
+
+PlayStep CPlayer::Update(GameState& game) {
+    PlayStep step = PlayStep::Playing;
+    if (RunPhases(step)) return step;
+
+    const PlayInput& in = game.input;
+    // Escape leaves at once without saving; the rest of this frame still runs.
+    if (in.escapeDown) {
+        Report(game, playFrame, PRESS_ESCAPE, 0, 0);
+        StopAllBgm();
+        PlayBgm(BGM_TITLE);
+        step = PlayStep::BackToTitle;
+    }
+
+    const int mode = ModeOf(game.mode);
+    const bool standard = mode == MODE_STANDARD;
+    const int x = in.mouseX;
+    const int y = in.mouseY;
+    // Truncating division: a cursor a little left of or above the board
+    // still aims at column or row 0.
+    const int column = PixelCell(x, BOARD_LEFT);
+    const int row = PixelCell(y, BOARD_TOP);
+
+    bool boardChanged = false;
+    if (in.leftPressed && lockout == 0 && OnBoardPixel(x, y)) {
+        Report(game, playFrame, PRESS_LEFT, column, row);
+        ResolveLeftPress(game, column, row, boardChanged);
+    }
+
+    // Respect never refills, so its board can only run out: emptied, or left
+    // with nothing any click could take. Only a click changes it (a deal
+    // always leaves moves), so it is looked at only then.
+    if (!standard && boardChanged && endReason == END_NONE) CheckRespectEnd(game);
+
+    if (in.rightPressed && specialReady && standard) {
+        Report(game, playFrame, PRESS_RIGHT, column, row);
+        ApplySpecialMove(game, column, row);
+    }
+
+    AdvanceClock(mode);
+    return step;
+}
+
+void DealNewGame(GameState& game) {
+    game.player.Reset();
+    game.block.Deal(game.mode, game.randomState);
+}
+
+PlayStep PlayFrame(GameState& game) {
+    game.block.Tick();
+    return game.player.Update(game);
 }

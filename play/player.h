@@ -1,6 +1,6 @@
 // Everything about the game in progress that is not the board: timer, score,
 // tallies, best scores, lock-out, start and end phases and the special move.
-// One object lives for the whole process (globals.player).
+// It lives in a GameState (play/game_state.h), which its Update is given.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,16 @@ enum EndReason : int32_t {
     END_BOARD_CLEARED = 2,  // Respect: every piece gone; the time left was paid
     END_NO_PAIRS = 3,       // Respect: no empty cell can remove anything any more
 };
+
+// What a frame of play ended in, for the game's loop to act on: the rules
+// change no scene and save nothing themselves.
+enum class PlayStep : int {
+    Playing,      // the game goes on
+    GameOver,     // the end phase is over: save the best scores, show the game over
+    BackToTitle,  // Escape: leave without saving
+};
+
+struct GameState;
 
 // One cell of the special move around the cursor's cell.
 struct SpecialCell {
@@ -60,8 +70,8 @@ public:
     int32_t cursorRow;
     int32_t gameSerial;       // +1 at every Reset: tells one game's results from the next
 
-    // True once the game's score beats the best score the mode had before it.
-    bool IsNewBest() const;
+    // True once the game's score beats the best score `mode` had before it.
+    bool IsNewBest(int mode) const;
     // Whole seconds left on the clock, rounded up; 0 once time is up.
     int32_t SecondsLeft() const;
     int32_t LockoutSecondsLeft() const;
@@ -69,15 +79,24 @@ public:
     // Starts a new game's state; bestScore and readyImage are kept.
     void Reset();
     // Before the frame's rules run: moves the key cursor and, while the keys
-    // lead, aims the input record at its cell (Return/Space/A a left click
-    // there, X/Backspace/B a right click).
+    // lead, aims the device input record at its cell (Return/Space/A a left
+    // click there, X/Backspace/B a right click). Lives with the other scenes'
+    // keys in front/, since it reads the devices.
     void ApplyKeys();
-    // One Play frame, after the board's Tick.
-    void Update();
+    // One Play frame of `game` (whose player this is), after the board's Tick.
+    // Reads only game.input for presses, and tells game.pressHook of each
+    // press it acts on.
+    PlayStep Update(GameState& game);
     // Start banner, cursor highlight, lock-out veil, end fade and the word on
     // how the game ended.
-    void Draw() const;
+    void Draw(const GameState& game) const;
 
 private:
     void StartEndPhase();  // end sound, music off, the 64-frame fade begins
+    // The phases before and after play; true when they took the frame.
+    bool RunPhases(PlayStep& step);
+    void ResolveLeftPress(GameState& game, int column, int row, bool& boardChanged);
+    void CheckRespectEnd(GameState& game);
+    void ApplySpecialMove(GameState& game, int column, int row);
+    void AdvanceClock(int mode);
 };

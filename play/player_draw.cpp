@@ -2,12 +2,11 @@
 // cursor highlight, the lock-out veil, the end fade and the word on how the
 // game ended.
 #include <cstdio>
+#include <initializer_list>
 
-#include "core/globals.h"
 #include "core/text.h"
-#include "platform/input.h"
 #include "platform/platform.h"
-#include "play/player.h"
+#include "play/game_state.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ void DrawBoardNotice(const char* first, const char* second, int y) {
 
 }  // namespace
 
-void CPlayer::Draw() const {
+void CPlayer::Draw(const GameState& game) const {
     const Color grey = MakeColor(32, 32, 32);
     const int far = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS;  // 456
     if (readyCountdown > 0) {
@@ -61,18 +60,16 @@ void CPlayer::Draw() const {
         DrawImageRotated(240.0f, 240.0f, scale, 0.0, readyImage, true, false);
     } else {
         SetBlend(BlendMode::Alpha, 128);
-        const int x = input.mouseX;
-        const int y = input.mouseY;
-        const CBlock* block = globals.block;
-        if (block != nullptr && x > BOARD_LEFT && x < far && y > BOARD_TOP && y < far &&
-            block->TypeAt((x - BOARD_LEFT) / CELL_PIXELS, (y - BOARD_TOP) / CELL_PIXELS) ==
-                PIECE_EMPTY) {
+        const int x = game.input.mouseX;
+        const int y = game.input.mouseY;
+        if (x > BOARD_LEFT && x < far && y > BOARD_TOP && y < far &&
+            game.block.TypeAt(PixelCell(x, BOARD_LEFT), PixelCell(y, BOARD_TOP)) == PIECE_EMPTY) {
             const int left = (x / CELL_PIXELS) * CELL_PIXELS;
             const int top = (y / CELL_PIXELS) * CELL_PIXELS;
             const Color color = lockout > 0 ? grey : MakeColor(255, 0, 0);
             DrawBox(left, top, left + CELL_PIXELS, top + CELL_PIXELS, color, true);
         }
-        if (input.keyCursor && endCountdown <= 0) {
+        if (game.input.keyCursor && endCountdown <= 0) {
             // The key cursor shows on any cell, empty or not: a bright frame
             // two pixels wide on the cell's edge.
             SetBlend(BlendMode::None, 255);

@@ -112,15 +112,21 @@ void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out) {
     PutU32(out, Crc32(out.data() + start, out.size() - start));
 }
 
-ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out) {
-    out = Replay{};
+namespace {
+
+// Size, magic, versions and checksum: whether the bytes are a replay of
+// these rules at all.
+ReplayError CheckEnvelope(const unsigned char* data, size_t size) {
     if (data == nullptr || size < REPLAY_HEADER_BYTES + 1 + 4) return ReplayError::TooShort;
     if (size > REPLAY_MAX_BYTES) return ReplayError::TooLong;
     if (std::memcmp(data, MAGIC, 4) != 0) return ReplayError::BadMagic;
     if (data[4] != REPLAY_FORMAT_VERSION) return ReplayError::UnknownVersion;
     if (Crc32(data, size - 4) != GetU32(data + size - 4)) return ReplayError::BadChecksum;
     if (data[5] != REPLAY_RULES_VERSION) return ReplayError::OtherRules;
+    return ReplayError::None;
+}
 
+ReplayError DecodeHeader(const unsigned char* data, Replay& out) {
     out.rulesVersion = data[5];
     out.mode = data[6];
     out.character = data[7];
@@ -139,73 +145,105 @@ ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out) {
     if ((out.randomWords[0] | out.randomWords[1] | out.randomWords[2] | out.randomWords[3]) == 0) {
         return ReplayError::BadHeader;
     }
+    return ReplayError::None;
+}
 
-    const unsigned char* at = data + REPLAY_HEADER_BYTES;
-    const unsigned char* end = data + size - 4;
-    uint32_t count = 0;
-    if (!GetVarint(at, end, count)) return ReplayError::BadEvent;
-    if (count > uint32_t(REPLAY_MAX_EVENTS)) return ReplayError::TooManyEvents;
-    // Every event takes at least one byte, so a count beyond what is left is
-    // refused before anything is reserved for it.
-    if (count > uint32_t(end - at)) return ReplayError::BadEvent;
-    out.events.reserve(count);
+// The events one after another, each judged against those before it: what
+// the game could have recorded, and nothing else.
+class EventReader {
+public:
+    EventReader(const unsigned char* at, const unsigned char* end, Replay& out) : at_(at), end_(end), out_(out) {}
 
-    uint32_t frame = 0;
-    int lastKind = -1;
-    int lastColumn = 0;
-    int lastRow = 0;
-    bool special = false;
-    bool escaped = false;
-    for (uint32_t i = 0; i < count; ++i) {
+    ReplayError ReadAll() {
+        uint32_t count = 0;
+        if (!GetVarint(at_, end_, count)) return ReplayError::BadEvent;
+        if (count > uint32_t(REPLAY_MAX_EVENTS)) return ReplayError::TooManyEvents;
+        // Every event takes at least one byte, so a count beyond what is left
+        // is refused before anything is reserved for it.
+        if (count > uint32_t(end_ - at_)) return ReplayError::BadEvent;
+        out_.events.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const ReplayError error = ReadOne();
+            if (error != ReplayError::None) return error;
+        }
+        if (at_ != end_) return ReplayError::TrailingBytes;
+        if ((out_.ending == REPLAY_ABANDONED) != escaped_) return ReplayError::BadHeader;
+        return ReplayError::None;
+    }
+
+private:
+    ReplayError ReadOne() {
         uint32_t word = 0;
-        if (!GetVarint(at, end, word)) return ReplayError::BadEvent;
+        if (!GetVarint(at_, end_, word)) return ReplayError::BadEvent;
         const uint32_t kind = word & 3u;
         const uint32_t delta = word >> 2;
         if (kind > REPLAY_RIGHT) return ReplayError::BadEvent;
         if (delta > uint32_t(REPLAY_PLAY_FRAMES)) return ReplayError::AfterEnd;
-        frame += delta;
+        frame_ += delta;
         // Escape ends the game in its own frame, whose later presses still count.
-        if (frame >= out.playFrames || (escaped && delta != 0)) return ReplayError::AfterEnd;
-        if (delta == 0 && int(kind) <= lastKind) return ReplayError::OutOfOrder;
-        const bool afterLeftThisFrame = delta == 0 && lastKind == REPLAY_LEFT;
-        lastKind = int(kind);
+        if (frame_ >= out_.playFrames || (escaped_ && delta != 0)) return ReplayError::AfterEnd;
+        if (delta == 0 && int(kind) <= lastKind_) return ReplayError::OutOfOrder;
+        const bool afterLeftThisFrame = delta == 0 && lastKind_ == REPLAY_LEFT;
+        lastKind_ = int(kind);
 
-        ReplayEvent event{static_cast<uint16_t>(frame), static_cast<uint8_t>(kind), 0, 0};
-        if (kind != REPLAY_ESCAPE) {
-            if (end - at < 2) return ReplayError::BadEvent;
-            int column = at[0];
-            int row = at[1];
-            at += 2;
-            if (kind == REPLAY_LEFT) {
-                if (!OnBoardCell(column) || !OnBoardCell(row)) return ReplayError::OffBoard;
-            } else {
-                column += REPLAY_AIM_MIN;
-                row += REPLAY_AIM_MIN;
-                if (!AimCell(column) || !AimCell(row)) return ReplayError::OffBoard;
-                // The special move exists once per game, and only in Standard.
-                if (special || out.mode != 0) return ReplayError::BadEvent;
-                // Both buttons of one frame share the one mouse position.
-                if (afterLeftThisFrame && (column != lastColumn || row != lastRow)) {
-                    return ReplayError::BadEvent;
-                }
-                special = true;
-            }
-            event.column = static_cast<int8_t>(column);
-            event.row = static_cast<int8_t>(row);
-            lastColumn = column;
-            lastRow = row;
-        } else {
-            escaped = true;
-            // An abandoned game ends in the frame of its Escape.
-            if (frame + 1 != out.playFrames || out.ending != REPLAY_ABANDONED) {
-                return ReplayError::BadEvent;
-            }
-        }
-        out.events.push_back(event);
+        ReplayEvent event{static_cast<uint16_t>(frame_), static_cast<uint8_t>(kind), 0, 0};
+        const ReplayError error =
+            kind == REPLAY_ESCAPE ? ReadEscape() : ReadAim(kind, afterLeftThisFrame, event);
+        if (error != ReplayError::None) return error;
+        out_.events.push_back(event);
+        return ReplayError::None;
     }
-    if (at != end) return ReplayError::TrailingBytes;
-    if ((out.ending == REPLAY_ABANDONED) != escaped) return ReplayError::BadHeader;
-    return ReplayError::None;
+
+    ReplayError ReadEscape() {
+        escaped_ = true;
+        // An abandoned game ends in the frame of its Escape.
+        if (frame_ + 1 != out_.playFrames || out_.ending != REPLAY_ABANDONED) return ReplayError::BadEvent;
+        return ReplayError::None;
+    }
+
+    ReplayError ReadAim(uint32_t kind, bool afterLeftThisFrame, ReplayEvent& event) {
+        if (end_ - at_ < 2) return ReplayError::BadEvent;
+        int column = at_[0];
+        int row = at_[1];
+        at_ += 2;
+        if (kind == REPLAY_LEFT) {
+            if (!OnBoardCell(column) || !OnBoardCell(row)) return ReplayError::OffBoard;
+        } else {
+            column += REPLAY_AIM_MIN;
+            row += REPLAY_AIM_MIN;
+            if (!AimCell(column) || !AimCell(row)) return ReplayError::OffBoard;
+            // The special move exists once per game, and only in Standard.
+            if (special_ || out_.mode != 0) return ReplayError::BadEvent;
+            // Both buttons of one frame share the one mouse position.
+            if (afterLeftThisFrame && (column != lastColumn_ || row != lastRow_)) return ReplayError::BadEvent;
+            special_ = true;
+        }
+        event.column = static_cast<int8_t>(column);
+        event.row = static_cast<int8_t>(row);
+        lastColumn_ = column;
+        lastRow_ = row;
+        return ReplayError::None;
+    }
+
+    const unsigned char* at_;
+    const unsigned char* end_;
+    Replay& out_;
+    uint32_t frame_ = 0;
+    int lastKind_ = -1;
+    int lastColumn_ = 0;
+    int lastRow_ = 0;
+    bool special_ = false;
+    bool escaped_ = false;
+};
+
+}  // namespace
+
+ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out) {
+    out = Replay{};
+    ReplayError error = CheckEnvelope(data, size);
+    if (error == ReplayError::None) error = DecodeHeader(data, out);
+    if (error != ReplayError::None) return error;
+    return EventReader(data + REPLAY_HEADER_BYTES, data + size - 4, out).ReadAll();
 }
 
 ReplayRecorder::ReplayRecorder() = default;
@@ -244,6 +282,15 @@ void ReplayRecorder::Right(int frame, int column, int row) {
     // like the nearest aim kept.
     Add(frame, REPLAY_RIGHT, std::clamp(column, REPLAY_AIM_MIN, REPLAY_AIM_MAX),
         std::clamp(row, REPLAY_AIM_MIN, REPLAY_AIM_MAX));
+}
+
+void ReplayRecorder::OnPress(const Press& press) {
+    switch (press.kind) {
+    case PRESS_ESCAPE: Escape(press.frame); break;
+    case PRESS_LEFT: Left(press.frame, press.column, press.row); break;
+    case PRESS_RIGHT: Right(press.frame, press.column, press.row); break;
+    default: break;
+    }
 }
 
 bool ReplayRecorder::Finish(ReplayEnding ending, int playFrames, int32_t score,

@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "play/player.h"
+#include "core/score_record.h"
+#include "play/game_state.h"
 
 constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
 // Raise whenever a change to play/ could make an old replay play out
@@ -37,13 +38,13 @@ constexpr int REPLAY_MAX_FRAMES = READY_FRAMES + GAME_FRAMES + CLEARED_HOLD_FRAM
 // One left press per play frame at the very most, plus the special move and
 // Escape.
 constexpr int REPLAY_MAX_EVENTS = REPLAY_PLAY_FRAMES + 2;
-// The registration body is the 18-byte record and the replay, at most 16 KiB.
-constexpr size_t REPLAY_MAX_BYTES = 16 * 1024 - 18;
+// The registration body is the score record and the replay.
+constexpr size_t REPLAY_MAX_BYTES = REPLAY_BODY_MAX - SCORE_RECORD_SIZE;
 constexpr size_t REPLAY_HEADER_BYTES = 35;
 constexpr int REPLAY_AIM_MIN = -3;  // right-press cells are kept in -3..20
 constexpr int REPLAY_AIM_MAX = 20;
 
-enum ReplayEventKind : uint8_t { REPLAY_ESCAPE = 0, REPLAY_LEFT = 1, REPLAY_RIGHT = 2 };
+enum ReplayEventKind : uint8_t { REPLAY_ESCAPE = PRESS_ESCAPE, REPLAY_LEFT = PRESS_LEFT, REPLAY_RIGHT = PRESS_RIGHT };
 enum ReplayEnding : uint8_t { REPLAY_GAME_OVER = 0, REPLAY_ABANDONED = 1 };
 
 struct ReplayEvent {
@@ -58,7 +59,7 @@ struct Replay {
     uint8_t mode = 0;
     uint8_t character = 0;
     uint32_t randomWords[4] = {};
-    uint32_t startFrame = 0;  // globals.frameCount when the first Play frame began
+    uint32_t startFrame = 0;  // the game's frame count when the first Play frame began
     uint8_t ending = REPLAY_GAME_OVER;
     uint16_t playFrames = 0;  // play frames run (1..4620)
     int32_t score = 0;
@@ -90,9 +91,10 @@ void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out);
 // Fills out (cleared first) or says why not; never reads outside [data, data+size).
 ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out);
 
-// Collects one game as it is played. Fixed storage, so recording costs no
-// heap allocation per frame; Finish encodes once at the end.
-class ReplayRecorder {
+// Collects one game as it is played: hooked to the game's state, it is told
+// each press the rules act on and keeps exactly that. Fixed storage, so
+// recording costs no heap allocation per frame; Finish encodes once at the end.
+class ReplayRecorder final : public PressHook {
 public:
     ReplayRecorder();
     // A new game dealt from these words, in this mode and character.
@@ -103,6 +105,8 @@ public:
     void Escape(int frame);
     void Left(int frame, int column, int row);
     void Right(int frame, int column, int row);
+    // The hook's door: a press as the rules acted on it.
+    void OnPress(const Press& press) override;
     // Ends the game; the encoding goes to out. Returns false when nothing was
     // being recorded.
     bool Finish(ReplayEnding ending, int playFrames, int32_t score, std::vector<unsigned char>& out);

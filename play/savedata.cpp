@@ -1,13 +1,11 @@
 // save.dat: both best scores, little-endian, written whole and atomically.
 #include "play/savedata.h"
 
-#include "core/globals.h"
 #include "core/assets.h"
+#include "core/paths.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "core/notice.h"
-#include "core/paths.h"
-#include "play/player.h"
 
 void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE]) {
     for (int mode = 0; mode < 2; ++mode) {
@@ -28,10 +26,9 @@ void DecodeSaveData(const unsigned char* data, size_t size, int32_t bestScore[2]
     }
 }
 
-bool WriteSaveData() {
-    if (globals.player == nullptr) return false;
+bool WriteSaveData(const int32_t bestScore[2]) {
     unsigned char bytes[SAVE_DATA_SIZE];
-    EncodeSaveData(globals.player->bestScore, bytes);
+    EncodeSaveData(bestScore, bytes);
     // A failed write leaves the previous file as it was; the game goes on,
     // but the player is told: a new best that is not kept must not look kept.
     // The folder is made again in case the player removed it while playing.
@@ -41,13 +38,13 @@ bool WriteSaveData() {
     return false;
 }
 
-bool ReadSaveData() {
+bool ReadSaveData(int32_t bestScore[2]) {
     const std::string path = PlayerDataFile(SAVE_DATA_PATH);
     if (AssetSize(path.c_str()) == -1) return false;
     // Never more than the 8 bytes that matter, whatever the file's size; an
     // unreadable or short file leaves zeros.
     unsigned char bytes[SAVE_DATA_SIZE] = {};
     ReadAssetInto(path.c_str(), bytes, sizeof bytes);
-    if (globals.player != nullptr) DecodeSaveData(bytes, sizeof bytes, globals.player->bestScore);
+    DecodeSaveData(bytes, sizeof bytes, bestScore);
     return true;
 }

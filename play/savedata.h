@@ -14,10 +14,10 @@ void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE
 // Missing trailing bytes (size < 8) count as zero; bytes past 8 are ignored.
 void DecodeSaveData(const unsigned char* data, size_t size, int32_t bestScore[2]);
 
-// Writes both of globals.player's best scores, replacing save.dat whole and
-// atomically (an interrupted write leaves the previous file intact). False,
-// with a notice on screen, when it could not be written.
-bool WriteSaveData();
-// False when there is no save.dat. Otherwise fills globals.player's best
-// scores from at most the first 8 bytes and returns true.
-bool ReadSaveData();
+// Writes both best scores, replacing save.dat whole and atomically (an
+// interrupted write leaves the previous file intact). False, with a notice on
+// screen, when it could not be written.
+bool WriteSaveData(const int32_t bestScore[2]);
+// False when there is no save.dat. Otherwise fills bestScore from at most the
+// first 8 bytes and returns true.
+bool ReadSaveData(int32_t bestScore[2]);

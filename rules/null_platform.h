@@ -1,4 +1,3 @@
-// Re-play input for the headless rules: Escape as the rules read it.
+// The platform the headless rules run on: the few calls the rules make for
+// pictures and sound, answered by doing nothing.
 #pragma once
-
-void SetNullEscape(bool down);

@@ -1,32 +1,42 @@
 // Re-plays a replay through the real board and player code, frame by frame as
 // the game's loop runs them: the board's Tick, then the player's Update, with
-// the input record holding exactly the presses the replay names for that frame.
+// the input record holding exactly the presses the replay names for that
+// frame. The game's own state lives in the game; a re-play makes its own.
 #include "rules/verify.h"
 
 #include <cstring>
-#include <mutex>
 
-#include "core/globals.h"
-#include "platform/input.h"
-#include "play/board.h"
-#include "play/player.h"
-#include "rules/null_platform.h"
+#include "play/game_state.h"
 
 namespace {
 
-std::mutex rulesLock;
+class PressCounter final : public PressHook {
+public:
+    void OnPress(const Press&) override { ++count; }
+    int count = 0;
+};
 
-// The centre of cell (column, row) as the rules divide it back: truncating
-// division means aims left of or above the board need a point a half cell
-// outside, not inside, the cell's nominal square.
-int CellPixel(int cell, int origin) {
-    return cell >= 0 ? origin + CELL_PIXELS * cell + CELL_PIXELS / 2
-                     : origin + CELL_PIXELS * cell - CELL_PIXELS / 2;
+bool InPlayPhase(const CPlayer& player) {
+    return player.readyCountdown == 0 && player.endCountdown == 0 && player.clearedHold == 0;
 }
 
-void SetPress(int button, bool pressed) {
-    input.mouseDown[button] = pressed ? 1 : 0;
-    input.mouseDownPrev[button] = 0;
+// The replay's presses for this frame, put where the rules read input: the
+// same record the game fills from its devices.
+void FeedPresses(const Replay& replay, size_t& next, GameState& game) {
+    game.input = PlayInput{};
+    // The rules read presses only in the play phase; a replay names each by
+    // the play frame it fell in.
+    if (!InPlayPhase(game.player)) return;
+    while (next < replay.events.size() && replay.events[next].frame == game.player.playFrame) {
+        const ReplayEvent& event = replay.events[next++];
+        if (event.kind == REPLAY_ESCAPE) {
+            game.input.escapeDown = true;
+            continue;
+        }
+        (event.kind == REPLAY_LEFT ? game.input.leftPressed : game.input.rightPressed) = true;
+        game.input.mouseX = CellPixel(event.column, BOARD_LEFT);
+        game.input.mouseY = CellPixel(event.row, BOARD_TOP);
+    }
 }
 
 }  // namespace
@@ -39,62 +49,30 @@ ReplayOutcome RunReplay(const Replay& replay) {
          replay.randomWords[3]) == 0) {
         return outcome;
     }
-    std::lock_guard<std::mutex> hold(rulesLock);
-    // Built once: their constructors only ask for pictures, which the null
-    // platform does not have.
-    static CBlock* block = new CBlock();
-    static CPlayer* player = new CPlayer();
-
-    const GameGlobals saved = globals;
-    globals.mode = replay.mode;
-    globals.character = replay.character;
-    std::memcpy(globals.randomState, replay.randomWords, sizeof globals.randomState);
-    globals.block = block;
-    globals.player = player;
-    globals.title = nullptr;
-    player->bestScore[0] = player->bestScore[1] = 0;
-    player->Reset();
-    block->Deal();
-    globals.scene = SCENE_PLAY;
+    GameState game;
+    game.mode = replay.mode;
+    game.character = replay.character;
+    std::memcpy(game.randomState, replay.randomWords, sizeof game.randomState);
+    PressCounter presses;
+    game.pressHook = &presses;
+    DealNewGame(game);
 
     size_t next = 0;
-    const size_t count = replay.events.size();
     for (int frame = 0; frame < REPLAY_MAX_FRAMES; ++frame) {
-        SetPress(MOUSE_LEFT, false);
-        SetPress(MOUSE_RIGHT, false);
-        SetPress(MOUSE_MIDDLE, false);
-        SetNullEscape(false);
-        // The rules read presses only in the play phase; a replay names each
-        // by the play frame it fell in.
-        if (player->readyCountdown == 0 && player->endCountdown == 0 && player->clearedHold == 0) {
-            while (next < count && replay.events[next].frame == player->playFrame) {
-                const ReplayEvent& event = replay.events[next++];
-                if (event.kind == REPLAY_ESCAPE) {
-                    SetNullEscape(true);
-                    continue;
-                }
-                SetPress(event.kind == REPLAY_LEFT ? MOUSE_LEFT : MOUSE_RIGHT, true);
-                input.mouseX = CellPixel(event.column, BOARD_LEFT);
-                input.mouseY = CellPixel(event.row, BOARD_TOP);
-            }
-        }
-        block->Tick();
-        player->Update();
-        if (globals.scene != SCENE_PLAY) {
+        FeedPresses(replay, next, game);
+        const PlayStep step = PlayFrame(game);
+        if (step != PlayStep::Playing) {
             outcome.ended = true;
-            outcome.abandoned = globals.scene == SCENE_TITLE;
+            outcome.abandoned = step == PlayStep::BackToTitle;
             outcome.frames = frame + 1;
             break;
         }
     }
     if (!outcome.ended) outcome.frames = REPLAY_MAX_FRAMES;
-    outcome.score = player->score;
-    outcome.playFrames = player->playFrame;
-    outcome.unreadEvents = next != count;
-    SetNullEscape(false);
-    SetPress(MOUSE_LEFT, false);
-    SetPress(MOUSE_RIGHT, false);
-    globals = saved;
+    outcome.score = game.player.score;
+    outcome.playFrames = game.player.playFrame;
+    outcome.unreadEvents = next != replay.events.size();
+    outcome.pressesActedOn = presses.count;
     return outcome;
 }
 
@@ -113,24 +91,18 @@ const char* VerdictText(Verdict verdict) {
 
 Verification VerifyScoreBody(const unsigned char* body, size_t size) {
     Verification result;
-    if (body == nullptr || size < SCORE_RECORD_BYTES) {
+    if (body == nullptr || size < SCORE_RECORD_SIZE) {
         result.verdict = Verdict::BadRecord;
         return result;
     }
     Replay replay;
-    result.replayError = DecodeReplay(body + SCORE_RECORD_BYTES, size - SCORE_RECORD_BYTES, replay);
+    result.replayError = DecodeReplay(body + SCORE_RECORD_SIZE, size - SCORE_RECORD_SIZE, replay);
     if (result.replayError != ReplayError::None) {
         result.verdict = Verdict::BadReplay;
         return result;
     }
-    const unsigned char* record = body;
-    auto le32 = [&](int at) {
-        return uint32_t(record[at]) | uint32_t(record[at + 1]) << 8 |
-               uint32_t(record[at + 2]) << 16 | uint32_t(record[at + 3]) << 24;
-    };
-    const int32_t recordScore = static_cast<int32_t>(le32(8));
-    const uint32_t recordFrames = le32(12);
-    if (record[16] != replay.character || record[17] != replay.mode) {
+    const ScoreRecord record = UnpackScoreRecord(body);
+    if (record.character != replay.character || record.mode != replay.mode) {
         result.verdict = Verdict::WrongGame;
         return result;
     }
@@ -143,12 +115,12 @@ Verification VerifyScoreBody(const unsigned char* body, size_t size) {
     const ReplayOutcome& run = result.outcome;
     if (!run.ended || run.abandoned || run.unreadEvents) {
         result.verdict = Verdict::DidNotEnd;
-    } else if (run.score != replay.score || run.score != recordScore) {
+    } else if (run.score != replay.score || run.score != record.score) {
         result.verdict = Verdict::ScoreMismatch;
     } else if (run.playFrames != replay.playFrames ||
                // The record's count is taken at the REGISTER click, which
                // comes on the game-over screen, after every frame of the game.
-               uint64_t(recordFrames) < uint64_t(replay.startFrame) + uint64_t(run.frames)) {
+               uint64_t(record.frameCount) < uint64_t(replay.startFrame) + uint64_t(run.frames)) {
         result.verdict = Verdict::FrameMismatch;
     } else {
         result.verdict = Verdict::Verified;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/score_record.h"
 #include "play/replay.h"
 
 struct ReplayOutcome {
@@ -16,11 +17,12 @@ struct ReplayOutcome {
     int playFrames = 0;       // the player's playFrame at the end
     int frames = 0;           // Play frames run: start phase + play + end phase
     bool unreadEvents = false;  // presses left over after the game had ended
+    int pressesActedOn = 0;     // presses the rules acted on (told to the press hook)
 };
 
 // Deals from the replay's words and runs its frames, at most one whole game's
-// 4,864. Safe to call from several threads: the rules live in process-wide
-// state, so runs are serialised.
+// 4,864. Each run plays on a game state of its own on the stack, so any
+// number may run at once on different threads, without a lock.
 ReplayOutcome RunReplay(const Replay& replay);
 
 enum class Verdict {
@@ -40,6 +42,5 @@ struct Verification {
     ReplayOutcome outcome;
 };
 
-constexpr size_t SCORE_RECORD_BYTES = 18;
 // body: the 18-byte record followed by the replay, as the game posts it.
 Verification VerifyScoreBody(const unsigned char* body, size_t size);

@@ -1,7 +1,6 @@
 #include "script/xtal.h"
 
 #include "script/engine.h"
-#include "platform/seams.h"
 
 CAny::CAny(ScriptValue value) : value(std::move(value)) {}
 
@@ -14,10 +13,7 @@ int CAny::ToInt() const { return ScriptToInt(value); }
 CXtal::CXtal(const char* path, bool run) {
     ScriptOutcome outcome = EvaluateScriptFile(path, run);
     value = std::move(outcome.module);
-    if (!outcome.error.empty()) {
-        ShowMessageBox("", outcome.error.c_str());
-        ExitProcess(-1);
-    }
+    error = std::move(outcome.error);
 }
 
 CXtal::~CXtal() = default;

@@ -31,8 +31,8 @@ private:
 class CXtal {
 public:
     // Compiles the file at path and, if run is true and it compiled,
-    // evaluates it. If that fails in any way, shows the engine's text in a
-    // message box with an empty caption and ends the process with -1.
+    // evaluates it. If that fails in any way, Failed() says so and Error()
+    // holds the engine's text; the caller decides what becomes of the run.
     CXtal(const char* path, bool run);
     virtual ~CXtal();
     CXtal(const CXtal&) = delete;
@@ -40,7 +40,10 @@ public:
 
     // The value the file defined under name at its top level, or undefined.
     CAny GetMember(const char* name) const;
+    bool Failed() const { return !error.empty(); }
+    const std::string& Error() const { return error; }
 
 private:
     std::unique_ptr<ScriptModule> value;
+    std::string error;
 };

@@ -1,21 +1,28 @@
 #include "server/access_log.h"
 
+#include <chrono>
+
 CAccessLog::CAccessLog(FILE* out, size_t maxPending) : out(out), maxPending(maxPending) {
     writer = std::thread([this] { Run(); });
 }
 
 CAccessLog::~CAccessLog() { Close(); }
 
-void CAccessLog::Write(std::string line) {
+void CAccessLog::Write(std::string_view line) {
+    bool first;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (closing || pending.size() >= maxPending) {
+        if (closing || pendingLines >= maxPending) {
             dropped.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        pending.push_back(std::move(line));
+        first = pendingLines == 0;
+        pending.append(line);
+        pending += '\n';
+        ++pendingLines;
     }
-    wake.notify_one();
+    // The writer is woken once per batch, not once per line.
+    if (first) wake.notify_one();
 }
 
 void CAccessLog::Close() {
@@ -29,22 +36,24 @@ void CAccessLog::Close() {
 }
 
 void CAccessLog::Run() {
-    std::vector<std::string> batch;
-    std::string text;
+    std::string batch;
     while (true) {
         {
             std::unique_lock<std::mutex> guard(lock);
-            wake.wait(guard, [this] { return closing || !pending.empty(); });
-            if (pending.empty() && closing) return;
+            wake.wait(guard, [this] { return closing || pendingLines > 0; });
+            if (pendingLines == 0 && closing) return;
+            if (!closing) {
+                // Lines arriving in the next moment join this write: one
+                // system call for many requests under load.
+                wake.wait_for(guard, std::chrono::milliseconds(20), [this] { return closing; });
+            }
+            // The buffers trade places, so both keep their capacity.
             batch.swap(pending);
+            pending.clear();
+            pendingLines = 0;
         }
-        text.clear();
-        for (const std::string& line : batch) {
-            text += line;
-            text += '\n';
-        }
-        batch.clear();
-        std::fwrite(text.data(), 1, text.size(), out);
+        std::fwrite(batch.data(), 1, batch.size(), out);
         std::fflush(out);
+        batch.clear();
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,8 +20,9 @@ public:
     CAccessLog& operator=(const CAccessLog&) = delete;
     virtual ~CAccessLog();
 
-    // line without its line feed.
-    void Write(std::string line);
+    // line without its line feed. Copied into one shared buffer: no
+    // allocation per line once the buffer has grown.
+    void Write(std::string_view line);
     // Writes what is pending and stops the writer.
     void Close();
     uint64_t Dropped() const { return dropped.load(std::memory_order_relaxed); }
@@ -32,7 +34,8 @@ private:
     size_t maxPending;
     std::mutex lock;
     std::condition_variable wake;
-    std::vector<std::string> pending;
+    std::string pending;  // whole lines, each with its line feed
+    size_t pendingLines = 0;
     bool closing = false;
     std::atomic<uint64_t> dropped{0};
     std::thread writer;

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 struct CHttpServer::Connection {
     int fd = -1;
+    std::string address;   // the peer's address, whole
     std::string key;       // the peer's address as limits see it
     bool trusted = false;  // a proxy whose X-Real-IP is believed
     bool counted = false;
@@ -30,6 +33,9 @@ struct CHttpServer::Request {
     std::string target;  // as sent, with the query
     std::string method;
     std::string path;
+    std::string client;     // after --trust-proxy
+    std::string agent;      // User-Agent as sent
+    std::string requestId;  // from a trusted proxy, or made here
     RouteId route = RouteId::Other;
     int status = 0;
     bool handled = false;  // the headers have been looked at
@@ -54,6 +60,22 @@ MHD_Result RequestThunk(void* cls, MHD_Connection* connection, const char* url, 
                                                      requestContext) != 0
                ? MHD_YES
                : MHD_NO;
+}
+
+MHD_Result OperationsThunk(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                           const char* /*version*/, const char* /*uploadData*/, size_t* uploadSize,
+                           void** requestContext) {
+    // The first call only announces the request; the answer goes with the
+    // second, once any body (ignored) is in.
+    if (*requestContext == nullptr) {
+        *requestContext = connection;
+        return MHD_YES;
+    }
+    if (*uploadSize != 0) {
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    return static_cast<CHttpServer*>(cls)->OnOperationsRequest(connection, url, method) != 0 ? MHD_YES : MHD_NO;
 }
 
 void CompletedThunk(void* cls, MHD_Connection* connection, void** requestContext, MHD_RequestTerminationCode) {
@@ -90,6 +112,57 @@ std::string LoggablePath(const std::string& path) {
     return out.empty() ? "-" : out;
 }
 
+// A header value for the log: printable ASCII, quotes and backslashes
+// escaped, at most 128 bytes, in double quotes.
+std::string LoggableText(const char* text) {
+    std::string out = "\"";
+    size_t length = 0;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (++length > 128) {
+            out += "...";
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+// A request id passed on by the proxy is kept only in a plain form.
+bool PlainRequestId(const char* id) {
+    if (id == nullptr || *id == '\0') return false;
+    size_t length = 0;
+    for (const char* p = id; *p != '\0'; ++p) {
+        if (++length > 64) return false;
+        char c = *p;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+              c == '.')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Ids made here: unique within the process and across restarts (the start
+// time and process id lead), not secret.
+std::string MakeRequestId() {
+    static const uint64_t prefix = (uint64_t(time(nullptr)) << 20) ^ uint64_t(getpid());
+    static std::atomic<uint64_t> counter{0};
+    char text[40];
+    std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(prefix),
+                  static_cast<unsigned long long>(counter.fetch_add(1, std::memory_order_relaxed)));
+    return text;
+}
+
 }  // namespace
 
 CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vector<std::string> trustedProxies,
@@ -105,7 +178,7 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
 
 CHttpServer::~CHttpServer() { Shutdown(); }
 
-bool CHttpServer::Start(int listenFd, std::string& error) {
+bool CHttpServer::Start(int listenFd, int opsFd, std::string& error) {
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
     daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &RequestThunk, this,
@@ -121,7 +194,24 @@ bool CHttpServer::Start(int listenFd, std::string& error) {
     if (daemon == nullptr) {
         error = "the HTTP library did not start";
         close(listenFd);
+        if (opsFd >= 0) close(opsFd);
         return false;
+    }
+    if (opsFd >= 0) {
+        // The operator's own address: one thread, few connections, the same
+        // deadline; nothing here touches the public limits.
+        operations = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr,
+                                      nullptr, &OperationsThunk, this, MHD_OPTION_LISTEN_SOCKET, opsFd,
+                                      MHD_OPTION_CONNECTION_LIMIT, 64u, MHD_OPTION_CONNECTION_TIMEOUT,
+                                      unsigned(limits.requestSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                                      limits.connectionMemory, MHD_OPTION_END);
+        if (operations == nullptr) {
+            error = "the HTTP library did not start on the operations address";
+            close(opsFd);
+            MHD_stop_daemon(daemon);
+            daemon = nullptr;
+            return false;
+        }
     }
     watcher = std::thread([this] { Watch(); });
     return true;
@@ -142,6 +232,10 @@ void CHttpServer::Shutdown() {
     if (watcher.joinable()) watcher.join();
     MHD_stop_daemon(daemon);
     daemon = nullptr;
+    if (operations != nullptr) {
+        MHD_stop_daemon(operations);
+        operations = nullptr;
+    }
     log.Close();
 }
 
@@ -195,6 +289,7 @@ void CHttpServer::OnConnection(MHD_Connection* connection, void** socketContext,
     const MHD_ConnectionInfo* addrInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     c->fd = fdInfo != nullptr ? fdInfo->connect_fd : -1;
     c->key = addrInfo != nullptr ? ClientKey(addrInfo->client_addr) : "";
+    c->address = addrInfo != nullptr ? AddressText(addrInfo->client_addr) : "";
     for (const std::string& proxy : trusted) {
         if (proxy == c->key) c->trusted = true;
     }
@@ -224,8 +319,14 @@ void* CHttpServer::OnRequestLine(const char* uri, MHD_Connection* connection) {
     auto* request = new Request;
     request->target = uri != nullptr ? uri : "";
     if (Connection* c = ConnectionOf(connection)) {
+        // A request whose line arrives just before the idle limit (a proxy
+        // reusing its keep-alive connection at that moment) gets a second to
+        // be read and answered. Only that second: a slow client still ends
+        // within the deadline plus one second of opening or of its last answer.
         std::lock_guard<std::mutex> guard(connectionsLock);
         c->inRequest = true;
+        c->deadline = std::max(c->deadline, Clock::now() + std::chrono::seconds(1));
+        request->client = c->address;
     }
     return request;
 }
@@ -245,7 +346,7 @@ int CHttpServer::Answer(MHD_Connection* connection, Request& request, const Http
     // report the request complete only later, after the client has moved on.
     double seconds = std::chrono::duration<double>(Clock::now() - request.start).count();
     metrics.Record(request.route, reply.status, seconds);
-    if (accessLog) Log(request, reply.status, seconds);
+    if (accessLog) Log(request, reply.status, reply.body.size(), seconds);
     MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
     MHD_destroy_response(response);
     return queued == MHD_YES ? 1 : 0;
@@ -276,7 +377,16 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
         // first call, is what lets the library keep the connection alive.
         request->queued = true;
         if (request->readsBody) {
-            request->reply = HandleReplay(request->body, store);
+            timespec before{}, after{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+            verificationsRunning.fetch_add(1);
+            ReplayOutcome outcome = ReplayOutcome::Malformed;
+            request->reply = HandleReplay(request->body, store, &outcome);
+            verificationsRunning.fetch_sub(1);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+            metrics.AddVerificationCpu(double(after.tv_sec - before.tv_sec) +
+                                       double(after.tv_nsec - before.tv_nsec) / 1e9);
+            metrics.CountReplay(outcome);
             std::string().swap(request->body);
         }
         return Answer(connection, *request, request->reply);
@@ -308,6 +418,7 @@ int CHttpServer::TakeBody(MHD_Connection* connection, Request& request, const ch
         std::string().swap(request.body);
         *size = 0;
         request.queued = true;
+        metrics.CountReplay(ReplayOutcome::TooLarge);
         return Answer(connection, request, PlainReply(413, "request body too large"));
     }
     if (request.body.empty()) request.body.reserve(request.maxBody);
@@ -336,7 +447,26 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
         return PlainReply(431, "request header too large");
     }
 
+    Connection* c = ConnectionOf(connection);
+    request.client = c != nullptr ? c->address : "";
+    const char* id = nullptr;
+    if (c != nullptr && c->trusted) {
+        std::string real = AddressFromText(
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP") != nullptr
+                ? MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP")
+                : "");
+        if (!real.empty()) request.client = real;
+        id = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Request-ID");
+    }
+    request.requestId = PlainRequestId(id) ? id : MakeRequestId();
+    if (accessLog) {
+        const char* agent = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_USER_AGENT);
+        request.agent = agent != nullptr ? agent : "";
+    }
+
     const Route* route = FindRoute(request.path);
+    // Health and metrics live on the operations address only.
+    if (route != nullptr && route->operations) route = nullptr;
     unsigned methodBit = MethodBitFor(request.method);
     if (route != nullptr) request.route = route->id;
     // Unknown paths read as such only to the methods that never carry a
@@ -365,14 +495,16 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             return HandleRanking(query, store, verifiedOnly);
         case RouteId::Register: {
             std::string key = ClientKeyOf(connection);
-            return HandleRegister(query, store, [&] {
-                return registrations.Allow(key, std::chrono::duration<double>(Clock::now() - epoch).count());
-            });
+            return HandleRegister(
+                query, store,
+                [&] { return registrations.Allow(key, std::chrono::duration<double>(Clock::now() - epoch).count()); },
+                methodBit != kHead);
         }
         case RouteId::Replay: {
             // Charged before a byte of the body is read, so a flood costs
             // neither memory nor re-plays.
             if (!replays.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
+                metrics.CountReplay(ReplayOutcome::RateLimited);
                 HttpReply reply = PlainReply(429, "too many replays");
                 reply.headers.emplace_back("Retry-After", "1");
                 return reply;
@@ -383,15 +515,10 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
         }
         case RouteId::ProductPage:
             return HandleProductPage(store, verifiedOnly);
+        case RouteId::ShortPage:
+            return RedirectToProductPage();
         case RouteId::Health:
-            return HandleHealth(store);
-        case RouteId::Metrics: {
-            HttpReply reply;
-            reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
-            reply.headers.emplace_back("Cache-Control", "no-store");
-            reply.body = metrics.Render(OpenConnections(), log.Dropped());
-            return reply;
-        }
+        case RouteId::Metrics:
         case RouteId::Other:
             break;
     }
@@ -416,26 +543,73 @@ void CHttpServer::OnCompleted(MHD_Connection* connection, void** requestContext)
     if (status != 0) {
         double seconds = std::chrono::duration<double>(Clock::now() - request->start).count();
         metrics.Record(request->route, status, seconds);
-        if (accessLog) Log(*request, status, seconds);
+        if (accessLog) Log(*request, status, 0, seconds);
     }
     delete request;
 }
 
-void CHttpServer::Log(const Request& request, int status, double seconds) {
+int CHttpServer::OnOperationsRequest(MHD_Connection* connection, const char* url, const char* method) {
+    Clock::time_point start = Clock::now();
+    std::string path = url != nullptr ? url : "";
+    unsigned methodBit = MethodBitFor(method != nullptr ? method : "");
+    const Route* route = FindRoute(path);
+    RouteId id = route != nullptr && route->operations ? route->id : RouteId::Other;
+    HttpReply reply;
+    if (id == RouteId::Other) {
+        reply = PlainReply(404, "not found");
+    } else if ((methodBit & (kGet | kHead)) == 0) {
+        reply = PlainReply(405, "method not allowed");
+        reply.headers.emplace_back("Allow", "GET, HEAD");
+    } else if (id == RouteId::Health) {
+        reply = HandleHealth(store);
+    } else {
+        ScrapeFigures figures;
+        figures.openConnections = OpenConnections();
+        figures.droppedLogLines = log.Dropped();
+        figures.databaseUp = store.Reachable();
+        figures.pool = store.Pool();
+        figures.verificationsRunning = verificationsRunning.load();
+        reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        reply.headers.emplace_back("Cache-Control", "no-store");
+        reply.body = metrics.Render(figures);
+    }
+    metrics.Record(id, reply.status, std::chrono::duration<double>(Clock::now() - start).count());
+    MHD_Response* response =
+        MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) return 0;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return queued == MHD_YES ? 1 : 0;
+}
+
+// One line per request: time, client, method, path (never the query),
+// status, bytes of the answer's body, duration, user agent, request id.
+void CHttpServer::Log(const Request& request, int status, size_t bytes, double seconds) {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    tm utc;
-    gmtime_r(&now.tv_sec, &utc);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &utc);
+    // The date and time change once a second; each request thread keeps
+    // its text until then.
+    thread_local time_t shownSecond = -1;
+    thread_local char when[32];
+    if (now.tv_sec != shownSecond) {
+        tm utc;
+        gmtime_r(&now.tv_sec, &utc);
+        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &utc);
+        shownSecond = now.tv_sec;
+    }
     std::string path = request.path;
     if (path.empty()) {
         // Answered before the path was parsed: take it from the request line.
         path = request.target.substr(0, request.target.find('?'));
     }
     std::string method = LoggablePath(request.method.empty() ? "-" : request.method);
-    char line[512];
-    std::snprintf(line, sizeof line, "%s.%03ldZ %s %s %d %.3fms", when, now.tv_nsec / 1000000, method.c_str(),
-                  LoggablePath(path).c_str(), status, seconds * 1000.0);
+    std::string agent = LoggableText(request.agent.c_str());
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s.%03ldZ %s %s %s %d %zu %.3fms %s %s", when, now.tv_nsec / 1000000,
+                  request.client.empty() ? "-" : request.client.c_str(), method.c_str(), LoggablePath(path).c_str(),
+                  status, bytes, seconds * 1000.0, agent.c_str(),
+                  request.requestId.empty() ? "-" : request.requestId.c_str());
     log.Write(line);
 }

@@ -45,8 +45,10 @@ public:
     CHttpServer& operator=(const CHttpServer&) = delete;
     virtual ~CHttpServer();
 
-    // Serves on listenFd (bound and listening; the server owns it from here).
-    bool Start(int listenFd, std::string& error);
+    // Serves the game on listenFd and /healthz and /metrics on opsFd (both
+    // bound and listening; the server owns them from here). opsFd -1: no
+    // operations address.
+    bool Start(int listenFd, int opsFd, std::string& error);
     // Stops accepting, closes idle keep-alive connections, lets the requests
     // already under way finish (each within its deadline), then stops.
     void Shutdown();
@@ -64,10 +66,11 @@ public:
                   size_t* uploadSize, void** requestContext);
     void OnCompleted(MHD_Connection* connection, void** requestContext);
     void OnConnection(MHD_Connection* connection, void** socketContext, bool started);
+    int OnOperationsRequest(MHD_Connection* connection, const char* url, const char* method);
 
 private:
     void Watch();
-    void Log(const Request& request, int status, double seconds);
+    void Log(const Request& request, int status, size_t bytes, double seconds);
     int Answer(MHD_Connection* connection, Request& request, const HttpReply& reply);
     HttpReply Decide(MHD_Connection* connection, Request& request);
     std::string ClientKeyOf(MHD_Connection* connection);
@@ -78,6 +81,8 @@ private:
     std::vector<std::string> trusted;
     bool accessLog;
     MHD_Daemon* daemon = nullptr;
+    MHD_Daemon* operations = nullptr;
+    std::atomic<int> verificationsRunning{0};
     CMetrics metrics;
     CRateLimiter registrations;
     CRateLimiter replays;

@@ -55,42 +55,78 @@ std::string ClientKeyFromText(std::string_view text) {
     return "";
 }
 
-CRateLimiter::CRateLimiter(double rate, double burst, size_t maxKeys) : rate(rate), burst(burst), maxKeys(maxKeys) {}
-
-void CRateLimiter::Forget(double now) {
-    // A bucket that has refilled completely says nothing a new one would not.
-    for (auto it = buckets.begin(); it != buckets.end();) {
-        if (it->second.tokens + (now - it->second.last) * rate >= burst) {
-            it = buckets.erase(it);
-        } else {
-            ++it;
-        }
+std::string AddressText(const sockaddr* address) {
+    if (address == nullptr) return "";
+    char text[INET6_ADDRSTRLEN];
+    if (address->sa_family == AF_INET) {
+        sockaddr_in v4;
+        std::memcpy(&v4, address, sizeof v4);
+        return inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) != nullptr ? text : "";
     }
+    if (address->sa_family == AF_INET6) {
+        sockaddr_in6 v6;
+        std::memcpy(&v6, address, sizeof v6);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+            in_addr v4;
+            std::memcpy(&v4, v6.sin6_addr.s6_addr + 12, 4);
+            return inet_ntop(AF_INET, &v4, text, sizeof text) != nullptr ? text : "";
+        }
+        return inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) != nullptr ? text : "";
+    }
+    return "";
 }
+
+std::string AddressFromText(std::string_view text) {
+    if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return "";
+    std::string copy(text);
+    char out[INET6_ADDRSTRLEN];
+    in_addr v4;
+    if (inet_pton(AF_INET, copy.c_str(), &v4) == 1) return inet_ntop(AF_INET, &v4, out, sizeof out) != nullptr ? out : "";
+    in6_addr v6;
+    if (inet_pton(AF_INET6, copy.c_str(), &v6) == 1) return inet_ntop(AF_INET6, &v6, out, sizeof out) != nullptr ? out : "";
+    return "";
+}
+
+CRateLimiter::CRateLimiter(double rate, double burst, size_t maxKeys) : rate(rate), burst(burst), maxKeys(maxKeys) {}
 
 bool CRateLimiter::Allow(const std::string& key, double now) {
     std::lock_guard<std::mutex> guard(lock);
     auto it = buckets.find(key);
+    Order::iterator bucket;
     if (it == buckets.end()) {
-        if (buckets.size() >= maxKeys) {
-            Forget(now);
-            if (buckets.size() >= maxKeys) return true;
+        if (buckets.size() >= maxKeys && !order.empty()) {
+            // The address heard from longest ago makes room; it starts afresh
+            // (with a full burst) if it comes back.
+            buckets.erase(order.front().key);
+            order.pop_front();
         }
-        it = buckets.emplace(key, Bucket{burst, now}).first;
+        order.push_back(Bucket{key, burst, now});
+        bucket = std::prev(order.end());
+        buckets.emplace(key, bucket);
+    } else {
+        bucket = it->second;
+        order.splice(order.end(), order, bucket);
     }
-    Bucket& bucket = it->second;
-    if (now > bucket.last) {
-        bucket.tokens = std::min(burst, bucket.tokens + (now - bucket.last) * rate);
-        bucket.last = now;
+    if (now > bucket->last) {
+        bucket->tokens = std::min(burst, bucket->tokens + (now - bucket->last) * rate);
+        bucket->last = now;
     }
-    if (bucket.tokens < 1.0) return false;
-    bucket.tokens -= 1.0;
+    if (bucket->tokens < 1.0) return false;
+    bucket->tokens -= 1.0;
     return true;
 }
 
 void CRateLimiter::Sweep(double now) {
     std::lock_guard<std::mutex> guard(lock);
-    Forget(now);
+    // A bucket that has refilled completely says nothing a new one would not.
+    for (auto it = order.begin(); it != order.end();) {
+        if (it->tokens + (now - it->last) * rate >= burst) {
+            buckets.erase(it->key);
+            it = order.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 size_t CRateLimiter::Remembered() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,10 +19,17 @@ std::string ClientKey(const sockaddr* address);
 // empty when it is not an IP address.
 std::string ClientKeyFromText(std::string_view text);
 
+// The whole address, for the log: IPv4 dotted, IPv6 compressed (a mapped
+// IPv4 address as IPv4). Empty when it is not an IP address.
+std::string AddressText(const sockaddr* address);
+std::string AddressFromText(std::string_view text);
+
 class CRateLimiter {
 public:
     // rate tokens per second, at most burst saved up; at most maxKeys
-    // addresses are remembered (beyond that an unknown address passes).
+    // addresses are remembered: a new one beyond that takes the place of the
+    // address heard from longest ago (at constant cost), so no address ever
+    // goes unchecked.
     CRateLimiter(double rate, double burst, size_t maxKeys = 100000);
 
     // Takes one token for key at time now (seconds, monotonic).
@@ -32,16 +40,18 @@ public:
 
 private:
     struct Bucket {
+        std::string key;
         double tokens;
         double last;
     };
-    void Forget(double now);
+    using Order = std::list<Bucket>;  // least recently heard from first
 
     std::mutex lock;
     double rate;
     double burst;
     size_t maxKeys;
-    std::unordered_map<std::string, Bucket> buckets;
+    Order order;
+    std::unordered_map<std::string, Order::iterator> buckets;
 };
 
 class CConnectionCounter {

@@ -1,5 +1,6 @@
 // korvamoss-server: the ranking server the game registers scores with and
 // reads its two top-ten lists from.
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -20,7 +21,8 @@
 
 #include "server/http_server.h"
 #include "server/limits.h"
-#include "server/score_store.h"
+#include "server/sql_store.h"
+#include "server/sqlite_backend.h"
 
 namespace {
 
@@ -32,21 +34,33 @@ struct Options {
     std::vector<std::string> trustProxies;
     bool accessLog = true;
     bool verifiedOnly = false;
+    std::string opsBind = "127.0.0.1";
+    int opsPort = -1;  // -1: the public port + 1000 (0 when that is 0)
+    bool opsOff = false;
+    int dbPool = 0;    // 0: one per request thread
+    std::string backup;
 };
 
 const char kUsage[] =
-    "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N]\n"
+    "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N] [--db-pool N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
+    "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
+    "       korvamoss-server --db PATH --backup FILE\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
     "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
     "  --db postgresql://...  PostgreSQL database shared by several instances\n"
     "  --threads N            request threads (default: SQLite one per core, 2 to 8;\n"
     "                         PostgreSQL four per core, 8 to 32)\n"
+    "  --db-pool N            PostgreSQL connections this instance opens (default: one\n"
+    "                         per request thread); a request finding all busy waits up to 2 s\n"
     "  --trust-proxy ADDRESS  a reverse proxy whose X-Real-IP header names the client\n"
     "                         (its own connections are not capped per address)\n"
     "  --access-log on|off    one line per request on standard output (default on)\n"
     "  --verified-only        list only scores verified by their replay (replay.cgi)\n"
+    "  --ops-bind ADDRESS     address of /healthz and /metrics (default 127.0.0.1)\n"
+    "  --ops-port N|off       their port (default: --port + 1000; with --port 0 a free one)\n"
+    "  --backup FILE          copy the SQLite database to FILE while it is in use, and exit\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -83,7 +97,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             hasValue = true;
         }
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
-            name != "--trust-proxy" && name != "--access-log") {
+            name != "--trust-proxy" && name != "--access-log" && name != "--ops-bind" && name != "--ops-port" &&
+            name != "--db-pool" && name != "--backup") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -106,11 +121,27 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return 2;
             }
             options.threads = unsigned(threads);
+        } else if (name == "--db-pool") {
+            if (!ParseNumber(value, 256, options.dbPool) || options.dbPool < 1) {
+                std::fprintf(stderr, "korvamoss-server: bad pool size '%s'\n", value.c_str());
+                return 2;
+            }
+        } else if (name == "--ops-port") {
+            if (value == "off") {
+                options.opsOff = true;
+            } else if (!ParseNumber(value, 65535, options.opsPort)) {
+                std::fprintf(stderr, "korvamoss-server: bad operations port '%s'\n", value.c_str());
+                return 2;
+            }
         } else if (value.empty()) {
             std::fprintf(stderr, "korvamoss-server: %s must not be empty\n", name.c_str());
             return 2;
         } else if (name == "--bind") {
             options.bind = value;
+        } else if (name == "--ops-bind") {
+            options.opsBind = value;
+        } else if (name == "--backup") {
+            options.backup = value;
         } else if (name == "--trust-proxy") {
             std::string key = ClientKeyFromText(value);
             if (key.empty()) {
@@ -183,6 +214,41 @@ int Listen(const std::string& address, int& port, std::string& error) {
     return fd;
 }
 
+// The SQLite backup goes to a new file beside FILE and takes its name only
+// when whole and on disk.
+int RunBackup(const Options& options) {
+    if (IsPostgresLocation(options.db)) {
+        std::fprintf(stderr, "korvamoss-server: --backup copies a SQLite database; back PostgreSQL up with pg_dump\n");
+        return 2;
+    }
+    std::string error;
+    std::unique_ptr<CSqlStore> store = OpenScoreStore(options.db, error, 1);
+    if (!store) {
+        std::fprintf(stderr, "korvamoss-server: cannot open database '%s': %s\n", options.db.c_str(), error.c_str());
+        return 1;
+    }
+    auto* sqlite = dynamic_cast<CSqliteBackend*>(&store->Backend());
+    std::string partial = options.backup + ".partial";
+    unlink(partial.c_str());
+    bool ok = sqlite != nullptr && sqlite->Backup(partial);
+    if (ok) {
+        int fd = open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0) close(fd);
+        ok = ok && rename(partial.c_str(), options.backup.c_str()) == 0;
+        if (!ok) error = std::strerror(errno);
+    } else {
+        error = sqlite != nullptr ? sqlite->LastError() : "not a SQLite database";
+    }
+    if (!ok) {
+        unlink(partial.c_str());
+        std::fprintf(stderr, "korvamoss-server: backup to '%s' failed: %s\n", options.backup.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("korvamoss-server: backed up '%s' to '%s'\n", options.db.c_str(), options.backup.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +256,7 @@ int main(int argc, char** argv) {
     int parsed = ParseArguments(argc, argv, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
+    if (!options.backup.empty()) return RunBackup(options);
 
     // A client that hangs up mid-answer must not take the server down, and
     // neither must a file-size limit: a write past it fails like a full
@@ -225,7 +292,8 @@ int main(int argc, char** argv) {
     limits.threads = options.threads != 0 ? options.threads : threads;
 
     std::string error;
-    std::unique_ptr<CScoreStore> store = OpenScoreStore(options.db, error, int(limits.threads));
+    std::unique_ptr<CSqlStore> store =
+        OpenScoreStore(options.db, error, options.dbPool != 0 ? options.dbPool : int(limits.threads));
     if (!store) {
         std::fprintf(stderr, "korvamoss-server: cannot open database '%s': %s\n", Redacted(options.db).c_str(),
                      error.c_str());
@@ -240,15 +308,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    int opsFd = -1;
+    int opsPort = options.opsPort >= 0 ? options.opsPort : (options.port == 0 ? 0 : options.port + 1000);
+    if (!options.opsOff) {
+        if (opsPort > 65535) {
+            std::fprintf(stderr, "korvamoss-server: --port %d + 1000 is no port; give --ops-port\n", options.port);
+            return 2;
+        }
+        opsFd = Listen(options.opsBind, opsPort, error);
+        if (opsFd < 0) {
+            std::fprintf(stderr, "korvamoss-server: cannot listen on %s:%d: %s\n", options.opsBind.c_str(), opsPort,
+                         error.c_str());
+            close(listenFd);
+            return 1;
+        }
+    }
+
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     server.SetVerifiedOnly(options.verifiedOnly);
-    if (!server.Start(listenFd, error)) {
+    if (!server.Start(listenFd, opsFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;
     }
-    bool v6 = options.bind.find(':') != std::string::npos;
-    std::printf("korvamoss-server: listening on http://%s%s%s:%d (database %s)\n", v6 ? "[" : "",
-                options.bind.c_str(), v6 ? "]" : "", port, Redacted(options.db).c_str());
+    auto url = [](const std::string& address, int at) {
+        bool v6 = address.find(':') != std::string::npos;
+        return "http://" + std::string(v6 ? "[" : "") + address + (v6 ? "]" : "") + ":" + std::to_string(at);
+    };
+    std::printf("korvamoss-server: listening on %s (database %s)\n", url(options.bind, port).c_str(),
+                Redacted(options.db).c_str());
+    if (opsFd >= 0) {
+        std::printf("korvamoss-server: operations on %s (/healthz, /metrics)\n", url(options.opsBind, opsPort).c_str());
+    }
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {

@@ -1,9 +1,35 @@
 #include "server/metrics.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+// Taken when the server's code is loaded, before main.
+const double kStartTime = double(std::time(nullptr));
+
+}  // namespace
+
+const char* ReplayOutcomeLabel(ReplayOutcome outcome) {
+    switch (outcome) {
+        case ReplayOutcome::Verified: return "verified";
+        case ReplayOutcome::Malformed: return "malformed";
+        case ReplayOutcome::Tampered: return "tampered";
+        case ReplayOutcome::Unregistered: return "unregistered";
+        case ReplayOutcome::TooLarge: return "too_large";
+        case ReplayOutcome::RateLimited: return "rate_limited";
+        case ReplayOutcome::Unavailable: return "unavailable";
+    }
+    return "other";
+}
 
 int CMetrics::StatusSlot(int status) {
-    for (int i = 0; i < kStatusSlots - 1; ++i) {
+    for (int i = 0; i < int(kStatuses.size()); ++i) {
         if (kStatuses[size_t(i)] == status) return i;
     }
     return kStatusSlots - 1;
@@ -21,13 +47,13 @@ void CMetrics::Record(RouteId route, int status, double seconds) {
     }
 }
 
-std::string CMetrics::Render(int openConnections, uint64_t droppedLogLines) const {
+std::string CMetrics::Render(const ScrapeFigures& figures) const {
     std::string out;
-    char line[1024];
+    char line[2048];
     out += "# HELP korvamoss_requests_total Requests answered, by route and status.\n";
     out += "# TYPE korvamoss_requests_total counter\n";
     auto statusText = [](int slot) {
-        return slot < kStatusSlots - 1 ? std::to_string(kStatuses[size_t(slot)]) : std::string("other");
+        return slot < int(kStatuses.size()) ? std::to_string(kStatuses[size_t(slot)]) : std::string("other");
     };
     for (int r = 0; r < kRouteCount; ++r) {
         for (int st = 0; st < kStatusSlots; ++st) {
@@ -76,8 +102,91 @@ std::string CMetrics::Render(int openConnections, uint64_t droppedLogLines) cons
                   "# HELP korvamoss_access_log_dropped_total Log lines dropped while standard output was stuck.\n"
                   "# TYPE korvamoss_access_log_dropped_total counter\n"
                   "korvamoss_access_log_dropped_total %llu\n",
-                  openConnections, static_cast<unsigned long long>(refusedConnections.load()),
-                  static_cast<unsigned long long>(timedOut.load()), static_cast<unsigned long long>(droppedLogLines));
+                  figures.openConnections, static_cast<unsigned long long>(refusedConnections.load()),
+                  static_cast<unsigned long long>(timedOut.load()),
+                  static_cast<unsigned long long>(figures.droppedLogLines));
     out += line;
+
+    out += "# HELP korvamoss_replays_total replay.cgi requests by what became of them.\n";
+    out += "# TYPE korvamoss_replays_total counter\n";
+    for (int o = 0; o < kReplayOutcomeCount; ++o) {
+        std::snprintf(line, sizeof line, "korvamoss_replays_total{outcome=\"%s\"} %llu\n",
+                      ReplayOutcomeLabel(ReplayOutcome(o)),
+                      static_cast<unsigned long long>(replays[size_t(o)].load(std::memory_order_relaxed)));
+        out += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "# HELP korvamoss_verification_cpu_seconds_total CPU time spent re-playing replays.\n"
+                  "# TYPE korvamoss_verification_cpu_seconds_total counter\n"
+                  "korvamoss_verification_cpu_seconds_total %.6f\n"
+                  "# HELP korvamoss_verifications_running Replays being re-played now (on request threads).\n"
+                  "# TYPE korvamoss_verifications_running gauge\n"
+                  "korvamoss_verifications_running %d\n"
+                  "# HELP korvamoss_database_up Whether a database connection is up (1) or not (0).\n"
+                  "# TYPE korvamoss_database_up gauge\n"
+                  "korvamoss_database_up %d\n"
+                  "# HELP korvamoss_db_pool_connections Database connections the server may hold.\n"
+                  "# TYPE korvamoss_db_pool_connections gauge\n"
+                  "korvamoss_db_pool_connections %d\n"
+                  "# HELP korvamoss_db_pool_connections_up Database connections connected now.\n"
+                  "# TYPE korvamoss_db_pool_connections_up gauge\n"
+                  "korvamoss_db_pool_connections_up %d\n"
+                  "# HELP korvamoss_db_pool_waits_total Database calls that found every connection busy.\n"
+                  "# TYPE korvamoss_db_pool_waits_total counter\n"
+                  "korvamoss_db_pool_waits_total %llu\n"
+                  "# HELP korvamoss_db_pool_wait_seconds_total Time those calls spent waiting for a connection.\n"
+                  "# TYPE korvamoss_db_pool_wait_seconds_total counter\n"
+                  "korvamoss_db_pool_wait_seconds_total %.6f\n",
+                  double(verificationCpuMicros.load(std::memory_order_relaxed)) / 1e6, figures.verificationsRunning,
+                  figures.databaseUp ? 1 : 0, figures.pool.size, figures.pool.up,
+                  static_cast<unsigned long long>(figures.pool.waits), figures.pool.waitSeconds);
+    out += line;
+    out += RenderProcessMetrics();
     return out;
+}
+
+std::string RenderProcessMetrics() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    long pages = 0, residentPages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages >> residentPages;
+    }
+    long pageSize = sysconf(_SC_PAGESIZE);
+    int openFds = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(fds)) {
+            if (entry->d_name[0] != '.') ++openFds;
+        }
+        closedir(fds);
+        --openFds;  // the listing's own descriptor
+    }
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    char text[1536];
+    std::snprintf(text, sizeof text,
+                  "# HELP process_cpu_seconds_total Total user and system CPU time spent in seconds.\n"
+                  "# TYPE process_cpu_seconds_total counter\n"
+                  "process_cpu_seconds_total %.3f\n"
+                  "# HELP process_resident_memory_bytes Resident memory size in bytes.\n"
+                  "# TYPE process_resident_memory_bytes gauge\n"
+                  "process_resident_memory_bytes %lld\n"
+                  "# HELP process_virtual_memory_bytes Virtual memory size in bytes.\n"
+                  "# TYPE process_virtual_memory_bytes gauge\n"
+                  "process_virtual_memory_bytes %lld\n"
+                  "# HELP process_open_fds Number of open file descriptors.\n"
+                  "# TYPE process_open_fds gauge\n"
+                  "process_open_fds %d\n"
+                  "# HELP process_max_fds Maximum number of open file descriptors.\n"
+                  "# TYPE process_max_fds gauge\n"
+                  "process_max_fds %llu\n"
+                  "# HELP process_start_time_seconds Start time of the process since unix epoch in seconds.\n"
+                  "# TYPE process_start_time_seconds gauge\n"
+                  "process_start_time_seconds %.0f\n",
+                  cpu, static_cast<long long>(residentPages) * pageSize, static_cast<long long>(pages) * pageSize,
+                  openFds, static_cast<unsigned long long>(files.rlim_cur), kStartTime);
+    return text;
 }

@@ -1,107 +1,34 @@
 #include "server/record.h"
 
-#include <cstring>
-
-namespace {
-
-const char kAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-int DigitValue(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-}  // namespace
 
 bool IsNameByte(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 RecordError DecodeScoreRecord(std::string_view text, ScoreRecord& out) {
-    if (text.size() != kScoreRecordTextSize) return RecordError::Length;
+    if (text.size() != SCORE_RECORD_TEXT_SIZE) return RecordError::Length;
+    PackedScoreRecord bytes;
+    if (!ScoreRecordFromText(text, bytes)) return RecordError::Alphabet;
 
-    // 24 digits of 6 bits are exactly 18 bytes, so there is no padding and
-    // no spare bits: every accepted text has one record and vice versa.
-    uint8_t bytes[kScoreRecordSize];
-    for (int group = 0; group < kScoreRecordTextSize / 4; ++group) {
-        uint32_t bits = 0;
-        for (int k = 0; k < 4; ++k) {
-            int v = DigitValue(static_cast<unsigned char>(text[group * 4 + k]));
-            if (v < 0) return RecordError::Alphabet;
-            bits = bits << 6 | uint32_t(v);
-        }
-        bytes[group * 3 + 0] = uint8_t(bits >> 16);
-        bytes[group * 3 + 1] = uint8_t(bits >> 8);
-        bytes[group * 3 + 2] = uint8_t(bits);
-    }
-
-    int nameLength = 0;
-    while (nameLength < kPlayerNameMax && bytes[nameLength] != 0) {
-        if (!IsNameByte(bytes[nameLength])) return RecordError::Name;
+    size_t nameLength = 0;
+    while (nameLength < PLAYER_NAME_MAX && bytes[RECORD_NAME_AT + nameLength] != 0) {
+        if (!IsNameByte(bytes[RECORD_NAME_AT + nameLength])) return RecordError::Name;
         ++nameLength;
     }
     if (nameLength == 0) return RecordError::Name;
-    for (int i = nameLength; i < kPlayerNameMax; ++i) {
-        if (bytes[i] != 0) return RecordError::Name;
+    for (size_t i = nameLength; i < PLAYER_NAME_MAX; ++i) {
+        if (bytes[RECORD_NAME_AT + i] != 0) return RecordError::Name;
     }
 
-    int32_t score = static_cast<int32_t>(ReadLe32(bytes + 8));
-    if (score < 0) return RecordError::Score;
-    if (bytes[16] > 1) return RecordError::Character;
-    if (bytes[17] > 1) return RecordError::Mode;
-
-    ScoreRecord record;
-    std::memcpy(record.name, bytes, size_t(nameLength));
-    record.name[nameLength] = 0;
-    record.score = score;
-    record.frameCount = ReadLe32(bytes + 12);
-    record.character = bytes[16];
-    record.mode = bytes[17];
+    const ScoreRecord record = UnpackScoreRecord(bytes.data());
+    if (record.score < 0) return RecordError::Score;
+    if (record.character > 1) return RecordError::Character;
+    if (record.mode > 1) return RecordError::Mode;
     out = record;
     return RecordError::None;
 }
 
-std::array<uint8_t, kScoreRecordSize> PackScoreRecord(const ScoreRecord& record) {
-    std::array<uint8_t, kScoreRecordSize> bytes{};
-    for (int i = 0; i < kPlayerNameMax && record.name[i] != 0; ++i) {
-        bytes[size_t(i)] = uint8_t(record.name[i]);
-    }
-    WriteLe32(bytes.data() + 8, static_cast<uint32_t>(record.score));
-    WriteLe32(bytes.data() + 12, record.frameCount);
-    bytes[16] = record.character;
-    bytes[17] = record.mode;
-    return bytes;
-}
-
-std::string EncodeScoreRecord(const ScoreRecord& record) {
-    auto bytes = PackScoreRecord(record);
-    std::string text;
-    text.reserve(kScoreRecordTextSize);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t bits = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-        text += kAlphabet[bits >> 18 & 63];
-        text += kAlphabet[bits >> 12 & 63];
-        text += kAlphabet[bits >> 6 & 63];
-        text += kAlphabet[bits & 63];
-    }
-    return text;
-}
+std::string EncodeScoreRecord(const ScoreRecord& record) { return ScoreRecordText(PackScoreRecord(record).data()); }
 
 const char* DescribeRecordError(RecordError error) {
     switch (error) {

@@ -10,14 +10,15 @@
 
 #include "server/record.h"
 
-constexpr size_t kReplayBodyMax = 16 * 1024;
-
 struct ReplayPostAnswer {
     int status = 400;          // 200 verified; 400 refused; 413 body too large
     std::string body;          // short text for the client
     bool markVerified = false; // the store marks `record` verified (200 only)
     ScoreRecord record;        // the decoded record (valid when markVerified)
     std::string log;           // one line for the access log on refusal; empty on 200
+    // A refusal of a replay that was read whole but does not reproduce its
+    // record (a tampered one), as against one that could not be read.
+    bool tampered = false;
 };
 
 ReplayPostAnswer HandleReplayPost(const unsigned char* body, size_t size);

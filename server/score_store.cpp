@@ -1,21 +1,27 @@
-#include "server/score_store.h"
+#include "server/sql_store.h"
 
-#include "server/pg_store.h"
-#include "server/ranking_store.h"
+#include "server/pg_backend.h"
+#include "server/sql_store.h"
+#include "server/sqlite_backend.h"
 
-std::unique_ptr<CScoreStore> OpenScoreStore(const std::string& location, std::string& error, int connections) {
+std::unique_ptr<CSqlStore> OpenScoreStore(const std::string& location, std::string& error, int connections) {
+    std::unique_ptr<CSqlBackend> backend;
     if (IsPostgresLocation(location)) {
-        auto store = std::make_unique<CPostgresStore>(connections);
-        if (!store->Open(location)) {
-            error = store->LastError();
+        auto postgres = std::make_unique<CPostgresBackend>(connections);
+        if (!postgres->Open(location)) {
+            error = postgres->LastError();
             return nullptr;
         }
-        return store;
+        backend = std::move(postgres);
+    } else {
+        auto sqlite = std::make_unique<CSqliteBackend>();
+        if (!sqlite->Open(location)) {
+            error = sqlite->LastError();
+            return nullptr;
+        }
+        backend = std::move(sqlite);
     }
-    auto store = std::make_unique<CRankingStore>();
-    if (!store->Open(location)) {
-        error = store->LastError();
-        return nullptr;
-    }
+    auto store = std::make_unique<CSqlStore>(std::move(backend));
+    if (!store->Open(error)) return nullptr;
     return store;
 }

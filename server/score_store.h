@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/record.h"
+#include "server/sql_backend.h"
 
 constexpr int kRankingPlaces = 10;
 constexpr int kModeCount = 2;
@@ -24,7 +25,8 @@ struct RankingList {
     int count = 0;  // rows[0..count) are filled, best first
 };
 
-enum class StoreResult { Stored, Duplicate, Failed };
+// Banned: the operator has banned the name; nothing is stored.
+enum class StoreResult { Stored, Duplicate, Banned, Failed };
 
 // Marked: the record is stored and now verified (again, if it was already).
 // Unknown: no such registration; nothing changed.
@@ -58,16 +60,16 @@ public:
     // Whether exactly this record (name, mode, score, frame count) is stored.
     virtual bool Contains(const ScoreRecord& record) = 0;
 
-    // Cheap: whether requests can be served right now.
+    // Whether requests can be served right now: the database is reachable
+    // and takes writes. Cheap when anything was written a moment ago;
+    // otherwise it writes a probe row to find out.
     virtual bool Healthy() = 0;
+    // Cheaper still, for the metrics: a connection is up. Writes nothing.
+    virtual bool Reachable() = 0;
+    // The connection pool's size and waits.
+    virtual PoolFigures Pool() = 0;
 
     virtual std::string LastError() = 0;
 };
-
-// "postgresql://..." or "postgres://..." opens PostgreSQL; anything else is
-// the path of a SQLite file. Null with error set when it cannot be opened.
-// connections: how many requests may use PostgreSQL at once (one per
-// request thread); SQLite has its one connection.
-std::unique_ptr<CScoreStore> OpenScoreStore(const std::string& location, std::string& error, int connections = 4);
 
 bool IsPostgresLocation(const std::string& location);

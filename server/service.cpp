@@ -12,12 +12,14 @@ namespace {
 // The only route that could take a body later is one listed here with a
 // non-zero maxBody and its method bit; the dispatcher enforces both.
 const Route kRoutes[] = {
-    {"/product/qz41/ranking.cgi", RouteId::Ranking, kGet | kHead, 0, "ranking"},
-    {"/product/qz41/register.cgi", RouteId::Register, kGet | kHead, 0, "register"},
-    {"/product/qz41/replay.cgi", RouteId::Replay, kPost, kReplayBodyMax, "replay"},
-    {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page"},
-    {"/healthz", RouteId::Health, kGet | kHead, 0, "healthz"},
-    {"/metrics", RouteId::Metrics, kGet | kHead, 0, "metrics"},
+    {RANKING_PATH, RouteId::Ranking, kGet | kHead, 0, "ranking", false},
+    {REGISTER_PATH, RouteId::Register, kGet | kHead, 0, "register", false},
+    {REPLAY_PATH, RouteId::Replay, kPost, REPLAY_BODY_MAX, "replay", false},
+    {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page", false},
+    {"/product/qz41", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
+    {"/", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
+    {"/healthz", RouteId::Health, kGet | kHead, 0, "healthz", true},
+    {"/metrics", RouteId::Metrics, kGet | kHead, 0, "metrics", true},
 };
 
 HttpReply Unavailable(const char* what, CScoreStore& store) {
@@ -99,18 +101,29 @@ HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifie
     return reply;
 }
 
-HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::function<bool()>& admit) {
+HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::function<bool()>& admit,
+                         bool storeIt) {
     std::string data;
     if (!SingleParam(query, "data", data)) return PlainReply(400, "data is required once");
     ScoreRecord record;
     RecordError error = DecodeScoreRecord(data, record);
     if (error != RecordError::None) return PlainReply(400, DescribeRecordError(error));
-    if (!admit()) {
-        HttpReply reply = PlainReply(429, "too many registrations");
-        reply.headers.emplace_back("Retry-After", "1");
-        return reply;
+    if (storeIt) {
+        if (!admit()) {
+            HttpReply reply = PlainReply(429, "too many registrations");
+            reply.headers.emplace_back("Retry-After", "1");
+            return reply;
+        }
+        switch (store.Register(record)) {
+            case StoreResult::Failed:
+                return Unavailable("register", store);
+            case StoreResult::Banned:
+                return PlainReply(403, "name banned");
+            case StoreResult::Stored:
+            case StoreResult::Duplicate:
+                break;
+        }
     }
-    if (store.Register(record) == StoreResult::Failed) return Unavailable("register", store);
     HttpReply reply;
     reply.headers.emplace_back("Cache-Control", "no-store");
     reply.body = "ok";
@@ -137,9 +150,20 @@ HttpReply HandleHealth(CScoreStore& store) {
     return reply;
 }
 
-HttpReply HandleReplay(const std::string& body, CScoreStore& store) {
+HttpReply RedirectToProductPage() {
+    HttpReply reply = PlainReply(301, "/product/qz41/");
+    reply.headers.emplace_back("Location", "/product/qz41/");
+    return reply;
+}
+
+HttpReply HandleReplay(const std::string& body, CScoreStore& store, ReplayOutcome* outcome) {
+    ReplayOutcome ignored;
+    ReplayOutcome& result = outcome != nullptr ? *outcome : ignored;
     ReplayPostAnswer answer = HandleReplayPost(reinterpret_cast<const unsigned char*>(body.data()), body.size());
     if (!answer.markVerified) {
+        result = answer.status == 413 ? ReplayOutcome::TooLarge
+                 : answer.tampered    ? ReplayOutcome::Tampered
+                                      : ReplayOutcome::Malformed;
         // The log text names only what the record decoder let through.
         if (!answer.log.empty()) std::fprintf(stderr, "korvamoss-server: %s\n", answer.log.c_str());
         HttpReply reply;
@@ -151,12 +175,15 @@ HttpReply HandleReplay(const std::string& body, CScoreStore& store) {
     HttpReply reply;
     switch (store.MarkVerified(answer.record)) {
         case MarkResult::Marked:
+            result = ReplayOutcome::Verified;
             reply.body = answer.body;
             break;
         case MarkResult::Unknown:
+            result = ReplayOutcome::Unregistered;
             reply = PlainReply(409, "record not registered");
             break;
         case MarkResult::Failed:
+            result = ReplayOutcome::Unavailable;
             return Unavailable("replay", store);
     }
     reply.headers.emplace_back("Cache-Control", "no-store");

@@ -11,8 +11,12 @@
 
 class CScoreStore;
 
-enum class RouteId { Ranking, Register, Replay, ProductPage, Health, Metrics, Other };
-constexpr int kRouteCount = 7;
+enum class RouteId { Ranking, Register, Replay, ProductPage, ShortPage, Health, Metrics, Other };
+constexpr int kRouteCount = 8;
+
+// What became of a replay.cgi request.
+enum class ReplayOutcome { Verified, Malformed, Tampered, Unregistered, TooLarge, RateLimited, Unavailable };
+constexpr int kReplayOutcomeCount = 7;
 
 enum MethodBit : unsigned { kGet = 1, kHead = 2, kPost = 4 };
 
@@ -25,6 +29,9 @@ struct Route {
     unsigned methods;
     size_t maxBody;
     const char* label;  // the route's name in metrics
+    // Served only on the operations address (--ops-bind), never on the
+    // public one.
+    bool operations;
 };
 
 // The route for a decoded path, or null when nothing is served there.
@@ -51,14 +58,19 @@ bool SingleParam(std::string_view query, std::string_view key, std::string& valu
 // verifiedOnly lists only records proven by a replay.
 HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifiedOnly = false);
 // admit is asked only for a well-formed record, just before it is stored;
-// false answers 429 (the sender is over its registration budget).
-HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::function<bool()>& admit);
+// false answers 429 (the sender is over its registration budget). A HEAD
+// (store false) is answered as the GET would be for a well-formed record,
+// and neither stores nor spends the budget. A banned name is 403.
+HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::function<bool()>& admit,
+                         bool storeIt = true);
+// "/" and "/product/qz41": a permanent redirect to the product page.
+HttpReply RedirectToProductPage();
 HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly = false);
 // A whole replay.cgi body (already bounded by the route's maxBody): a replay
 // that reproduces its record marks that registration verified (200); one that
 // does not is 400 and logged; a record never registered is 409. Nothing is
 // ever stored by this route.
-HttpReply HandleReplay(const std::string& body, CScoreStore& store);
+HttpReply HandleReplay(const std::string& body, CScoreStore& store, ReplayOutcome* outcome = nullptr);
 // The Allow header for a route's methods.
 std::string AllowedMethods(unsigned methods);
 HttpReply HandleHealth(CScoreStore& store);

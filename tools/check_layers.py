@@ -1,8 +1,13 @@
 #!/usr/bin/python3
-"""Fails when a game folder includes a header from a floor above it.
+"""Fails when a game folder includes a header from a floor above it, or when
+the rules can reach process-wide mutable state.
 
 Each folder may include only itself and the folders listed for it; app/ is the
-top and may include anything. Run from anywhere: check_layers.py SOURCE_DIR.
+top and may include anything. The rules (play/, and rules/ that re-plays them
+on the server's threads) take the game's state by reference: nothing they
+include, directly or through other headers, may declare a mutable global
+(an `extern` object that is not const), and they define none themselves.
+Run from anywhere: check_layers.py SOURCE_DIR.
 """
 import pathlib
 import re
@@ -19,8 +24,9 @@ ALLOWED = {
     # platform (it defines the title's two members the Escape rule reaches).
     "rules": {"rules", "play", "front", "core", "platform"},
 }
-# The Escape rule of a game in progress sends the player back to the title.
-EXCEPTIONS = {("play/player.cpp", "front/title.h")}
+EXCEPTIONS = set()
+# Folders whose code must not reach process-wide mutable state.
+STATELESS = ("play", "rules")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"', re.M)
 
@@ -39,15 +45,116 @@ def violations(root):
     return found
 
 
+EXTERN_OBJECT = re.compile(r"^\s*extern\s+(?!\"C\")(?!const\b)(?!constexpr\b)[^;(]*;", re.M)
+
+
+def strip(text):
+    """Source without comments, string and character literals."""
+    text = re.sub(r"//[^\n]*", "", text)
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    text = re.sub(r'R"\((.*?)\)"', '""', text, flags=re.S)
+    text = re.sub(r'"(\\.|[^"\\\n])*"', '""', text)
+    return re.sub(r"'(\\.|[^'\\\n])*'", "''", text)
+
+
+def state_headers(root, path, seen):
+    """Project headers reachable from path that declare a mutable global."""
+    found = []
+    for top, rest in INCLUDE.findall(path.read_text(errors="replace")):
+        target = f"{top}/{rest}"
+        header = root / target
+        if target in seen or not header.is_file():
+            continue
+        seen.add(target)
+        if EXTERN_OBJECT.search(strip(header.read_text(errors="replace"))):
+            found.append(target)
+        found += state_headers(root, header, seen)
+    return found
+
+
+def mutable_definitions(text):
+    """Names of mutable variables a file defines at namespace scope, or as
+    statics anywhere."""
+    text = re.sub(r"^\s*#.*$", "", strip(text), flags=re.M)
+    found = []
+    scopes = []  # "ns", "type", "body" or "init" for each open brace
+    statement = ""
+    for ch in text:
+        if ch == "{":
+            head = statement.strip()
+            in_init = scopes and scopes[-1] == "init"
+            if in_init or re.search(r"=\s*$|\w\s*$", head) and not re.match(
+                    r"(namespace|struct|class|union|enum|extern)\b", head) and not head.endswith(
+                    ("const", "override", "noexcept", "else", "try", "do")):
+                scopes.append("init")
+                statement += ch
+                continue
+            if re.match(r"(inline\s+)?namespace\b", head) or head == "" or head.startswith('extern ""'):
+                scopes.append("ns")
+            elif re.match(r"(template\s*<.*>\s*)?(struct|class|union|enum)\b", head, re.S):
+                scopes.append("type")
+            else:
+                scopes.append("body")
+            statement = ""
+        elif ch == "}":
+            kind = scopes.pop() if scopes else "ns"
+            if kind == "init":
+                statement += ch
+            else:
+                statement = ""
+        elif ch == ";":
+            if scopes and scopes[-1] == "init":
+                statement += ch
+                continue
+            decl = " ".join(statement.split())
+            statement = ""
+            at_namespace = all(kind == "ns" for kind in scopes)
+            is_static = re.match(r"(thread_local\s+)?static\b", decl) is not None
+            if not decl or not (at_namespace or is_static):
+                continue
+            if re.match(r"(static\s+|thread_local\s+|inline\s+)*(const|constexpr|constinit\s+const)\b", decl):
+                continue
+            if re.match(r"(using|typedef|template|friend|return|static_assert|extern|namespace|struct|class|enum|union)\b", decl):
+                continue
+            before_init = decl.split("=")[0]
+            if "(" in before_init and not re.search(r"\w+\s*\{", before_init):
+                continue  # a function
+            if re.search(r"\bconst\s+\w+(\[.*\])?\s*$", before_init):
+                continue  # T* const name / Type const name
+            name = re.findall(r"(\w+)\s*(\[[^\]]*\])*\s*(\{.*)?$", before_init.strip())
+            found.append(name[0][0] if name else decl[:40])
+        else:
+            statement += ch
+    return found
+
+
+def stateless_violations(root):
+    found = []
+    for folder in STATELESS:
+        for path in sorted((root / folder).glob("*")):
+            if path.suffix not in (".h", ".cpp", ".c"):
+                continue
+            rel = f"{folder}/{path.name}"
+            for header in state_headers(root, path, set()):
+                found.append(f"{rel} reaches {header}, which holds process-wide mutable state")
+            for name in mutable_definitions(path.read_text(errors="replace")):
+                found.append(f"{rel} defines process-wide mutable state ({name})")
+    return found
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     found = violations(root)
-    for line in found:
+    stateful = stateless_violations(root)
+    for line in found + stateful:
         print(line)
     if found:
         print(f"{len(found)} include(s) climb a floor", file=sys.stderr)
+    if stateful:
+        print(f"{len(stateful)} way(s) for the rules to reach process-wide state", file=sys.stderr)
+    if found or stateful:
         return 1
-    print("include graph keeps its floors")
+    print("include graph keeps its floors; the rules reach no process-wide state")
     return 0
 
 

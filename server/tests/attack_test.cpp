@@ -44,6 +44,7 @@ struct Server {
         EXPECT_TRUE(process.Start(dir.File("ranking.db"), extra)) << process.Log();
     }
     int port() const { return process.port; }
+    int opsPort() const { return process.opsPort; }
 };
 
 // 1,000 connections each hold a request whose headers arrive a byte a
@@ -119,6 +120,21 @@ TEST(Attacks, IdleKeepAliveIsClosedAfterFiveSeconds) {
     double idleMs = MillisecondsSince(answered);
     EXPECT_GE(idleMs, 5000.0);
     close(idle);
+}
+
+// A request that arrives just before the idle limit is answered, not cut
+// with the idle connection: a proxy reusing its keep-alive connection at
+// that moment gets its answer.
+TEST(Attacks, ARequestArrivingAtTheIdleLimitIsAnswered) {
+    Server server;
+    int fd = ConnectLoopback(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, std::string("GET ") + kRanking + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_EQ(ReadAnswer(fd).status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4900));
+    ASSERT_TRUE(SendAll(fd, std::string("GET ") + kRanking + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(ReadAnswer(fd).status, 200);
+    close(fd);
 }
 
 // Methods other than GET and HEAD, and bodies, are refused from the request
@@ -257,7 +273,7 @@ TEST(Attacks, SixteenConnectionsPerAddress) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Request(server.port(), kRanking, "GET", "", "127.0.0.7").status, 200);
     for (int fd : held) close(fd);
-    EXPECT_NE(Get(server.port(), "/metrics").body.find("korvamoss_refused_connections_total 1\n"), std::string::npos);
+    EXPECT_NE(Get(server.opsPort(), "/metrics").body.find("korvamoss_refused_connections_total 1\n"), std::string::npos);
 }
 
 std::string RecordFor(int i) {

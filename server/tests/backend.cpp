@@ -58,10 +58,13 @@ std::string FreshDatabase(Backend backend, const TempDir& dir) {
     PQclear(result);
     PQfinish(conn);
     if (!ok) return "";
-    return cluster.uri.substr(0, cluster.uri.rfind('/') + 1) + name;
+    // "postgresql:///postgres?host=...": the database name sits between the
+    // scheme's slashes and the query.
+    size_t query = cluster.uri.find('?');
+    return "postgresql:///" + name + cluster.uri.substr(query);
 }
 
-std::unique_ptr<CScoreStore> OpenForCheck(const std::string& database) {
+std::unique_ptr<CSqlStore> OpenForCheck(const std::string& database) {
     std::string error;
     auto store = OpenScoreStore(database, error);
     EXPECT_TRUE(store) << error;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "server/score_store.h"
+#include "server/sql_store.h"
 #include "server/tests/temp_dir.h"
 
 enum class Backend { Sqlite, Postgres };
@@ -18,7 +18,7 @@ std::string BackendName(Backend backend);
 std::string FreshDatabase(Backend backend, const TempDir& dir);
 
 // Opens the database directly from the test, to check what was stored.
-std::unique_ptr<CScoreStore> OpenForCheck(const std::string& database);
+std::unique_ptr<CSqlStore> OpenForCheck(const std::string& database);
 
 // The scratch cluster's folder (for restarts); starts it when needed.
 std::string ScratchPostgresDir();

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "server/ranking_store.h"
+#include "server/sql_store.h"
 #include "server/tests/server_process.h"
 #include "server/tests/temp_dir.h"
 
@@ -33,21 +33,20 @@ TEST(ProductPageBrowser, NamesFromTheDatabaseStayText) {
     {
         // Lay out the schema, then put in a name no registration can carry,
         // as a hand-edited or damaged database might hold.
-        CRankingStore store;
-        ASSERT_TRUE(store.Open(db)) << store.LastError();
+        std::string error;
+        auto store = OpenScoreStore(db, error);
+        ASSERT_TRUE(store) << error;
         ScoreRecord record;
         std::snprintf(record.name, sizeof record.name, "ab");
         record.score = 1234;
         record.character = 1;
-        ASSERT_EQ(store.Register(record), StoreResult::Stored);
-        store.Close();
+        ASSERT_EQ(store->Register(record), StoreResult::Stored);
+        store.reset();
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
         const char* sql =
             "INSERT INTO scores (id, name, mode, score, frame_count, player_character)"
-            " VALUES (99, '<img src=x onerror=alert(1)>', 1, 777, 1, 0);"
-            "INSERT INTO best (mode, name, score, player_character, score_id)"
-            " VALUES (1, '<img src=x onerror=alert(1)>', 777, 0, 99);";
+            " VALUES (99, '<img src=x onerror=alert(1)>', 1, 777, 1, 0);";
         ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
         sqlite3_close(raw);
     }

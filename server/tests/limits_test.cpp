@@ -27,14 +27,25 @@ TEST(RateLimiter, ForgetsRefilledAddressesAndStaysBounded) {
     CRateLimiter limiter(1.0, 10.0, 100);
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(limiter.Allow(std::to_string(i), 0.0));
     EXPECT_EQ(limiter.Remembered(), 100u);
-    // The table is full and nothing has refilled: a new address passes
-    // without being remembered.
-    EXPECT_TRUE(limiter.Allow("new", 0.5));
+    // "0" is heard from again, so "1" is now the one heard from longest ago.
+    EXPECT_TRUE(limiter.Allow("0", 0.1));
+    // The table is full and nothing has refilled: a new address is still
+    // limited, taking the place of the quietest one.
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(limiter.Allow("new", 0.5)) << i;
+    EXPECT_FALSE(limiter.Allow("new", 0.5));
     EXPECT_EQ(limiter.Remembered(), 100u);
+    // "1" was forgotten (a fresh burst); "0" and "2" were kept (spent).
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(limiter.Allow("1", 0.5)) << i;
+    EXPECT_EQ(limiter.Remembered(), 100u);
+    for (const char* kept : {"0", "new", "1"}) {
+        int allowed = 0;
+        while (limiter.Allow(kept, 0.5)) ++allowed;
+        EXPECT_LE(allowed, 9) << kept;
+    }
     limiter.Sweep(0.5);
     EXPECT_EQ(limiter.Remembered(), 100u);
-    // One second later every bucket is full again and says nothing.
-    limiter.Sweep(1.0);
+    // Long after, every bucket is full again and says nothing.
+    limiter.Sweep(20.0);
     EXPECT_EQ(limiter.Remembered(), 0u);
 }
 

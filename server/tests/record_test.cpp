@@ -45,7 +45,7 @@ TEST(RecordDecoder, AcceptsWhatTheGameSends) {
 TEST(RecordDecoder, PacksTheDocumentedBytes) {
     ScoreRecord record;
     ASSERT_EQ(DecodeScoreRecord("YWIAAAAAAADSBAAAZAAAAAEA", record), RecordError::None);
-    const uint8_t expected[kScoreRecordSize] = {0x61, 0x62, 0, 0, 0, 0, 0, 0, 0xD2, 0x04,
+    const uint8_t expected[SCORE_RECORD_SIZE] = {0x61, 0x62, 0, 0, 0, 0, 0, 0, 0xD2, 0x04,
                                                 0,    0,    0x64, 0, 0, 0, 0x01, 0x00};
     auto bytes = PackScoreRecord(record);
     EXPECT_EQ(0, std::memcmp(bytes.data(), expected, sizeof expected));

@@ -69,15 +69,24 @@ bool CServerProcess::Start(const std::string& database, const std::vector<std::s
     }
     close(out);
 
-    // The first line names the port: "... listening on http://127.0.0.1:PORT ...".
-    const char marker[] = "http://127.0.0.1:";
+    // The first line names the port: "... listening on http://127.0.0.1:PORT ...",
+    // the second the operations port: "... operations on http://127.0.0.1:PORT ..."
+    // (unless it was turned off).
+    const char marker[] = "listening on http://127.0.0.1:";
+    const char opsMarker[] = "operations on http://127.0.0.1:";
+    bool opsOff = false;
+    for (size_t i = 0; i + 1 < extraArgs.size(); ++i) opsOff = opsOff || (extraArgs[i] == "--ops-port" && extraArgs[i + 1] == "off");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         std::string log = Log();
         size_t at = log.find(marker);
-        if (at != std::string::npos && log.find('\n', at) != std::string::npos) {
+        size_t opsAt = log.find(opsMarker);
+        bool whole = at != std::string::npos && log.find('\n', at) != std::string::npos;
+        bool opsWhole = opsOff || (opsAt != std::string::npos && log.find('\n', opsAt) != std::string::npos);
+        if (whole && opsWhole) {
             port = std::atoi(log.c_str() + at + sizeof marker - 1);
-            return port > 0;
+            opsPort = opsOff ? 0 : std::atoi(log.c_str() + opsAt + sizeof opsMarker - 1);
+            return port > 0 && (opsOff || opsPort > 0);
         }
         int status;
         if (waitpid(pid, &status, WNOHANG) == pid) {

@@ -28,6 +28,7 @@ public:
     long ResidentKiB() const;
 
     int port = 0;
+    int opsPort = 0;  // /healthz and /metrics
     pid_t pid = -1;
     // When > 0, the child runs with this file-size limit (RLIMIT_FSIZE).
     long fileSizeLimit = 0;

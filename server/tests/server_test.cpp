@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -121,6 +122,28 @@ TEST_P(ServerSuite, RegistersRanksRefusesAndPersists) {
     EXPECT_NE(page.Header("content-security-policy").find("default-src 'none'"), std::string::npos);
     EXPECT_NE(page.body.find("<td>abcdefgh</td>"), std::string::npos);
     EXPECT_NE(page.body.find("<td>2147483647</td>"), std::string::npos);
+    // The page's short addresses lead to it.
+    for (const char* path : {"/", "/product/qz41"}) {
+        Answer moved = Get(port, path);
+        EXPECT_EQ(moved.status, 301) << path;
+        EXPECT_EQ(moved.Header("location"), "/product/qz41/") << path;
+    }
+
+    // HEAD answers as GET would and stores nothing, nor spends the budget.
+    ScoreRecord probe;
+    std::memcpy(probe.name, "head", 4);
+    probe.score = 777;
+    probe.frameCount = 5;
+    const std::string headTarget = "/product/qz41/register.cgi?data=" + EncodeScoreRecord(probe);
+    Answer head = Request(port, headTarget, "HEAD");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(Request(port, "/product/qz41/register.cgi?data=YWIAAAAAAAD_____ZAAAAAEA", "HEAD").status, 400);
+    EXPECT_EQ(Ranking(port, 0), standard);
+    EXPECT_FALSE(OpenForCheck(database)->Contains(probe));
+    // A banned name is refused and stays out of the lists.
+    ASSERT_EQ(OpenForCheck(database)->Ban("head", "test"), 1);
+    EXPECT_EQ(Get(port, headTarget).status, 403);
+    EXPECT_FALSE(OpenForCheck(database)->Contains(probe));
 
     EXPECT_TRUE(ExitedWith(server.Stop(), 0));
 
@@ -141,7 +164,7 @@ TEST_P(ServerSuite, OrdersTiesByRegistrationAndKeepsTen) {
     ASSERT_TRUE(server.Start(database)) << server.Log();
     auto record = [](const std::string& name, int32_t score, uint32_t frames, int character, int mode) {
         ScoreRecord r;
-        name.copy(r.name, kPlayerNameMax);
+        name.copy(r.name, PLAYER_NAME_MAX);
         r.score = score;
         r.frameCount = frames;
         r.character = uint8_t(character);
@@ -183,7 +206,7 @@ TEST_P(ServerSuite, SigtermFinishesTheRequestInFlight) {
     kill(server.pid, SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // No new connection is taken while it drains.
-    EXPECT_EQ(Get(server.port, "/healthz").status, -1);
+    EXPECT_EQ(Get(server.port, "/product/qz41/ranking.cgi?mode=0").status, -1);
     ASSERT_TRUE(SendAll(fd, "\r\n"));
 
     Answer reply = ReadAnswer(fd);

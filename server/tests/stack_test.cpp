@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,7 +40,11 @@ public:
         std::string line;
         while (std::getline(in, line)) {
             size_t equals = line.find('=');
-            if (equals != std::string::npos) env[line.substr(0, equals)] = line.substr(equals + 1);
+            if (equals == std::string::npos) continue;
+            // The file is also sourced by shells: a value may be in single quotes.
+            std::string value = line.substr(equals + 1);
+            if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+            env[line.substr(0, equals)] = value;
         }
     }
     ~Stack() {
@@ -102,7 +107,18 @@ TEST_F(StackThroughNginx, ServesTheGameAndAddsItsOwnLimits) {
     EXPECT_EQ(Get(stack.Port("INSTANCE1_PORT"), "/product/qz41/ranking.cgi?mode=0").body, expected);
     EXPECT_EQ(Get(stack.Port("INSTANCE2_PORT"), "/product/qz41/ranking.cgi?mode=0").body, expected);
     EXPECT_NE(Get(front, "/product/qz41/").body.find("<td>ab</td>"), std::string::npos);
-    EXPECT_EQ(Get(front, "/healthz").status, 200);
+    // Health and metrics are each instance's, on its operations address;
+    // nginx serves neither.
+    EXPECT_EQ(Get(front, "/healthz").status, 404);
+    EXPECT_EQ(Get(front, "/metrics").status, 404);
+    EXPECT_EQ(Get(stack.Port("INSTANCE1_OPS_PORT"), "/healthz").status, 200);
+    EXPECT_EQ(Get(stack.Port("INSTANCE2_OPS_PORT"), "/healthz").status, 200);
+    // The product page's short addresses lead to it.
+    for (const char* path : {"/", "/product/qz41"}) {
+        Answer moved = Get(front, path);
+        EXPECT_EQ(moved.status, 301) << path;
+        EXPECT_EQ(moved.Header("location").substr(moved.Header("location").rfind("/product")), "/product/qz41/");
+    }
 
     // nginx's own limits: registrations per client, bodies, headers, paths;
     // the server still refuses methods.
@@ -128,6 +144,113 @@ TEST_F(StackThroughNginx, ServesTheGameAndAddsItsOwnLimits) {
     std::string a((std::istreambuf_iterator<char>(one)), {}), b((std::istreambuf_iterator<char>(two)), {});
     EXPECT_NE(a.find(" GET /product/qz41/"), std::string::npos) << a;
     EXPECT_NE(b.find(" GET /product/qz41/"), std::string::npos) << b;
+}
+
+// The database goes away for two seconds under load through nginx: the
+// players get 503 with Retry-After from the instances, never nginx's 502,
+// and 200s again once it is back.
+TEST_F(StackThroughNginx, DatabaseOutageIs503WithRetryAfterNever502) {
+    Stack& stack = *shared;
+    int front = stack.Port("NGINX_PORT");
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::map<int, int> statuses;
+    int unavailableWithoutRetry = 0;
+    Clock::time_point lastOk{};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t) {
+        clients.emplace_back([&, t] {
+            for (int i = 0; !stop; ++i) {
+                int n = t * 100000 + i;
+                // Reads and registrations, each client address within nginx's budget.
+                std::string target = i % 2 == 0 ? "/product/qz41/ranking.cgi?mode=1"
+                                                 : "/product/qz41/register.cgi?data=" +
+                                                       EncodeScoreRecord(Numbered("u", n));
+                Answer a = Request(front, target, "GET", "", Source(8, n % 20000).c_str());
+                std::lock_guard<std::mutex> guard(lock);
+                ++statuses[a.status];
+                if (a.status == 503 && a.Header("retry-after").empty()) ++unavailableWithoutRetry;
+                if (a.status == 200) lastOk = Clock::now();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string pg = std::string(KORVA_SOURCE_DIR) + "/deploy/scratch-postgres ";
+    ASSERT_EQ(std::system((pg + "pause " + stack.env["PG_DIR"]).c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(std::system((pg + "resume " + stack.env["PG_DIR"]).c_str()), 0);
+    Clock::time_point resumed = Clock::now();
+    auto until = resumed + std::chrono::seconds(8);
+    while (Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> guard(lock);
+        if (lastOk > resumed + std::chrono::milliseconds(500)) break;
+    }
+    stop = true;
+    for (std::thread& c : clients) c.join();
+
+    std::string summary;
+    for (auto [status, count] : statuses) summary += std::to_string(status) + ":" + std::to_string(count) + " ";
+    EXPECT_GT(statuses[503], 0) << "the outage was not seen; " << summary;
+    EXPECT_EQ(statuses[502], 0) << summary;
+    EXPECT_EQ(statuses[504], 0) << summary;
+    EXPECT_EQ(unavailableWithoutRetry, 0) << summary;
+    EXPECT_GT(lastOk, resumed) << "no 200 after the database came back; " << summary;
+    std::printf("[ figures  ] through nginx across a 2 s database outage: %s\n", summary.c_str());
+}
+
+// nginx keys its per-client limits as the server does: an IPv4 address, or
+// an IPv6 address by its /64. The site's own map, fed addresses through
+// the real-IP module.
+TEST(NginxSite, ClientKeyIsTheAddressOrTheIpv6Slash64) {
+    TempDir dir;
+    std::ifstream in(std::string(KORVA_SOURCE_DIR) + "/deploy/nginx/korvamoss.conf");
+    std::string site((std::istreambuf_iterator<char>(in)), {});
+    size_t from = site.find("map $remote_addr $korvamoss_client {");
+    ASSERT_NE(from, std::string::npos);
+    size_t to = site.find("\n}\n", from);
+    ASSERT_NE(to, std::string::npos);
+    int port = PickFreePort();
+    std::filesystem::create_directories(dir.path / "logs");
+    std::filesystem::create_directories(dir.path / "tmp");
+    {
+        std::ofstream conf(dir.File("nginx.conf"));
+        conf << "pid " << dir.File("nginx.pid") << ";\nerror_log " << dir.File("logs/error.log") << ";\n"
+             << (getuid() == 0 ? "user nobody nogroup;\n" : "") << "events {}\nhttp {\n"
+             << "access_log off;\nclient_body_temp_path " << dir.File("tmp") << ";\n"
+             << site.substr(from, to + 3 - from) << "server {\n  listen 127.0.0.1:" << port << ";\n"
+             << "  set_real_ip_from 127.0.0.1;\n  real_ip_header X-Test-Address;\n"
+             << "  location / { return 200 \"$korvamoss_client\\n\"; }\n}\n}\n";
+    }
+    pid_t nginx = fork();
+    ASSERT_GE(nginx, 0);
+    if (nginx == 0) {
+        execl("/usr/sbin/nginx", "nginx", "-p", dir.path.c_str(), "-c", dir.File("nginx.conf").c_str(), "-g",
+              "daemon off;", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && !PortAnswers(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    struct Case {
+        const char* address;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
+        {"2001:db8:1::5", "2001:db8:1:0::/64"},
+        {"2001:db8::1", "2001:db8:0:0::/64"},
+        {"2001::1", "2001:0:0:0::/64"},
+        {"::1", "::/64"},
+        {"2001:DB8:0001:0002:ffff::1", "2001:db8:1:2::/64"},  // nginx prints it compressed, lower case
+    };
+    for (const Case& c : cases) {
+        Answer a = Request(port, "/", "GET", std::string("X-Test-Address: ") + c.address + "\r\n");
+        EXPECT_EQ(a.body, std::string(c.key) + "\n") << c.address;
+    }
+    kill(nginx, SIGTERM);
+    waitpid(nginx, nullptr, 0);
 }
 
 // Registrations through nginx from many clients; one instance is killed
@@ -242,9 +365,54 @@ TEST(PostgresOutage, RestartIsAnswered503QuicklyAndRecovers) {
     EXPECT_EQ(other, 0);
     EXPECT_LT(slowest, 1000.0);
     EXPECT_GE(healthyInARow, 10) << "did not recover";
-    EXPECT_EQ(Get(server.port, "/healthz").status, 200);
+    EXPECT_EQ(Get(server.opsPort, "/healthz").status, 200);
     std::printf("[ figures  ] %zu requests across the restart: %d answered 503, slowest %.1f ms\n", seen.size(),
                 unavailable, slowest);
+}
+
+// With every instance gone, nginx itself answers 503 with Retry-After,
+// never 502. Its own stack: the instances are killed.
+TEST(StackWithoutInstances, NoInstanceIs503WithRetryAfter) {
+    Stack stack;
+    ASSERT_TRUE(stack.Up()) << stack.dir;
+    int front = stack.Port("NGINX_PORT");
+    EXPECT_EQ(Get(front, "/product/qz41/ranking.cgi?mode=0").status, 200);
+    ASSERT_EQ(kill(stack.InstancePid(1), SIGKILL), 0);
+    ASSERT_EQ(kill(stack.InstancePid(2), SIGKILL), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const char* target : {"/product/qz41/ranking.cgi?mode=0", "/product/qz41/register.cgi?data=YWIAAAAAAADSBAAAZAAAAAEA",
+                               "/product/qz41/"}) {
+        Answer a = Get(front, target);
+        EXPECT_EQ(a.status, 503) << target;
+        EXPECT_EQ(a.Header("retry-after"), "5") << target;
+    }
+}
+
+// The TLS site as shipped, on loopback with a certificate from a CA made
+// for the test: TLS 1.2 and 1.3 with HSTS; TLS 1.1 is refused.
+TEST(StackWithTls, ServesTheGameOverTlsWithHsts) {
+    setenv("KORVA_STACK_TLS", "on", 1);
+    Stack stack;
+    unsetenv("KORVA_STACK_TLS");
+    ASSERT_TRUE(stack.Up()) << stack.dir;
+    ASSERT_EQ(stack.env.count("TLS_PORT"), 1u);
+    const std::string url = "https://127.0.0.1:" + stack.env["TLS_PORT"] + "/product/qz41/ranking.cgi?mode=0";
+    const std::string ca = stack.dir + "/tls/ca.pem";
+    TempDir dir;
+    auto curl = [&](const std::string& options) {
+        return RunProcess({"/bin/sh", "-c", "curl -sS --max-time 10 -D - --cacert " + ca + " " + options + " '" + url + "'"},
+                          {}, dir.File("curl.txt"), 15000);
+    };
+    ASSERT_EQ(curl("--tlsv1.2"), 0);
+    std::ifstream got(dir.File("curl.txt"));
+    std::string answer((std::istreambuf_iterator<char>(got)), {});
+    EXPECT_NE(answer.find(" 200"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("strict-transport-security: max-age=63072000"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(kEmptyList), std::string::npos) << answer;
+    EXPECT_EQ(curl("--tlsv1.3"), 0);
+    EXPECT_NE(curl("--tlsv1.1 --tls-max 1.1"), 0);
+    // Without the CA the certificate is not trusted.
+    EXPECT_NE(RunProcess({"/bin/sh", "-c", "curl -sS --max-time 10 '" + url + "'"}, {}, dir.File("plain.txt"), 15000), 0);
 }
 
 }  // namespace

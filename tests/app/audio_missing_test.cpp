@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "front/title.h"
 #include "core/assets.h"
+#include "core/sound_tables.h"
 #include "platform/platform.h"
 #include "play/player.h"
 #include "tests/front/front_support.h"

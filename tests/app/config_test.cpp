@@ -17,7 +17,7 @@
 namespace {
 
 struct Outcome {
-    std::optional<int> exitCode;  // set when the process would have ended
+    std::optional<int> exitCode;  // set when the run must end
     std::vector<test::MessageBoxRecord> boxes;
 };
 
@@ -32,13 +32,11 @@ protected:
         SetMessageBoxSeam([this](const std::string& caption, const std::string& text) {
             boxes.push_back({caption, text});
         });
-        SetExitSeam([](int code) { throw test::ExitCalled{code}; });
     }
 
     void TearDown() override {
         ReleaseConfiguration();
         SetMessageBoxSeam(nullptr);
-        SetExitSeam(nullptr);
         StopScriptEngine();
     }
 
@@ -51,11 +49,7 @@ protected:
     Outcome ReadWritten() {
         boxes.clear();
         Outcome outcome;
-        try {
-            ReadConfiguration();
-        } catch (const test::ExitCalled& exit) {
-            outcome.exitCode = exit.code;
-        }
+        if (!ReadConfiguration()) outcome.exitCode = -1;
         outcome.boxes = boxes;
         return outcome;
     }
@@ -140,6 +134,7 @@ TEST_F(Configuration, AppliesVolumesAsIntegers) {
 TEST_F(Configuration, OptionalSettingsKeepTheirDefaultsUnlessDefined) {
     ASSERT_FALSE(Read("Name : \"a\"; BGMVolume : 1; SEVolume : 1;").exitCode.has_value());
     EXPECT_EQ(settings.rankingServer, "http://127.0.0.1:8417");
+    EXPECT_EQ(settings.rankingServerCaFile, "");  // off: the system's authorities
     EXPECT_EQ(settings.twitterApiServer, "https://api.twitter.com");
     EXPECT_EQ(settings.twitterConsumerKey, "");
     EXPECT_EQ(settings.twitterConsumerSecret, "");
@@ -147,12 +142,14 @@ TEST_F(Configuration, OptionalSettingsKeepTheirDefaultsUnlessDefined) {
 
     ASSERT_FALSE(Read("Name : \"a\"; BGMVolume : 1; SEVolume : 1;\n"
                       "RankingServer : \"http://scores.example:8000\";\n"
+                      "RankingServerCaFile : \"/etc/korvamoss/ca.pem\";\n"
                       "TwitterApiServer : \"http://127.0.0.1:9\";\n"
                       "TwitterConsumerKey : \"key\";\n"
                       "TwitterConsumerSecret : \"se\" ~ \"cret\";\n"
                       "WindowScale : 3;\n")
                      .exitCode.has_value());
     EXPECT_EQ(settings.rankingServer, "http://scores.example:8000");
+    EXPECT_EQ(settings.rankingServerCaFile, "/etc/korvamoss/ca.pem");
     EXPECT_EQ(settings.twitterApiServer, "http://127.0.0.1:9");
     EXPECT_EQ(settings.twitterConsumerKey, "key");
     EXPECT_EQ(settings.twitterConsumerSecret, "secret");

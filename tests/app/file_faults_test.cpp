@@ -124,10 +124,10 @@ TEST_F(ReadOnlyFolder, NoSaveNoScreenshotAndTheGameGoesOn) {
     folder.Write("save.dat", old);
     folder.Write("ss/001.png", "not really a picture");
     StartToTitle();
-    EXPECT_EQ(globals.player->bestScore[0], 1234);
+    EXPECT_EQ(globals.game->player.bestScore[0], 1234);
     // Best scores that a successful write would put in the file.
-    globals.player->bestScore[0] = 5555;
-    globals.player->bestScore[1] = 6666;
+    globals.game->player.bestScore[0] = 5555;
+    globals.game->player.bestScore[1] = 6666;
 
     chmod("save.dat", 0444);
     chmod("ss/001.png", 0444);
@@ -164,7 +164,7 @@ TEST_F(ReadOnlyFolder, NoSaveNoScreenshotAndTheGameGoesOn) {
     EXPECT_EQ(std::string(NoticeLine(0)), "Screenshot not saved");
     EXPECT_EQ(std::string(NoticeLine(1)), "Replay not kept");
     EXPECT_EQ(std::string(NoticeLine(2)), "Best score not saved");
-    EXPECT_EQ(globals.player->bestScore[0], 5555) << "the scores live on in memory";
+    EXPECT_EQ(globals.game->player.bestScore[0], 5555) << "the scores live on in memory";
 
     // And back to the title, which still answers.
     Press(10, 10, 2);
@@ -243,7 +243,6 @@ int LeftoverTemporaries(const fs::path& folder, const std::string& name) {
 class KilledWriter : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedPlayer = globals.player;
         const char* old = std::getenv("TMPDIR");
         const std::optional<std::string> oldTmp = old ? std::optional<std::string>(old) : std::nullopt;
         std::error_code ec;
@@ -254,19 +253,16 @@ protected:
     }
     void TearDown() override {
         scratch.reset();
-        globals.player = savedPlayer;
     }
     const test::ScratchFolder& folder() const { return *scratch; }
 
     std::optional<test::ScratchFolder> scratch;
-    CPlayer* savedPlayer = nullptr;
 };
 
 // The child writes scores (k, 7k + 3) for k = 100000 * round + 1, 2, 3, ...
 // A torn file would pair halves of two different writes.
 TEST_F(KilledWriter, SaveDataIsAlwaysTheOldOrTheNewFile) {
     CPlayer player;
-    globals.player = &player;
     folder().Write("save.dat", SaveBytes(0, 3));
     int32_t last = 0;
     int changed = 0;
@@ -277,7 +273,7 @@ TEST_F(KilledWriter, SaveDataIsAlwaysTheOldOrTheNewFile) {
             for (int32_t k = 100000 * (round + 1) + 1;; ++k) {
                 player.bestScore[0] = k;
                 player.bestScore[1] = 7 * k + 3;
-                WriteSaveData();
+                WriteSaveData(player.bestScore);
                 if (round < 0) return;
             }
         },
@@ -368,10 +364,8 @@ TEST_F(KilledWriter, CredentialFileIsAlwaysTheOldOrTheNewFile) {
 class UnreadableFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedPlayer = globals.player;
         savedGlobals = globals;
         savedSettings = settings;
-        globals.player = &player;
         settings.twitterConsumerKey = "kvmsConsumerKey0123456";
         settings.twitterConsumerSecret = "kvmsConsumerSecret0123456789abcdefghijKL";
         SetMessageBoxSeam([this](const std::string& caption, const std::string&) { boxes.push_back(caption); });
@@ -387,13 +381,11 @@ protected:
         SetCalendarClock(nullptr);
         std::memset(&twitterLink, 0, sizeof twitterLink);
         globals = savedGlobals;
-        globals.player = savedPlayer;
         settings = savedSettings;
     }
 
     test::ScratchFolder folder;
     CPlayer player;
-    CPlayer* savedPlayer = nullptr;
     GameGlobals savedGlobals;
     Settings savedSettings;
     std::vector<std::string> boxes;
@@ -408,7 +400,7 @@ TEST_F(UnreadableFiles, SaveDataThatCannotBeReadGivesZeroScores) {
     bool found = false;
     {
         WithoutFileOverride noOverride;
-        found = ReadSaveData();
+        found = ReadSaveData(player.bestScore);
     }
     EXPECT_TRUE(found) << "the file is there";
     EXPECT_EQ(player.bestScore[0], 0);

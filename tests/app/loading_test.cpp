@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "core/sound_tables.h"
 #include "app/loading.h"
 #include "play/savedata.h"
 #include "net/credential_file.h"
@@ -48,12 +49,11 @@ TEST_F(LoadingScene, WithNothingLeftToLoadTheTitleComes32FramesAfterTheSetUp) {
     // No pictures at all: every load has "arrived" in the set-up frame.
     StartGame();
     ASSERT_TRUE(RunFrames(LOADING_FADE_FRAMES));
-    EXPECT_EQ(globals.player, nullptr) << "no set-up during the fade-in";
+    EXPECT_EQ(globals.game, nullptr) << "no set-up during the fade-in";
     EXPECT_EQ(globals.loading->ticks, 32);
 
     ASSERT_TRUE(RunFrames(1));
-    ASSERT_NE(globals.player, nullptr);
-    ASSERT_NE(globals.block, nullptr);
+    ASSERT_NE(globals.game, nullptr);
     ASSERT_NE(globals.frame, nullptr);
     ASSERT_NE(globals.title, nullptr);
     ASSERT_NE(globals.gameover, nullptr);
@@ -62,18 +62,18 @@ TEST_F(LoadingScene, WithNothingLeftToLoadTheTitleComes32FramesAfterTheSetUp) {
 
     // Whatever happens meanwhile, the hand-over brings mode 0, a reset player
     // and a fresh deal.
-    globals.mode = MODE_RESPECT;
-    globals.player->score = 55;
-    for (Cell& cell : globals.block->cells) cell.type = PIECE_EMPTY;
+    globals.game->mode = MODE_RESPECT;
+    globals.game->player.score = 55;
+    for (Cell& cell : globals.game->block.cells) cell.type = PIECE_EMPTY;
     ASSERT_TRUE(RunFrames(31));
     EXPECT_EQ(globals.scene, SCENE_LOADING);
     EXPECT_EQ(IsSoundPlaying(bgmHandles[BGM_TITLE]), 0);
 
     ASSERT_TRUE(RunFrames(1));
     EXPECT_EQ(globals.scene, SCENE_TITLE);
-    EXPECT_EQ(globals.mode, MODE_STANDARD);
-    EXPECT_EQ(globals.player->score, 0);
-    ExpectDealtFor(MODE_STANDARD, *globals.block);
+    EXPECT_EQ(globals.game->mode, MODE_STANDARD);
+    EXPECT_EQ(globals.game->player.score, 0);
+    ExpectDealtFor(MODE_STANDARD, globals.game->block);
     EXPECT_EQ(IsSoundPlaying(bgmHandles[BGM_TITLE]), 1);
     EXPECT_EQ(globals.title->timer, 0);
     EXPECT_EQ(globals.frameCount, 65) << "every frame counts, loading ones too";
@@ -133,21 +133,21 @@ TEST_F(LoadingScene, SetUpSeedsFromTheClockAndReadsSettingsInOrder) {
     // the player made in the same set-up.
     EXPECT_EQ(globals.bgmVolume, 70);
     EXPECT_EQ(globals.seVolume, 100);
-    EXPECT_EQ(globals.player->bestScore[0], 1234);
-    EXPECT_EQ(globals.player->bestScore[1], -5);
-    EXPECT_EQ(globals.character, 0);
-    EXPECT_EQ(globals.mode, 0);
+    EXPECT_EQ(globals.game->player.bestScore[0], 1234);
+    EXPECT_EQ(globals.game->player.bestScore[1], -5);
+    EXPECT_EQ(globals.game->character, 0);
+    EXPECT_EQ(globals.game->mode, 0);
 
     // The board was dealt from the generator seeded with the clock's seconds.
     const std::string dealt = [&] {
         std::string s;
-        for (const Cell& cell : globals.block->cells) s += char('0' + cell.type);
+        for (const Cell& cell : globals.game->block.cells) s += char('0' + cell.type);
         return s;
     }();
-    SeedBoardRandom(static_cast<uint32_t>(CLOCK));
-    globals.block->Deal();
+    SeedBoardRandom(globals.game->randomState, static_cast<uint32_t>(CLOCK));
+    globals.game->block.Deal(globals.game->mode, globals.game->randomState);
     std::string again;
-    for (const Cell& cell : globals.block->cells) again += char('0' + cell.type);
+    for (const Cell& cell : globals.game->block.cells) again += char('0' + cell.type);
     EXPECT_EQ(dealt, again);
 }
 
@@ -157,20 +157,18 @@ TEST_F(LoadingScene, WithoutLauncherSettingsTheConfiguredVolumesStay) {
     ASSERT_TRUE(RunFrames(LOADING_FADE_FRAMES + 1));
     EXPECT_EQ(globals.bgmVolume, 30);
     EXPECT_EQ(globals.seVolume, 40);
-    EXPECT_EQ(globals.player->bestScore[0], 0);
+    EXPECT_EQ(globals.game->player.bestScore[0], 0);
 }
 
 TEST_F(LoadingScene, ABadConfigurationEndsTheProgramInTheSetUpFrame) {
     folder.Write("config.txt", "Name : \"has space\";\nBGMVolume : 1;\nSEVolume : 1;\n");
+    folder.Write("save.dat", std::string("\xD2\x04\0\0\0\0\0\0", 8));
     StartGame();
     ASSERT_TRUE(RunFrames(LOADING_FADE_FRAMES));
-    int code = 0;
-    try {
-        RunFrames(1);
-    } catch (const test::ExitCalled& exit) {
-        code = exit.code;
-    }
-    EXPECT_EQ(code, -1);
+    // The frame ends, then the loop, and main returns -1.
+    EXPECT_FALSE(RunFrames(1));
+    EXPECT_EQ(globals.exitCode, -1);
+    EXPECT_EQ(globals.game->player.bestScore[0], 0) << "nothing after the configuration is set up";
     ASSERT_EQ(messageBoxes.size(), 1u);
     EXPECT_EQ(messageBoxes[0].caption, "エラー");
 }
@@ -197,7 +195,7 @@ TEST_F(LoadingScene, ALinkFinishedDuringSetUpEndsTheProgramAfterThatFrame) {
     ASSERT_EQ(messageBoxes.size(), 1u);
     EXPECT_EQ(messageBoxes[0].caption, "初期設定完了") << "the player is told to restart";
     // The rest of the set-up still ran.
-    EXPECT_EQ(globals.player->bestScore[0], 77);
+    EXPECT_EQ(globals.game->player.bestScore[0], 77);
 }
 
 }  // namespace

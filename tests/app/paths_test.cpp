@@ -16,7 +16,7 @@
 #include "net/launcher_file.h"
 #include "net/launcher_settings.h"
 #include "play/player.h"
-#include "play/replay_files.h"
+#include "front/replay_files.h"
 #include "play/savedata.h"
 #include "script/engine.h"
 #include "tests/support/harness.h"
@@ -122,11 +122,8 @@ protected:
         ASSERT_EQ(shipped.string().rfind(root.string(), 0), 0u) << shipped;
         fs::create_directories(shipped / "data");
         Spit(shipped / "config.txt", kShippedConfig);
-        savedPlayer = globals.player;
-        globals.player = &player;
     }
     void TearDown() override {
-        globals.player = savedPlayer;
         UseGamePaths(GamePaths{});
     }
     fs::path Home() const { return env.home; }
@@ -136,7 +133,6 @@ protected:
     fs::path shipped;
     PathEnvironment env;
     CPlayer player;
-    CPlayer* savedPlayer = nullptr;
 };
 
 TEST_F(InstalledGame, FirstStartMakesPrivateFoldersAndCopiesTheConfig) {
@@ -167,11 +163,11 @@ TEST_F(InstalledGame, PlayersFilesGoToTheDataFolderAndNeverUnderThePrefix) {
     fs::remove_all(data);
     player.bestScore[0] = 1234;
     player.bestScore[1] = -5;
-    WriteSaveData();
+    WriteSaveData(player.bestScore);
     EXPECT_EQ(Slurp(data / "save.dat"), std::string("\xD2\x04\0\0\xFB\xFF\xFF\xFF", 8));
     EXPECT_EQ(ModeOf(data), 0700);
     player.bestScore[0] = player.bestScore[1] = 0;
-    EXPECT_TRUE(ReadSaveData());
+    EXPECT_TRUE(ReadSaveData(player.bestScore));
     EXPECT_EQ(player.bestScore[0], 1234);
     EXPECT_EQ(player.bestScore[1], -5);
 
@@ -233,8 +229,8 @@ TEST_F(InstalledGame, NoHomeMeansNothingIsWritten) {
     EXPECT_EQ(ScreenshotFolder(), "");
     EXPECT_EQ(ConfigFilePath(), (shipped / "config.txt").string());
     const auto prefixBefore = Snapshot(root / "usr");
-    WriteSaveData();
-    EXPECT_FALSE(ReadSaveData());
+    WriteSaveData(player.bestScore);
+    EXPECT_FALSE(ReadSaveData(player.bestScore));
     EXPECT_FALSE(KeepReplay({1, 2, 3}, false, 0, 0));
     EXPECT_EQ(Snapshot(root / "usr"), prefixBefore);
 }

@@ -20,7 +20,7 @@
 #include "platform/http.h"
 #include "play/player.h"
 #include "play/replay.h"
-#include "play/replay_files.h"
+#include "front/replay_files.h"
 #include "tests/front/front_support.h"
 #include "tests/support/harness.h"
 #include "tests/support/scene_bot.h"
@@ -200,7 +200,7 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     // A server without the endpoint (the next game's REGISTER): the score is
     // sent and nothing else changes.
     postStatus = 404;
-    globals.player->Reset();
+    globals.game->player.Reset();
     Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
     RunFrames(1);
     Mouse(10, 10, 0);
@@ -215,12 +215,12 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     Mouse(10, 10, 0);
     RunFrames(1);
     ASSERT_EQ(globals.scene, SCENE_TITLE);
-    globals.player->bestScore[MODE_STANDARD] = 0;  // the watched game must not become the best
+    globals.game->player.bestScore[MODE_STANDARD] = 0;  // the watched game must not become the best
     std::string why;
     ASSERT_TRUE(LoadPlayback((fs::path(folder.path()) / "replays/best-standard.kvr").string(), why)) << why;
     ASSERT_TRUE(RunUntilScene(SCENE_PLAY, 5));
     ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, READY_FRAMES + GAME_FRAMES + END_FRAMES + 2));
-    EXPECT_EQ(globals.player->score, game.score);
+    EXPECT_EQ(globals.game->player.score, game.score);
     RunFrames(2);
     char text[16];
     std::snprintf(text, sizeof text, "%06d", game.score);

@@ -44,8 +44,8 @@ TEST_F(SceneSoak, GamesInBothModesWithBothCharactersEndAndReturnToTheTitle) {
         bot::GameResult game;
         ASSERT_TRUE(player.PlayGame(choice.character, choice.mode, game))
             << "stuck: game over reached " << game.reachedGameOver << ", play frames " << game.playFrames;
-        EXPECT_EQ(globals.character, choice.character);
-        EXPECT_EQ(globals.mode, choice.mode);
+        EXPECT_EQ(globals.game->character, choice.character);
+        EXPECT_EQ(globals.game->mode, choice.mode);
         // A whole game unless a Respect board was cleared early.
         if (choice.mode == MODE_STANDARD) EXPECT_EQ(game.playFrames, READY_FRAMES + GAME_FRAMES + END_FRAMES);
         else EXPECT_LE(game.playFrames, READY_FRAMES + GAME_FRAMES + END_FRAMES);

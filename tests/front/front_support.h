@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "app/loading.h"
 #include "core/settings.h"
 #include "front/gameover.h"
@@ -20,6 +21,7 @@
 #include "play/frame.h"
 #include "play/player.h"
 #include "core/assets.h"
+#include "core/sound_tables.h"
 #include "platform/harness.h"
 #include "tests/support/harness.h"
 

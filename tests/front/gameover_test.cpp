@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/sound_tables.h"
 #include "core/settings.h"
 #include "front/gameover.h"
 #include "platform/http.h"
@@ -58,7 +59,7 @@ protected:
     // As a finished game leaves things: the score set, the music stopped, the
     // scene switched.
     void EnterGameover(int32_t score) {
-        globals.player->score = score;
+        globals.game->player.score = score;
         StopAllBgm();
         globals.scene = SCENE_GAMEOVER;
     }
@@ -114,8 +115,8 @@ TEST_F(GameoverScene, ScoresOfSevenDigitsAreDrawnWhole) {
 
 TEST_F(GameoverScene, RegisterSendsTheRecordAtOnceEvenDuringTheFade) {
     StartAtGameover(1234);
-    globals.character = 1;
-    globals.mode = 0;
+    globals.game->character = 1;
+    globals.game->mode = 0;
     const int clicks = Plays(SE_CLICK);
     const int32_t frame = globals.frameCount;
     Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
@@ -141,7 +142,7 @@ TEST_F(GameoverScene, RegisterSendsTheRecordAtOnceEvenDuringTheFade) {
 
     // The next game may register again.
     Press(10, 10, RIGHT);
-    globals.player->Reset();
+    globals.game->player.Reset();
     EnterGameover(99);
     RunFrames(1);
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "") << "a new game has no result yet";
@@ -161,7 +162,7 @@ TEST_F(GameoverScene, RegisterWithoutAServerSaysSoAndDoesNotSendAgain) {
         HostileServer server(Behaviour::Refuse);
         settings.rankingServer = c.listening ? server.Url() : DeadAddress();
         if (!started) StartAtGameover(4321);
-        globals.player->Reset();
+        globals.game->player.Reset();
         EnterGameover(4321);
         globals.gameover->timer = GAMEOVER_FADE_FRAMES;
         Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
@@ -208,8 +209,8 @@ TEST(RegisterResultOf, AnswersSortIntoSentRefusedAndUnreachable) {
 // REGISTER does, and again for the next game.
 TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOncePerGame) {
     StartAtGameover(0);
-    globals.character = 1;
-    globals.mode = 1;
+    globals.game->character = 1;
+    globals.game->mode = 1;
     const int clicks = Plays(SE_CLICK);
     Press(SHARE_BUTTON_RECT.left, SHARE_BUTTON_RECT.top, LEFT);
     RunFrames(1);
@@ -228,7 +229,7 @@ TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOncePerGame) {
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), "Post opened;");
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y + 28, 14), "link copied.");
 
-    globals.player->Reset();
+    globals.game->player.Reset();
     EnterGameover(0);
     Press(SHARE_BUTTON_RECT.left, SHARE_BUTTON_RECT.top, LEFT);
     EXPECT_EQ(browserOpened.size(), 2u) << "the next game shares again";
@@ -247,7 +248,7 @@ TEST_F(GameoverScene, ShareSaysWhenTheBrowserOrClipboardFailed) {
                           Case{false, false, "No browser,", "no clipboard."}}) {
         SetBrowserStartSeam([&c](const std::string&) { return c.browser; });
         SetClipboardSeam([&c](const std::string&) { return c.clipboard; });
-        globals.player->Reset();  // a game of its own: SHARE acts once per game
+        globals.game->player.Reset();  // a game of its own: SHARE acts once per game
         EnterGameover(10);
         Press(SHARE_BUTTON_RECT.left, SHARE_BUTTON_RECT.top, LEFT);
         RunFrames(1);
@@ -265,10 +266,10 @@ TEST_F(GameoverScene, ANewBestScoreIsPointedOut) {
     };
     for (const Case& c : {Case{100, 150, true}, Case{100, 100, false}, Case{100, 20, false}, Case{0, 0, false},
                           Case{0, 10, true}}) {
-        globals.mode = MODE_STANDARD;
-        globals.player->bestScore[MODE_STANDARD] = c.bestBefore;
-        globals.player->Reset();
-        globals.player->bestScore[MODE_STANDARD] = std::max(c.bestBefore, c.score);  // as play raises it
+        globals.game->mode = MODE_STANDARD;
+        globals.game->player.bestScore[MODE_STANDARD] = c.bestBefore;
+        globals.game->player.Reset();
+        globals.game->player.bestScore[MODE_STANDARD] = std::max(c.bestBefore, c.score);  // as play raises it
         EnterGameover(c.score);
         RunFrames(1);
         EXPECT_EQ(ReadText(GAMEOVER_BEST_X, GAMEOVER_BEST_Y, 9), c.newBest ? "NEW BEST!" : "") << c.score;

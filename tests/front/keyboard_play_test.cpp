@@ -69,17 +69,17 @@ protected:
     // The first empty cell, in board order, whose click removes pieces and no
     // hazard. Tried on a copy, with the generator put back after.
     bool ChooseMove(int& column, int& row) {
-        const CBlock& block = *globals.block;
+        const CBlock& block = globals.game->block;
         for (int c = 0; c < BOARD_SIZE; ++c) {
             for (int r = 0; r < BOARD_SIZE; ++r) {
                 if (block.TypeAt(c, r) != PIECE_EMPTY) continue;
                 CBlock copy = block;
                 uint32_t state[4];
-                std::memcpy(state, globals.randomState, sizeof state);
+                std::memcpy(state, globals.game->randomState, sizeof state);
                 int32_t removed[PIECE_KINDS] = {};
                 int32_t longest = 0;
-                const bool any = copy.ResolveClick(c, r, removed, longest);
-                std::memcpy(globals.randomState, state, sizeof state);
+                const bool any = copy.ResolveClick(c, r, globals.game->mode, globals.game->randomState, removed, longest);
+                std::memcpy(globals.game->randomState, state, sizeof state);
                 if (any && removed[PIECE_HAZARD] == 0) {
                     column = c;
                     row = r;
@@ -115,9 +115,9 @@ protected:
             Tap(KEY_S);
             Tap(KEY_DOWN);
             EXPECT_EQ(globals.title->startChoice, START_CHOICE_START);
-            EXPECT_EQ(globals.character, 0);
-            EXPECT_EQ(globals.mode, MODE_STANDARD);
-            std::memcpy(globals.randomState, words, 16);
+            EXPECT_EQ(globals.game->character, 0);
+            EXPECT_EQ(globals.game->mode, MODE_STANDARD);
+            std::memcpy(globals.game->randomState, words, 16);
             Key(KEY_RETURN, true);
             Frames(1);
             Key(KEY_RETURN, false);
@@ -125,7 +125,7 @@ protected:
             ClickOn(MenuEntryRect(0));
             ClickOn(CharacterOptionRect(0));
             ClickOn(ModeOptionRect(0));
-            std::memcpy(globals.randomState, words, 16);
+            std::memcpy(globals.game->randomState, words, 16);
             Mouse(START_BUTTON_RECT.left, START_BUTTON_RECT.top, LEFT);
             Frames(1);
             Mouse(10, 470);
@@ -135,7 +135,7 @@ protected:
 
         quick = true;
         int cursorColumn = BOARD_SIZE / 2, cursorRow = BOARD_SIZE / 2;
-        while (globals.scene == SCENE_PLAY && globals.player->endCountdown == 0) {
+        while (globals.scene == SCENE_PLAY && globals.game->player.endCountdown == 0) {
             int column = 0, row = 0;
             int used = 0;
             const bool special = out.moves == kSpecialMove;
@@ -155,8 +155,8 @@ protected:
                         Tap(row < cursorRow ? KEY_UP : KEY_DOWN);
                         cursorRow += row < cursorRow ? -1 : 1;
                     }
-                    EXPECT_EQ(globals.player->cursorColumn, column);
-                    EXPECT_EQ(globals.player->cursorRow, row);
+                    EXPECT_EQ(globals.game->player.cursorColumn, column);
+                    EXPECT_EQ(globals.game->player.cursorRow, row);
                     DrawScene();
                     if (globals.scene == SCENE_PLAY && Pixel(BOARD_LEFT + CELL_PIXELS * column,
                                                              BOARD_TOP + CELL_PIXELS * row) == kCursorFrame)
@@ -180,8 +180,8 @@ protected:
         }
         quick = false;
         if (!RunUntilScene(SCENE_GAMEOVER, END_FRAMES + 10)) ADD_FAILURE() << "the game did not end";
-        out.board = playtest::BoardTypes(*globals.block);
-        out.score = globals.player->score;
+        out.board = playtest::BoardTypes(globals.game->block);
+        out.score = globals.game->player.score;
         return out;
     }
 
@@ -293,7 +293,7 @@ TEST_F(KeyboardPlay, KeysWaitASecondOnTheGameOverScreenAndShareOpensOnce) {
     StartToTitle();
     Mouse(10, 470);
     Frames(TITLE_INTRO_FRAMES);
-    globals.player->Reset();
+    globals.game->player.Reset();
     globals.scene = SCENE_GAMEOVER;
     for (int f = 0; f + 4 <= GAMEOVER_KEYS_WAIT_FRAMES; f += 4) {
         Tap(f % 8 == 0 ? KEY_DOWN : KEY_UP);
@@ -308,7 +308,7 @@ TEST_F(KeyboardPlay, KeysWaitASecondOnTheGameOverScreenAndShareOpensOnce) {
     for (int k = 0; k < 5; ++k) Tap(KEY_RETURN);
     EXPECT_EQ(browserOpened.size(), 1u) << "SHARE opens one tab per game";
     // The next game's screen waits again and starts on no button.
-    globals.player->Reset();
+    globals.game->player.Reset();
     Tap(KEY_RETURN);
     Frames(GAMEOVER_KEYS_WAIT_FRAMES);
     Tap(KEY_RETURN);
@@ -321,7 +321,7 @@ TEST_F(KeyboardPlay, AMouseClickRightAfterAKeyClickCounts) {
     StartToTitle();
     Mouse(10, 470);
     Frames(TITLE_INTRO_FRAMES);
-    globals.player->Reset();
+    globals.game->player.Reset();
     globals.scene = SCENE_GAMEOVER;
     Frames(GAMEOVER_KEYS_WAIT_FRAMES + 1);
     Tap(KEY_DOWN);  // REGISTER
@@ -357,14 +357,14 @@ TEST_F(KeyboardPlay, ThePadPlaysAsTheKeysDo) {
     Frames(READY_FRAMES + 1);
     tap(PAD_RIGHT);
     tap(PAD_DOWN);
-    EXPECT_EQ(globals.player->cursorColumn, BOARD_SIZE / 2 + 1);
-    EXPECT_EQ(globals.player->cursorRow, BOARD_SIZE / 2 + 1);
+    EXPECT_EQ(globals.game->player.cursorColumn, BOARD_SIZE / 2 + 1);
+    EXPECT_EQ(globals.game->player.cursorRow, BOARD_SIZE / 2 + 1);
     // A held direction repeats after a pause.
     harness::SetPadButton(PAD_LEFT, true);
     Frames(30);
     harness::SetPadButton(PAD_LEFT, false);
     Frames(1);
-    EXPECT_LE(globals.player->cursorColumn, BOARD_SIZE / 2 - 2);
+    EXPECT_LE(globals.game->player.cursorColumn, BOARD_SIZE / 2 - 2);
 }
 
 }  // namespace

@@ -399,7 +399,7 @@ TEST_F(RankingPageFaults, RegisteringWithAHostileServerReturnsInTime) {
         SCOPED_TRACE(c.name);
         const Target target = Serve(c);
         settings.rankingServer = target.url;
-        globals.player->Reset();  // each case a game of its own: a game registers once
+        globals.game->player.Reset();  // each case a game of its own: a game registers once
         Mouse(x, y, 1);
         const auto start = Clock::now();
         ASSERT_TRUE(RunFrames(1));  // the frame of the press sends the record

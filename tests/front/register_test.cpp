@@ -8,29 +8,29 @@
 
 namespace {
 
-std::vector<unsigned char> Bytes(const ScoreRecord& record) {
-    return {record.bytes, record.bytes + SCORE_RECORD_SIZE};
+std::vector<unsigned char> Bytes(const PackedScoreRecord& record) {
+    return {record.begin(), record.end()};
 }
 
 TEST(ScoreRecord, LaysOutNameScoreFramesCharacterAndModeLittleEndian) {
-    const ScoreRecord record = MakeScoreRecord("ab", 1234, 100, 1, 0);
+    const PackedScoreRecord record = MakeScoreRecord("ab", 1234, 100, 1, 0);
     const std::vector<unsigned char> expected = {0x61, 0x62, 0, 0, 0, 0, 0, 0, 0xD2, 0x04,
                                                  0,    0,    0x64, 0, 0, 0, 0x01, 0x00};
     EXPECT_EQ(Bytes(record), expected);
 }
 
 TEST(ScoreRecord, EightCharacterNameNegativeScoreAndLargeFrameCount) {
-    const ScoreRecord record = MakeScoreRecord("Zz345678", -2, 0x01020304, 0, 1);
+    const PackedScoreRecord record = MakeScoreRecord("Zz345678", -2, 0x01020304, 0, 1);
     const std::vector<unsigned char> expected = {'Z',  'z',  '3',  '4',  '5',  '6', '7',  '8', 0xFE,
                                                  0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0,   1};
     EXPECT_EQ(Bytes(record), expected);
 }
 
 TEST(ScoreRecord, ANameLongerThanTheFieldIsCutAndNeverSpillsIntoTheScore) {
-    const ScoreRecord record = MakeScoreRecord("abcdefghijkl", 7, 0, 0, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.bytes), 8), "abcdefgh");
-    EXPECT_EQ(record.bytes[8], 7);
-    EXPECT_EQ(record.bytes[9], 0);
+    const PackedScoreRecord record = MakeScoreRecord("abcdefghijkl", 7, 0, 0, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data()), 8), "abcdefgh");
+    EXPECT_EQ(record[8], 7);
+    EXPECT_EQ(record[9], 0);
 }
 
 TEST(ScoreRecordQuery, UrlSafeBase64OfTheRecord) {
@@ -43,7 +43,7 @@ TEST(ScoreRecordQuery, UrlSafeBase64OfTheRecord) {
         {4095, "YWIAAAAAAAD_DwAAZAAAAAEA"},  // standard form has "/"
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScoreRecordQuery(MakeScoreRecord("ab", c.score, 100, 1, 0)), c.query)
+        EXPECT_EQ(ScoreRecordText(MakeScoreRecord("ab", c.score, 100, 1, 0).data()), c.query)
             << "score " << c.score;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/sound_tables.h"
 #include "core/settings.h"
 #include "front/title.h"
 #include "platform/http.h"
@@ -296,8 +297,8 @@ TEST_F(TitleScene, StartPageChoicesAreSilentAndFramed) {
 
     ClickOn(CharacterOptionRect(1));
     ClickOn(ModeOptionRect(1));
-    EXPECT_EQ(globals.character, 1);
-    EXPECT_EQ(globals.mode, 1);
+    EXPECT_EQ(globals.game->character, 1);
+    EXPECT_EQ(globals.game->mode, 1);
     EXPECT_EQ(Plays(SE_CLICK), clicks);
     EXPECT_EQ(Plays(SE_CANCEL), cancels);
     EXPECT_TRUE(Near(Pixel(MidX(ModeOptionRect(1)), MidY(ModeOptionRect(1))), Highlighted(START)));
@@ -314,22 +315,22 @@ TEST_F(TitleScene, StartAndRightClickInOneFrameStartTheGameAndLeaveTheMenuPage) 
     ToMenu();
     ClickOn(MenuEntryRect(0));
     ClickOn(ModeOptionRect(1));
-    ASSERT_EQ(globals.mode, MODE_RESPECT);
+    ASSERT_EQ(globals.game->mode, MODE_RESPECT);
     ASSERT_EQ(IsSoundPlaying(bgmHandles[BGM_TITLE]), 1);
-    globals.player->score = 999;
-    globals.player->timeLeft = 5;
+    globals.game->player.score = 999;
+    globals.game->player.timeLeft = 5;
     const int cancels = Plays(SE_CANCEL);
 
     Press(MidX(START_BUTTON_RECT), MidY(START_BUTTON_RECT), LEFT | RIGHT);
     EXPECT_EQ(globals.scene, SCENE_PLAY);
     EXPECT_EQ(title().page, TITLE_MENU);
     EXPECT_EQ(Plays(SE_CANCEL), cancels + 1);
-    EXPECT_EQ(globals.player->score, 0);
-    EXPECT_EQ(globals.player->timeLeft, GAME_FRAMES);
+    EXPECT_EQ(globals.game->player.score, 0);
+    EXPECT_EQ(globals.game->player.timeLeft, GAME_FRAMES);
     EXPECT_EQ(IsSoundPlaying(bgmHandles[BGM_TITLE]), 0);
     // The board was dealt for the chosen mode.
     int counts[PIECE_KINDS] = {};
-    for (const Cell& cell : globals.block->cells) ++counts[cell.type];
+    for (const Cell& cell : globals.game->block.cells) ++counts[cell.type];
     for (int kind = 1; kind < PIECE_KINDS; ++kind) {
         EXPECT_EQ(counts[kind], pieceCounts[MODE_RESPECT][kind]) << "kind " << kind;
     }

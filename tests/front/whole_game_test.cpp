@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/sound_tables.h"
 #include "play/savedata.h"
 #include "core/settings.h"
 #include "front/gameover.h"
@@ -77,15 +78,15 @@ TEST_F(WholeGame, BothModesFromLoadingToGameOverAndBack) {
         ASSERT_EQ(globals.scene, SCENE_GAMEOVER);
         EXPECT_GE(frames, READY_FRAMES + END_FRAMES);
         EXPECT_LE(frames, READY_FRAMES + GAME_FRAMES + END_FRAMES + 2);
-        const int32_t score = globals.player->score;
-        EXPECT_EQ(globals.player->bestScore[mode], std::max(0, score));
+        const int32_t score = globals.game->player.score;
+        EXPECT_EQ(globals.game->player.bestScore[mode], std::max(0, score));
 
         // save.dat holds this mode's best.
         const std::string save = folder.Read("save.dat");
         ASSERT_EQ(save.size(), SAVE_DATA_SIZE);
         int32_t best[2];
         DecodeSaveData(reinterpret_cast<const unsigned char*>(save.data()), save.size(), best);
-        EXPECT_EQ(best[mode], globals.player->bestScore[mode]);
+        EXPECT_EQ(best[mode], globals.game->player.bestScore[mode]);
 
         RunFrames(1);
         if (firstGameOver) {
@@ -101,7 +102,7 @@ TEST_F(WholeGame, BothModesFromLoadingToGameOverAndBack) {
         ClickOn(REGISTER_BUTTON_RECT);
         ASSERT_EQ(requests.size(), before + 1);
         EXPECT_EQ(requests.back().substr(requests.back().size() - 24),
-                  ScoreRecordQuery(MakeScoreRecord("tester", score, globals.frameCount - 2, mode, mode)));
+                  ScoreRecordText(MakeScoreRecord("tester", score, globals.frameCount - 2, mode, mode).data()));
 
         ClickOn(SHARE_BUTTON_RECT);
         ASSERT_FALSE(browserOpened.empty());
@@ -126,21 +127,21 @@ TEST_F(WholeGame, AStuckRespectBoardEndsWithItsScoreAndCanBeRegistered) {
     Press(START_BUTTON_RECT.left, START_BUTTON_RECT.top, LEFT);
     ASSERT_EQ(globals.scene, SCENE_PLAY);
     RunFrames(READY_FRAMES + 5);
-    ASSERT_EQ(globals.player->readyCountdown, 0);
+    ASSERT_EQ(globals.game->player.readyCountdown, 0);
 
     // Two pairs of 6 and lone pieces: after both pairs go, no click can take anything.
-    CBlock& block = *globals.block;
+    CBlock& block = globals.game->block;
     for (Cell& cell : block.cells) cell = Cell{};
     const int pieces[][3] = {{2, 9, 6}, {14, 9, 6}, {8, 2, 6}, {8, 15, 6}, {0, 0, 1}, {17, 17, 2}, {5, 12, 3}};
     for (const auto& p : pieces) block.SetType(p[0], p[1], p[2]);
     const int x = BOARD_LEFT + CELL_PIXELS * 8 + 12, y = BOARD_TOP + CELL_PIXELS * 9 + 12;
     Press(x, y, LEFT);
-    EXPECT_EQ(globals.player->score, 40);
-    EXPECT_EQ(globals.player->endReason, END_NO_PAIRS);
+    EXPECT_EQ(globals.game->player.score, 40);
+    EXPECT_EQ(globals.game->player.endReason, END_NO_PAIRS);
     RunFrames(1);
     EXPECT_EQ(ReadText(240 - (18 * 12 + 24) / 2, 228, 13), "NO PAIRS LEFT") << "said over the board";
     ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, END_FRAMES + 2));
-    EXPECT_EQ(globals.player->score, 40);
+    EXPECT_EQ(globals.game->player.score, 40);
 
     const std::string save = folder.Read("save.dat");
     ASSERT_EQ(save.size(), SAVE_DATA_SIZE);
@@ -154,7 +155,7 @@ TEST_F(WholeGame, AStuckRespectBoardEndsWithItsScoreAndCanBeRegistered) {
     ClickOn(REGISTER_BUTTON_RECT);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].substr(requests[0].size() - 24),
-              ScoreRecordQuery(MakeScoreRecord("tester", 40, globals.frameCount - 2, 1, MODE_RESPECT)));
+              ScoreRecordText(MakeScoreRecord("tester", 40, globals.frameCount - 2, 1, MODE_RESPECT).data()));
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Score sent.");
 }
 

@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "app/screenshot.h"
 #include "core/assets.h"
+#include "core/sound_tables.h"
 #include "platform/files.h"
 #include "platform/harness.h"
 #include "platform/http.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/assets.h"
+#include "core/sound_tables.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "tests/support/harness.h"

@@ -46,56 +46,56 @@ constexpr int kRespectDraws2024 = 660;   // 2 x (200 pieces + 130 collisions)
 constexpr uint32_t kValueAfterBothDeals2024 = 2589456339u;
 
 // How many generator steps lead from `from` to the current state.
-int StepsFrom(const uint32_t from[4], int limit) {
-    uint32_t saved[4];
-    std::memcpy(saved, globals.randomState, sizeof saved);
-    std::memcpy(globals.randomState, from, sizeof saved);
+int StepsFrom(const uint32_t now[4], const uint32_t from[4], int limit) {
+    uint32_t state[4];
+    std::memcpy(state, from, sizeof state);
     int steps = 0;
-    while (std::memcmp(globals.randomState, saved, sizeof saved) != 0 && steps <= limit) {
-        NextBoardRandom();
+    while (std::memcmp(state, now, sizeof state) != 0 && steps <= limit) {
+        NextBoardRandom(state);
         ++steps;
     }
-    std::memcpy(globals.randomState, saved, sizeof saved);
     return steps;
 }
 
 }  // namespace
 
+// The generator on a state of the test's own.
 class BoardRandomTest : public ::testing::Test {
 protected:
-    void SetUp() override { std::memcpy(saved_, globals.randomState, sizeof saved_); }
-    void TearDown() override { std::memcpy(globals.randomState, saved_, sizeof saved_); }
-    uint32_t saved_[4];
+    uint32_t* randomState() { return state_; }
+    void Seed(uint32_t seed) { SeedBoardRandom(state_, seed); }
+    uint32_t NextRandom() { return NextBoardRandom(state_); }
+    uint32_t state_[4] = {};
 };
 
 TEST_F(BoardRandomTest, SeedingAndStepsMatchReference) {
     for (const SeedCase& c : kSeedCases) {
-        SeedBoardRandom(c.seed);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(globals.randomState[i], c.state[i]) << c.seed;
-        for (uint32_t expected : c.firstValues) EXPECT_EQ(NextBoardRandom(), expected) << c.seed;
+        Seed(c.seed);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(randomState()[i], c.state[i]) << c.seed;
+        for (uint32_t expected : c.firstValues) EXPECT_EQ(NextRandom(), expected) << c.seed;
     }
 }
 
 TEST_F(BoardRandomTest, InitialStateIsTheClassicXorshiftSequence) {
-    GameGlobals fresh;
-    std::memcpy(globals.randomState, fresh.randomState, sizeof fresh.randomState);
-    EXPECT_EQ(NextBoardRandom(), 3701687786u);
-    EXPECT_EQ(NextBoardRandom(), 458299110u);
-    EXPECT_EQ(NextBoardRandom(), 2500872618u);
+    const GameState fresh;
+    std::memcpy(randomState(), fresh.randomState, sizeof fresh.randomState);
+    EXPECT_EQ(NextRandom(), 3701687786u);
+    EXPECT_EQ(NextRandom(), 458299110u);
+    EXPECT_EQ(NextRandom(), 2500872618u);
 }
 
 TEST_F(BoardRandomTest, BetweenIsLoPlusValueModSpan) {
-    SeedBoardRandom(12345u);
+    Seed(12345u);
     // 3053166110 % 5 = 0, 508628280 % 5 = 0, 1171660035 % 5 = 0, 513298996 % 5 = 1
-    EXPECT_EQ(BoardRandomBetween(6, 1), 1u);
-    EXPECT_EQ(BoardRandomBetween(6, 1), 1u);
-    EXPECT_EQ(BoardRandomBetween(6, 1), 1u);
-    EXPECT_EQ(BoardRandomBetween(6, 1), 2u);
+    EXPECT_EQ(BoardRandomBetween(randomState(), 6, 1), 1u);
+    EXPECT_EQ(BoardRandomBetween(randomState(), 6, 1), 1u);
+    EXPECT_EQ(BoardRandomBetween(randomState(), 6, 1), 1u);
+    EXPECT_EQ(BoardRandomBetween(randomState(), 6, 1), 2u);
     // 2012886167 % 100 = 67
-    EXPECT_EQ(BoardRandomBetween(200, 100), 167u);
-    SeedBoardRandom(0u);
+    EXPECT_EQ(BoardRandomBetween(randomState(), 200, 100), 167u);
+    Seed(0u);
     for (int i = 0; i < 200; ++i) {
-        const uint32_t v = BoardRandomBetween(6, 1);
+        const uint32_t v = BoardRandomBetween(randomState(), 6, 1);
         EXPECT_GE(v, 1u);
         EXPECT_LE(v, 5u);
     }
@@ -122,20 +122,20 @@ TEST_F(BoardRandomTest, RefillTableBoundaries) {
 using DealTest = PlayTest;
 
 TEST_F(DealTest, FixedSeedGivesReferenceBoardsAndSecondDealContinues) {
-    SeedBoardRandom(2024u);
+    Seed(2024u);
     uint32_t start[4];
-    std::memcpy(start, globals.randomState, sizeof start);
-    globals.mode = MODE_STANDARD;
-    block().Deal();
+    std::memcpy(start, randomState(), sizeof start);
+    game().mode = MODE_STANDARD;
+    Deal();
     EXPECT_EQ(playtest::BoardTypes(block()), kStandardDeal2024);
-    EXPECT_EQ(StepsFrom(start, 100000), kStandardDraws2024);
+    EXPECT_EQ(StepsFrom(randomState(), start, 100000), kStandardDraws2024);
 
-    std::memcpy(start, globals.randomState, sizeof start);
-    globals.mode = MODE_RESPECT;
-    block().Deal();
+    std::memcpy(start, randomState(), sizeof start);
+    game().mode = MODE_RESPECT;
+    Deal();
     EXPECT_EQ(playtest::BoardTypes(block()), kRespectDeal2024);
-    EXPECT_EQ(StepsFrom(start, 100000), kRespectDraws2024);
-    EXPECT_EQ(NextBoardRandom(), kValueAfterBothDeals2024);
+    EXPECT_EQ(StepsFrom(randomState(), start, 100000), kRespectDraws2024);
+    EXPECT_EQ(NextRandom(), kValueAfterBothDeals2024);
 }
 
 TEST_F(DealTest, EachModeDealsItsCountsAndResetsEveryField) {
@@ -148,13 +148,13 @@ TEST_F(DealTest, EachModeDealsItsCountsAndResetsEveryField) {
         {MODE_STANDARD, {0, 24, 24, 24, 24, 24, 24, 10, 24, 3}, 181},
         {MODE_RESPECT, {0, 30, 30, 28, 28, 28, 28, 0, 28, 0}, 200},
     };
-    SeedBoardRandom(99u);
+    Seed(99u);
     for (const Case& c : cases) {
         for (int round = 0; round < 5; ++round) {
             for (Cell& cell : block().cells) cell = Cell{0, 3, 77, 12};
             block().removedByType[2] = 5;
-            globals.mode = c.mode;
-            block().Deal();
+            game().mode = c.mode;
+            Deal();
             int counts[PIECE_KINDS] = {};
             int occupied = 0;
             for (const Cell& cell : block().cells) {

@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "play/frame.h"
+#include "play/game_state.h"
 #include "play_support.h"
 #include "tests/support/harness.h"
 
@@ -81,10 +82,9 @@ protected:
         WriteArt(false);
         StartGame();
         globals.scene = SCENE_PLAY;
-        globals.mode = MODE_STANDARD;
-        globals.character = 0;
-        globals.block = new CBlock();
-        globals.player = new CPlayer();
+        // Built again now that the art is in place.
+        delete globals.game;
+        globals.game = new GameState();
         globals.frame = new CFrame();
         harness::FinishLoads();
         ASSERT_EQ(PendingLoads(), 0);
@@ -114,8 +114,8 @@ protected:
         for (int i = 0; i < 96; ++i) glyphs.push_back(GlyphColour(i));
         test::WriteTilesPng(d + "ascii.png", 24, 24, glyphs, 16);
     }
-    CBlock& block() { return *globals.block; }
-    CPlayer& player() { return *globals.player; }
+    CBlock& block() { return globals.game->block; }
+    CPlayer& player() { return globals.game->player; }
 
     // Number of rows, along screen column x between y0 and y1, whose pixel
     // differs from the reference frame.
@@ -271,6 +271,7 @@ TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
         player().endCountdown = c.end;
         harness::SetMouse(c.x, c.y);
         SampleInput();
+        ReadPlayInput(game().input);  // what the frame's update hands the play scene
         DrawScene();
         const int type = block().TypeAt(c.column, c.row);
         const uint32_t under = type == 0 ? kBack : PieceColour(type);
@@ -298,6 +299,7 @@ TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
     player().endCountdown = 20;
     harness::SetMouse(Px(7) + 12, Py(7) + 12);
     SampleInput();
+    ReadPlayInput(game().input);
     DrawScene();
     EXPECT_NE(Pixel(Px(7) + 12, Py(7) + 12), Pixel(Px(8) + 12, Py(7) + 12));
 }
@@ -306,6 +308,7 @@ TEST_F(PlayDrawTest, StartBannerHidesTheBoardAndZooms) {
     Put(block(), 2, 2, 4);
     harness::SetMouse(Px(5) + 12, Py(5) + 12);
     SampleInput();
+    ReadPlayInput(game().input);
     struct Case {
         int ready;
         double scale;
@@ -363,8 +366,8 @@ TEST_F(PlayDrawTest, ScoreFrameReadOuts) {
         EXPECT_EQ(glyphAt(480 + 18 * i, 140), best[i]) << i;
         EXPECT_EQ(glyphAt(480 + 18 * i, 192), score[i]) << i;
     }
-    globals.character = 1;
-    globals.mode = MODE_RESPECT;
+    game().character = 1;
+    game().mode = MODE_RESPECT;
     DrawScene();
     EXPECT_EQ(Pixel(3, 3), 0x22BB33u) << "frame picture of character 1";
     EXPECT_EQ(glyphAt(480 + 18 * 5, 140), '5') << "best score of the mode in play";
@@ -408,7 +411,7 @@ TEST_F(PlayDrawTest, GaugesShowTallyMod20InStandardOnly) {
         for (int x = 513; x < 611; ++x) filled += Pixel(x, y + 10) == kGrey;
         EXPECT_EQ(filled, std::max(0, 5 * (tallies[i] % 20) - 1));
     }
-    globals.mode = MODE_RESPECT;
+    game().mode = MODE_RESPECT;
     DrawScene();
     for (int y = 280; y < 470; ++y)
         for (int x = 470; x < 640; x += 3) ASSERT_EQ(Pixel(x, y), 0u) << x << "," << y;
@@ -419,9 +422,10 @@ protected:
     void SetUp() override {
         PlayDrawTest::SetUp();
         // Replace the see-through wild frames with opaque ones.
-        delete globals.block;
+        delete globals.game;
         WriteArt(true);
-        globals.block = new CBlock();
+        globals.game = new GameState();
+        player().readyCountdown = 0;
         harness::FinishLoads();
         playtest::ClearBoard(block());
     }
@@ -444,8 +448,8 @@ TEST_F(PlayDrawTest, CorruptedCellsAndGlobalsDrawWithoutHarm) {
     Put(block(), 2, 1, -5);
     block().CellAt(3, 1) = Cell{0, 77, 0, 10};
     block().CellAt(4, 1) = Cell{PIECE_WILD, 0, -100, 0};
-    globals.character = 9;
-    globals.mode = -2;
+    game().character = 9;
+    game().mode = -2;
     player().tally[1] = -7;
     player().timeLeft = -500;
     DrawScene();
@@ -529,8 +533,8 @@ TEST_F(PlayDrawTest, SpecialMoveHintOnlyInStandardAndDimmedOnceUsed) {
                           Case{MODE_STANDARD, 1, false, HINT_USED_ALPHA}, Case{MODE_RESPECT, 0, true, 0},
                           Case{MODE_RESPECT, 1, false, 0}}) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.character << " " << c.ready);
-        globals.mode = c.mode;
-        globals.character = c.character;
+        game().mode = c.mode;
+        game().character = c.character;
         player().specialReady = c.ready;
         DrawScene();
         const uint32_t at = Pixel(HINT_X + HINT_W / 2, HINT_Y + HINT_H / 2);

@@ -39,12 +39,12 @@ protected:
         Outcome out{};
         out.longest = -7;  // must be overwritten
         std::memset(out.removed, 0x55, sizeof out.removed);
-        out.result = block().ResolveClick(column, row, out.removed, out.longest);
+        out.result = block().ResolveClick(column, row, game().mode, randomState(), out.removed, out.longest);
         return out;
     }
     const Cell& At(int column, int row) { return block().CellAt(column, row); }
-    void SaveState() { std::memcpy(state_, globals.randomState, sizeof state_); }
-    bool StateUnchanged() { return std::memcmp(state_, globals.randomState, sizeof state_) == 0; }
+    void SaveState() { std::memcpy(state_, randomState(), sizeof state_); }
+    bool StateUnchanged() { return std::memcmp(state_, randomState(), sizeof state_) == 0; }
 
     uint32_t state_[4] = {};
 };
@@ -199,7 +199,7 @@ TEST_F(MovesTest, RemoveRunReturnsDepthOfTheLastPiece) {
 }
 
 TEST_F(MovesTest, RespectRemovesOnlyFoundPiecesAndNeverRefills) {
-    globals.mode = MODE_RESPECT;
+    game().mode = MODE_RESPECT;
     Build({{9, 5, 6}, {10, 5, 6}, {11, 5, 6}, {13, 5, 6}, {2, 5, 6}});
     block().CellAt(9, 5).age = 33;
     SaveState();
@@ -257,10 +257,10 @@ protected:
     // consuming them.
     std::vector<int> NextRefills(int n) {
         uint32_t saved[4];
-        std::memcpy(saved, globals.randomState, sizeof saved);
+        std::memcpy(saved, randomState(), sizeof saved);
         std::vector<int> kinds;
-        for (int i = 0; i < n; ++i) kinds.push_back(RefillType(NextBoardRandom()));
-        std::memcpy(globals.randomState, saved, sizeof saved);
+        for (int i = 0; i < n; ++i) kinds.push_back(RefillType(NextRandom()));
+        std::memcpy(randomState(), saved, sizeof saved);
         return kinds;
     }
 };
@@ -270,7 +270,7 @@ TEST_F(CompactTest, EmptiedColumnDropsAndColumn17Refills) {
     EmptyColumn(5);
     Put(block(), 5, 2, 3);
     Put(block(), 5, 9, 3);
-    SeedBoardRandom(7u);
+    Seed(7u);
     const std::vector<int> refill = NextRefills(18);
     CBlock before = block();
     const Outcome out = Click(5, 5);
@@ -295,13 +295,13 @@ TEST_F(CompactTest, GeneratorAdvancesByOneValuePerRefilledCell) {
     EmptyColumn(5);
     Put(block(), 5, 2, 3);
     Put(block(), 5, 9, 3);
-    SeedBoardRandom(7u);
+    Seed(7u);
     ASSERT_TRUE(Click(5, 5).result);
     uint32_t after[4];
-    std::memcpy(after, globals.randomState, sizeof after);
-    SeedBoardRandom(7u);
-    for (int i = 0; i < 18; ++i) NextBoardRandom();
-    EXPECT_EQ(std::memcmp(after, globals.randomState, sizeof after), 0);
+    std::memcpy(after, randomState(), sizeof after);
+    Seed(7u);
+    for (int i = 0; i < 18; ++i) NextRandom();
+    EXPECT_EQ(std::memcmp(after, randomState(), sizeof after), 0);
 }
 
 TEST_F(CompactTest, TwoNeighbouringColumnsDropTogether) {
@@ -310,7 +310,7 @@ TEST_F(CompactTest, TwoNeighbouringColumnsDropTogether) {
     EmptyColumn(6);
     Put(block(), 5, 3, 3);  // up ray from (5, 8)
     Put(block(), 6, 8, 3);  // right ray
-    SeedBoardRandom(11u);
+    Seed(11u);
     const std::vector<int> refill = NextRefills(36);
     CBlock before = block();
     ASSERT_TRUE(Click(5, 8).result);
@@ -330,7 +330,7 @@ TEST_F(CompactTest, HazardOnlyColumnDropsWithItsHazardsUncounted) {
     Put(block(), 2, 6, 0);
     Put(block(), 3, 6, 3);
     Put(block(), 1, 6, 3);
-    SeedBoardRandom(5u);
+    Seed(5u);
     CBlock before = block();
     const Outcome out = Click(2, 6);
     ASSERT_TRUE(out.result);
@@ -349,7 +349,7 @@ TEST_F(CompactTest, EmptiedRowDropsAndRow17RefillsLeftToRight) {
     EmptyRow(4);
     Put(block(), 2, 4, 3);
     Put(block(), 9, 4, 3);
-    SeedBoardRandom(3u);
+    Seed(3u);
     const std::vector<int> refill = NextRefills(18);
     CBlock before = block();
     ASSERT_TRUE(Click(5, 4).result);
@@ -377,7 +377,7 @@ TEST_F(CompactTest, RowsAreJudgedOnTheBoardAsTheColumnsLeftIt) {
         Put(block(), 9, 4, 6);
     };
     auto refillAtRow4 = [&](uint32_t seed) {
-        SeedBoardRandom(seed);
+        Seed(seed);
         return NextRefills(18)[4];
     };
     uint32_t keepSeed = 0, dropSeed = 0;
@@ -389,7 +389,7 @@ TEST_F(CompactTest, RowsAreJudgedOnTheBoardAsTheColumnsLeftIt) {
     }
 
     build();
-    SeedBoardRandom(keepSeed);
+    Seed(keepSeed);
     std::vector<int> refill = NextRefills(18);
     CBlock before = block();
     ASSERT_TRUE(Click(5, 4).result);
@@ -397,7 +397,7 @@ TEST_F(CompactTest, RowsAreJudgedOnTheBoardAsTheColumnsLeftIt) {
     EXPECT_EQ(At(0, 5).type, before.CellAt(0, 5).type);
 
     build();
-    SeedBoardRandom(dropSeed);
+    Seed(dropSeed);
     refill = NextRefills(36);
     before = block();
     ASSERT_TRUE(Click(5, 4).result);
@@ -425,8 +425,8 @@ TEST_F(MovesTest, OutOfRangeValuesNeverReachOutsideTheArrays) {
     EXPECT_EQ(block().RemoveRun(3, 3, 3, 0, 9), 0) << "a bad direction is read as right";
     EXPECT_EQ(At(3, 3).type, 0);
     // A mode value outside the two modes deals the Standard set.
-    globals.mode = 7;
-    block().Deal();
+    game().mode = 7;
+    Deal();
     int occupied = 0;
     for (const Cell& cell : block().cells) occupied += cell.type != 0;
     EXPECT_EQ(occupied, 181);
@@ -434,7 +434,7 @@ TEST_F(MovesTest, OutOfRangeValuesNeverReachOutsideTheArrays) {
 
 // Whether any empty cell could still remove something, on hand-built boards.
 TEST_F(MovesTest, AnyRemovalLeftOnHandBuiltBoards) {
-    globals.mode = MODE_RESPECT;
+    game().mode = MODE_RESPECT;
     struct Case {
         const char* name;
         std::vector<Piece> pieces;
@@ -465,7 +465,7 @@ TEST_F(MovesTest, AnyRemovalLeftOnHandBuiltBoards) {
 // The quick scan agrees with clicking every empty cell for real, on random
 // sparse boards of every density, in both modes' rules of removal.
 TEST_F(MovesTest, AnyRemovalLeftAgreesWithClickingEveryEmptyCell) {
-    globals.mode = MODE_RESPECT;  // no drops, so a click changes only what it found
+    game().mode = MODE_RESPECT;  // no drops, so a click changes only what it found
     uint32_t seed = 2024;
     auto next = [&seed] {
         seed ^= seed << 13;

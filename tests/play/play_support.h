@@ -1,6 +1,6 @@
-// Small helpers shared by the play tests: hand-built boards, a live board and
-// player hooked into the globals, and sound effects whose plays can be
-// counted.
+// Small helpers shared by the play tests: hand-built boards, and a game state
+// of the test's own (also the one the game's globals point to, for the
+// drawing and the scenes around it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/game.h"
 #include "core/globals.h"
-#include "play/board.h"
-#include "play/player.h"
+#include "play/game_state.h"
 
 namespace playtest {
 
@@ -51,34 +51,42 @@ inline std::string BoardTypes(const CBlock& block) {
     return s;
 }
 
-inline void SetState(const uint32_t state[4]) { std::memcpy(globals.randomState, state, 16); }
-
-// A board and a player that live in the globals for the duration of a test.
+// A game state that the globals point to for the duration of a test.
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = globals;
-        globals.mode = MODE_STANDARD;
-        globals.character = 0;
+        game_ = new GameState();
+        globals.game = game_;
         globals.scene = SCENE_PLAY;
-        block_ = new CBlock();
-        player_ = new CPlayer();
-        globals.block = block_;
-        globals.player = player_;
         globals.title = nullptr;
     }
     void TearDown() override {
-        delete player_;
-        delete block_;
+        delete game_;
         globals = saved_;
     }
-    CBlock& block() { return *block_; }
-    CPlayer& player() { return *player_; }
+    GameState& game() { return *game_; }
+    CBlock& block() { return game_->block; }
+    CPlayer& player() { return game_->player; }
+    uint32_t* randomState() { return game_->randomState; }
+    void SetState(const uint32_t state[4]) { std::memcpy(game_->randomState, state, 16); }
+    // The board's random calls on this test's state.
+    void Deal() { game_->block.Deal(game_->mode, game_->randomState); }
+    uint32_t NextRandom() { return NextBoardRandom(game_->randomState); }
+    void Seed(uint32_t seed) { SeedBoardRandom(game_->randomState, seed); }
+    // The rules' part of a play frame, after the board's Tick, as the game's
+    // loop runs it: the devices' input record in, the end saved and turned
+    // into the next scene.
+    PlayStep Update() {
+        ReadPlayInput(game_->input);
+        const PlayStep step = player().Update(*game_);
+        ApplyPlayStep(*game_, step);
+        return step;
+    }
 
 private:
     GameGlobals saved_;
-    CBlock* block_ = nullptr;
-    CPlayer* player_ = nullptr;
+    GameState* game_ = nullptr;
 };
 
 }  // namespace playtest

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/game.h"
 #include "core/globals.h"
 #include "front/title.h"
 #include "core/assets.h"
+#include "core/sound_tables.h"
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -80,8 +82,8 @@ protected:
         harness::SetMouseButtons(buttons);
         harness::SetKey(KEY_ESCAPE, escape);
         SampleInput();
-        block().Tick();
-        player().Update();
+        ReadPlayInput(game().input);
+        RunPlayFrame(game());
     }
     void Idle(int frames) {
         for (int i = 0; i < frames; ++i) Frame(0, 0);
@@ -138,7 +140,7 @@ TEST_F(PlayerTest, RunOfFourScoresWithStaggeredRemovalSounds) {
     const Case cases[] = {{MODE_STANDARD, 120, {0, 4, 8}}, {MODE_RESPECT, 20, {0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        globals.mode = c.mode;
+        game().mode = c.mode;
         player().Reset();
         player().readyCountdown = 0;
         Idle(10);  // the schedule is indexed by play frame, not by zero
@@ -190,7 +192,7 @@ TEST_F(PlayerTest, TallyBonusPaysOncePerKindWhenAMultipleOf20IsPassed) {
         EXPECT_EQ(player().tally[3], c.startTally + pieces);
         EXPECT_EQ(player().score, 10 * pieces * longestPlusOne + c.bonus);
         // Respect pays no bonus for the same click.
-        globals.mode = MODE_RESPECT;
+        game().mode = MODE_RESPECT;
         player().Reset();
         player().readyCountdown = 0;
         Build({{7, 8, 3}, {9, 8, 3}});
@@ -198,7 +200,7 @@ TEST_F(PlayerTest, TallyBonusPaysOncePerKindWhenAMultipleOf20IsPassed) {
         Frame(0, 0, 0);
         Frame(CellX(8), CellY(8), 1);
         EXPECT_EQ(player().score, 20);
-        globals.mode = MODE_STANDARD;
+        game().mode = MODE_STANDARD;
     }
 }
 
@@ -248,11 +250,11 @@ TEST_F(PlayerTest, ClicksOffTheCellsOrOnPiecesChangeNothing) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         const std::string before = playtest::BoardTypes(block());
         uint32_t state[4];
-        std::memcpy(state, globals.randomState, sizeof state);
+        std::memcpy(state, randomState(), sizeof state);
         Frame(c.x, c.y, 1);
         Frame(c.x, c.y, 0);
         EXPECT_EQ(playtest::BoardTypes(block()), before);
-        EXPECT_EQ(std::memcmp(state, globals.randomState, sizeof state), 0);
+        EXPECT_EQ(std::memcmp(state, randomState(), sizeof state), 0);
         EXPECT_EQ(player().score, 0);
         EXPECT_EQ(player().lockout, 0);
         EXPECT_EQ(Plays(SE_BU), 0);
@@ -288,7 +290,7 @@ TEST_F(PlayerTest, BlastClearsItsPatternWhereverItLandsAndIsUsedUp) {
         Put(block(), 9, 10, PIECE_HAZARD);
         const CBlock before = block();
         uint32_t state[4];
-        std::memcpy(state, globals.randomState, sizeof state);
+        std::memcpy(state, randomState(), sizeof state);
         const int bombs = Plays(SE_BOMB1);
         Frame(c.x, c.y, 2);
         EXPECT_EQ(Plays(SE_BOMB1), bombs + 1);
@@ -307,23 +309,23 @@ TEST_F(PlayerTest, BlastClearsItsPatternWhereverItLandsAndIsUsedUp) {
         EXPECT_EQ(player().score, 0);
         for (int k = 0; k < PIECE_KINDS; ++k) EXPECT_EQ(player().tally[k], 0);
         EXPECT_EQ(player().lockout, 49);
-        EXPECT_EQ(std::memcmp(state, globals.randomState, sizeof state), 0) << "no refill";
+        EXPECT_EQ(std::memcmp(state, randomState(), sizeof state), 0) << "no refill";
     }
 }
 
 TEST_F(PlayerTest, RecolourPaintsOccupiedPatternCellsOneDrawnKind) {
-    globals.character = 1;
+    game().character = 1;
     playtest::ClearBoard(block());
     playtest::FillPattern(block());
     Put(block(), 6, 5, 0);
     Put(block(), 5, 6, PIECE_HAZARD);
     Put(block(), 3, 5, PIECE_WILD);
-    SeedBoardRandom(42u);
-    const uint32_t kind = [] {
+    Seed(42u);
+    const uint32_t kind = [this] {
         uint32_t saved[4];
-        std::memcpy(saved, globals.randomState, sizeof saved);
-        const uint32_t v = BoardRandomBetween(6, 1);
-        std::memcpy(globals.randomState, saved, sizeof saved);
+        std::memcpy(saved, randomState(), sizeof saved);
+        const uint32_t v = BoardRandomBetween(randomState(), 6, 1);
+        std::memcpy(randomState(), saved, sizeof saved);
         return v;
     }();
     const CBlock before = block();
@@ -342,16 +344,16 @@ TEST_F(PlayerTest, RecolourPaintsOccupiedPatternCellsOneDrawnKind) {
 }
 
 TEST_F(PlayerTest, RecolourDrawsExactlyOneValue) {
-    globals.character = 1;
+    game().character = 1;
     playtest::ClearBoard(block());
     playtest::FillPattern(block());
-    SeedBoardRandom(42u);
+    Seed(42u);
     Frame(CellX(5), CellY(5), 2);
     uint32_t after[4];
-    std::memcpy(after, globals.randomState, sizeof after);
-    SeedBoardRandom(42u);
-    const uint32_t v = BoardRandomBetween(6, 1);
-    EXPECT_EQ(std::memcmp(after, globals.randomState, sizeof after), 0);
+    std::memcpy(after, randomState(), sizeof after);
+    Seed(42u);
+    const uint32_t v = BoardRandomBetween(randomState(), 6, 1);
+    EXPECT_EQ(std::memcmp(after, randomState(), sizeof after), 0);
     EXPECT_EQ(block().CellAt(5, 5).type, static_cast<int>(v));
 }
 
@@ -365,7 +367,7 @@ TEST_F(PlayerTest, SecondRightClickAndRespectRightClickDoNothing) {
     EXPECT_EQ(Plays(SE_BOMB1), 1);
     EXPECT_EQ(playtest::BoardTypes(block()), before);
 
-    globals.mode = MODE_RESPECT;
+    game().mode = MODE_RESPECT;
     player().Reset();
     player().readyCountdown = 0;
     playtest::FillPattern(block());
@@ -456,7 +458,7 @@ TEST_F(PlayerTest, FullGameLasts180Then4620Then64FramesAndSaves) {
 }
 
 TEST_F(PlayerTest, RespectClearAddsFramesLeftShowsItThenEnds) {
-    globals.mode = MODE_RESPECT;
+    game().mode = MODE_RESPECT;
     player().Reset();
     player().readyCountdown = 0;
     playtest::ClearBoard(block());
@@ -487,7 +489,7 @@ TEST_F(PlayerTest, RespectClearAddsFramesLeftShowsItThenEnds) {
 }
 
 TEST_F(PlayerTest, RespectBoardWithNoPairLeftEndsAtOnceWithItsScore) {
-    globals.mode = MODE_RESPECT;
+    game().mode = MODE_RESPECT;
     player().Reset();
     player().readyCountdown = 0;
     player().bestScore[MODE_RESPECT] = 5;
@@ -509,7 +511,7 @@ TEST_F(PlayerTest, RespectBoardWithNoPairLeftEndsAtOnceWithItsScore) {
     EXPECT_EQ(player().endCountdown, END_FRAMES) << "straight to the end phase";
     EXPECT_EQ(Plays(SE_END), 1);
     EXPECT_EQ(player().timeLeft, 996) << "no time bonus";
-    EXPECT_TRUE(player().IsNewBest());
+    EXPECT_TRUE(player().IsNewBest(game().mode));
     for (int f = 0; f < END_FRAMES; ++f) Frame(CellX(8), CellY(9), f % 2);
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
     EXPECT_EQ(player().score, 20);

@@ -29,7 +29,7 @@ TEST_F(SaveDataTest, CrashOrFullDiskDuringTheWriteKeepsTheOldFile) {
             if (!crash) signal(SIGXFSZ, SIG_IGN);
             rlimit limit{4, 4};
             setrlimit(RLIMIT_FSIZE, &limit);
-            WriteSaveData();
+            WriteSaveData(player_.bestScore);
             _exit(0);
         }
         int status = 0;
@@ -43,7 +43,7 @@ TEST_F(SaveDataTest, CrashOrFullDiskDuringTheWriteKeepsTheOldFile) {
         }
         EXPECT_EQ(folder_.Read("save.dat"), old);
         SetBest(0, 0);
-        EXPECT_TRUE(ReadSaveData());
+        EXPECT_TRUE(ReadSaveData(player_.bestScore));
         EXPECT_EQ(player_.bestScore[0], 1234);
         EXPECT_EQ(player_.bestScore[1], 7);
         SetBest(5555, 6666);

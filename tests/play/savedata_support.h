@@ -20,11 +20,6 @@ inline std::string Bytes(std::initializer_list<int> values) {
 
 class SaveDataTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedPlayer_ = globals.player;
-        globals.player = &player_;
-    }
-    void TearDown() override { globals.player = savedPlayer_; }
     void SetBest(int32_t standard, int32_t respect) {
         player_.bestScore[0] = standard;
         player_.bestScore[1] = respect;
@@ -40,6 +35,5 @@ protected:
 
     test::ScratchFolder folder_;
     CPlayer player_;
-    CPlayer* savedPlayer_ = nullptr;
 };
 

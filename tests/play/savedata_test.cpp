@@ -25,10 +25,10 @@ TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
     };
     for (const Case& c : cases) {
         SetBest(c.standard, c.respect);
-        WriteSaveData();
+        WriteSaveData(player_.bestScore);
         EXPECT_EQ(folder_.Read("save.dat"), c.bytes) << c.standard;
         SetBest(77, 77);
-        EXPECT_TRUE(ReadSaveData());
+        EXPECT_TRUE(ReadSaveData(player_.bestScore));
         EXPECT_EQ(player_.bestScore[0], c.standard);
         EXPECT_EQ(player_.bestScore[1], c.respect);
     }
@@ -38,7 +38,7 @@ TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
 TEST_F(SaveDataTest, ReplacesALongerFileWhole) {
     folder_.Write("save.dat", std::string(40, '\x11'));
     SetBest(1234, 0);
-    WriteSaveData();
+    WriteSaveData(player_.bestScore);
     EXPECT_EQ(folder_.Read("save.dat"), Bytes({0xD2, 0x04, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -62,7 +62,7 @@ TEST_F(SaveDataTest, ReadsShortEmptyAndOverlongFiles) {
         SCOPED_TRACE(c.name);
         folder_.Write("save.dat", c.file);
         SetBest(999, 999);
-        EXPECT_TRUE(ReadSaveData());
+        EXPECT_TRUE(ReadSaveData(player_.bestScore));
         EXPECT_EQ(player_.bestScore[0], c.standard);
         EXPECT_EQ(player_.bestScore[1], c.respect);
     }
@@ -70,12 +70,12 @@ TEST_F(SaveDataTest, ReadsShortEmptyAndOverlongFiles) {
 
 TEST_F(SaveDataTest, MissingFileLeavesScoresAlone) {
     SetBest(31, 41);
-    EXPECT_FALSE(ReadSaveData());
+    EXPECT_FALSE(ReadSaveData(player_.bestScore));
     EXPECT_EQ(player_.bestScore[0], 31);
     EXPECT_EQ(player_.bestScore[1], 41);
     // A folder of that name is not a save file either.
     std::filesystem::create_directory(folder_.path() / "save.dat");
-    EXPECT_FALSE(ReadSaveData());
+    EXPECT_FALSE(ReadSaveData(player_.bestScore));
     EXPECT_EQ(player_.bestScore[0], 31);
 }
 
@@ -86,7 +86,7 @@ TEST_F(SaveDataTest, UnwritableFolderIsSilentAndKeepsTheOldFile) {
     std::filesystem::remove(folder_.path() / "save.dat");
     std::filesystem::create_directory(folder_.path() / "save.dat");
     SetBest(9, 9);
-    WriteSaveData();
+    WriteSaveData(player_.bestScore);
     EXPECT_TRUE(std::filesystem::is_directory(folder_.path() / "save.dat"));
     EXPECT_EQ(FilesInFolder(), 1);
 }

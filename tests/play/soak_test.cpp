@@ -48,11 +48,11 @@ protected:
             if (block().TypeAt(column, row) != 0) continue;
             CBlock copy = block();
             uint32_t state[4];
-            std::memcpy(state, globals.randomState, sizeof state);
+            std::memcpy(state, randomState(), sizeof state);
             int32_t removed[PIECE_KINDS];
             int32_t longest = 0;
-            const bool any = copy.ResolveClick(column, row, removed, longest);
-            std::memcpy(globals.randomState, state, sizeof state);
+            const bool any = copy.ResolveClick(column, row, game().mode, randomState(), removed, longest);
+            std::memcpy(randomState(), state, sizeof state);
             if (any && (removed[PIECE_HAZARD] == 0 || takeHazard)) {
                 x = 24 + 24 * column + 1 + static_cast<int>(rng() % 23);
                 y = 24 + 24 * row + 1 + static_cast<int>(rng() % 23);
@@ -63,11 +63,11 @@ protected:
     }
 
     void PlayOneGame(std::mt19937& rng, int mode, int character) {
-        globals.mode = mode;
-        globals.character = character;
+        game().mode = mode;
+        game().character = character;
         globals.scene = SCENE_PLAY;
         player().Reset();
-        block().Deal();
+        Deal();
         int64_t removedTotal = 0;
         int buttons = 0;
         int frames = 0;
@@ -97,19 +97,19 @@ protected:
                 y > 24 && y < 456 && block().TypeAt(column, row) == 0) {
                 CBlock copy = block();
                 uint32_t state[4];
-                std::memcpy(state, globals.randomState, sizeof state);
+                std::memcpy(state, randomState(), sizeof state);
                 p.resolves = true;
-                const bool any = copy.ResolveClick(column, row, p.removed, p.longest);
+                const bool any = copy.ResolveClick(column, row, game().mode, randomState(), p.removed, p.longest);
                 (void)any;
                 p.cleared = copy.IsCleared();
-                std::memcpy(globals.randomState, state, sizeof state);
+                std::memcpy(randomState(), state, sizeof state);
             }
             const int32_t scoreBefore = player().score;
             int32_t tallyBefore[PIECE_KINDS];
             std::memcpy(tallyBefore, player().tally, sizeof tallyBefore);
             const int32_t timeBefore = player().timeLeft;
 
-            player().Update();
+            Update();
 
             int32_t expectedGain = 0;
             if (p.resolves) {
@@ -149,7 +149,7 @@ protected:
 TEST_F(SoakTest, RandomGamesKeepTheRulesInvariants) {
     test::ScratchFolder folder;  // the games' ends write save.dat here
     std::mt19937 rng(20240611u);
-    SeedBoardRandom(17u);
+    Seed(17u);
     for (int round = 0; round < 3; ++round) {
         for (int mode : {MODE_STANDARD, MODE_RESPECT}) {
             for (int character : {0, 1}) {

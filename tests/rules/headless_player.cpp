@@ -1,11 +1,9 @@
 #include "tests/rules/headless_player.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "core/globals.h"
-#include "platform/input.h"
-#include "play/board.h"
-#include "play/player.h"
+#include "play/game_state.h"
 #include "play/replay.h"
 
 namespace {
@@ -41,68 +39,61 @@ bool Clears(const CBlock& block, int column, int row) {
 }  // namespace
 
 HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery) {
-    static CBlock* block = new CBlock();
-    static CPlayer* player = new CPlayer();
-    static ReplayRecorder recorder;
-    const GameGlobals saved = globals;
+    // A state of its own, like every re-play: nothing global is touched.
+    GameState game;
+    ReplayRecorder recorder;
     uint32_t choice = seed * 2654435761u + 1u;
 
-    globals.mode = mode;
-    globals.character = character;
-    globals.block = block;
-    globals.player = player;
-    globals.title = nullptr;
-    SeedBoardRandom(seed);
+    game.mode = mode;
+    game.character = character;
+    SeedBoardRandom(game.randomState, seed);
     uint32_t words[4];
-    std::memcpy(words, globals.randomState, sizeof words);
-    player->Reset();
-    block->Deal();
-    globals.scene = SCENE_PLAY;
+    std::memcpy(words, game.randomState, sizeof words);
+    DealNewGame(game);
+    // The recorder keeps what the rules report, as in the game.
+    game.pressHook = &recorder;
     recorder.Begin(words, mode, character, 1000);
 
-    HeadlessGame game;
-    for (int frame = 0; frame < 10000 && globals.scene == SCENE_PLAY; ++frame) {
-        for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = 0;
+    const CBlock& block = game.block;
+    const CPlayer& player = game.player;
+    HeadlessGame played;
+    PlayStep step = PlayStep::Playing;
+    for (int frame = 0; frame < 10000 && step == PlayStep::Playing; ++frame) {
+        game.input.leftPressed = game.input.rightPressed = game.input.escapeDown = false;
         const bool playing =
-            player->readyCountdown == 0 && player->endCountdown == 0 && player->clearedHold == 0;
-        const int at = player->playFrame;
-        if (playing && at % clickEvery == 0 && player->lockout == 0) {
+            player.readyCountdown == 0 && player.endCountdown == 0 && player.clearedHold == 0;
+        const int at = player.playFrame;
+        if (playing && at % clickEvery == 0 && player.lockout == 0) {
             int column = -1, row = -1;
             const bool miss = Step(choice) % 16 == 0;  // now and then a wasted click
             for (int tries = 0; tries < 400; ++tries) {
                 const int c = int(Step(choice) % BOARD_SIZE), r = int(Step(choice) % BOARD_SIZE);
-                if (block->TypeAt(c, r) == PIECE_EMPTY && (miss || Clears(*block, c, r))) {
+                if (block.TypeAt(c, r) == PIECE_EMPTY && (miss || Clears(block, c, r))) {
                     column = c;
                     row = r;
                     break;
                 }
             }
             if (column >= 0) {
-                input.mouseDown[MOUSE_LEFT] = 1;
-                input.mouseX = BOARD_LEFT + CELL_PIXELS * column + 5;
-                input.mouseY = BOARD_TOP + CELL_PIXELS * row + 19;
-                recorder.Left(at, column, row);
-                ++game.clicks;
+                game.input.leftPressed = true;
+                game.input.mouseX = BOARD_LEFT + CELL_PIXELS * column + 5;
+                game.input.mouseY = BOARD_TOP + CELL_PIXELS * row + 19;
+                ++played.clicks;
             }
         }
-        if (playing && at == 900 && mode == MODE_STANDARD && player->specialReady) {
-            input.mouseDown[MOUSE_RIGHT] = 1;
-            if (input.mouseDown[MOUSE_LEFT] == 0) {
-                input.mouseX = 200;
-                input.mouseY = 150;
+        if (playing && at == 900 && mode == MODE_STANDARD && player.specialReady) {
+            game.input.rightPressed = true;
+            if (!game.input.leftPressed) {
+                game.input.mouseX = 200;
+                game.input.mouseY = 150;
             }
-            recorder.Right(at, (input.mouseX - BOARD_LEFT) / CELL_PIXELS,
-                           (input.mouseY - BOARD_TOP) / CELL_PIXELS);
         }
-        block->Tick();
-        player->Update();
-        game.frames = frame + 1;
+        step = PlayFrame(game);
+        played.frames = frame + 1;
     }
-    game.score = player->score;
-    recorder.Finish(REPLAY_GAME_OVER, player->playFrame, player->score, game.replay);
-    for (int b = 0; b < 3; ++b) input.mouseDown[b] = input.mouseDownPrev[b] = 0;
-    globals = saved;
-    return game;
+    played.score = player.score;
+    recorder.Finish(REPLAY_GAME_OVER, player.playFrame, player.score, played.replay);
+    return played;
 }
 
 std::vector<unsigned char> ScoreRecordBytes(const char* name, int32_t score, uint32_t frameCount,

@@ -1,6 +1,7 @@
 // A player for the headless rules: plays one whole game through the same
 // Tick/Update frames the re-play runs, choosing clicks that clear pieces (and
-// now and then one that does not), and records it with the game's recorder.
+// now and then one that does not), and records it as the game does: the
+// recorder hooked to the presses the rules act on.
 // Gives the verifier tests and benchmark real games without a window.
 #pragma once
 
@@ -15,7 +16,7 @@ struct HeadlessGame {
 };
 
 // seed picks the deal and the player's choices; every `clickEvery` play frames
-// the player clicks. Leaves the global rules state as it found it.
+// the player clicks. Plays on a game state of its own.
 HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery = 12);
 
 // An 18-byte score record as the game builds it.

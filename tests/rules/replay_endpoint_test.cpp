@@ -57,7 +57,7 @@ TEST(ReplayEndpoint, RefusalsMarkNothingAndAreLogged) {
     Bytes cut = p.body;
     cut.resize(cut.size() - 7);
     Bytes huge = p.body;
-    huge.resize(kReplayBodyMax + 1, 0);
+    huge.resize(REPLAY_BODY_MAX + 1, 0);
     const Case cases[] = {
         {"score raised", raised, 400, "score does not match"},
         {"name the register decoder refuses", badName, 400, "bad score record"},

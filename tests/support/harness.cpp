@@ -92,7 +92,6 @@ void GameFixture::SetUp() {
     harness::SetPacing(false);
     harness::InjectInput(true);
     SetMessageBoxSeam([this](const std::string& c, const std::string& t) { messageBoxes.push_back({c, t}); });
-    SetExitSeam([](int code) { throw ExitCalled{code}; });
     SetBrowserSeam([this](const std::string& url) { browserOpened.push_back(url); });
     SetClipboardSeam([this](const std::string& text) {
         clipboard.push_back(text);
@@ -110,17 +109,14 @@ void GameFixture::TearDown() {
     delete globals.title;
     delete globals.gameover;
     delete globals.frame;
-    delete globals.block;
-    delete globals.player;
+    delete globals.game;
     delete globals.loading;
     globals.title = nullptr;
     globals.gameover = nullptr;
     globals.frame = nullptr;
-    globals.block = nullptr;
-    globals.player = nullptr;
+    globals.game = nullptr;
     globals.loading = nullptr;
     SetMessageBoxSeam(nullptr);
-    SetExitSeam(nullptr);
     SetBrowserSeam(nullptr);
     SetBrowserStartSeam(nullptr);
     SetClipboardSeam(nullptr);

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace test {
+#include "core/globals.h"
+#include "play/game_state.h"
 
-// Thrown by the exit seam instead of ending the test process.
-struct ExitCalled {
-    int code;
-};
+namespace test {
 
 struct MessageBoxRecord {
     std::string caption;
@@ -44,8 +42,8 @@ void WritePng(const std::string& path, int width, int height, uint32_t colour);
 void WriteTilesPng(const std::string& path, int tileW, int tileH, const std::vector<uint32_t>& colours,
                    int across = 0);
 
-// Installs the seams every game test wants: message boxes recorded, process
-// exit thrown as ExitCalled, no pacing, injected input. Restores on destruction.
+// Installs the seams every game test wants: message boxes recorded, no
+// pacing, injected input. Restores on destruction.
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -65,6 +63,8 @@ protected:
     void Click(int x, int y, int button = 0);
     void Key(int scanCode, bool down);
     uint32_t Pixel(int x, int y);  // 0x00RRGGBB
+    // The game's state (once the loading scene has set the game up).
+    GameState& game() { return *globals.game; }
 
     ScratchFolder folder;
     std::vector<MessageBoxRecord> messageBoxes;

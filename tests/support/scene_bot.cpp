@@ -2,6 +2,7 @@
 
 #include "app/game.h"
 #include "core/globals.h"
+#include "play/game_state.h"
 #include "front/title.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
@@ -61,7 +62,7 @@ bool SceneBot::ReachTitleMenu() {
 }
 
 bool SceneBot::FindClearingCell(int& column, int& row) {
-    const CBlock& board = *globals.block;
+    const CBlock& board = globals.game->block;
     const int start = int(Next() % BOARD_CELLS);
     for (int i = 0; i < BOARD_CELLS; ++i) {
         const int at = (start + i) % BOARD_CELLS;
@@ -110,7 +111,7 @@ bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
 
     // The frame that released the start button was already the first of Play.
     out.playFrames = 1;
-    const CPlayer& player = *globals.player;
+    const CPlayer& player = globals.game->player;
     // The special move comes once, somewhere in the first half of the game.
     const int specialAt = READY_FRAMES + 60 + int(Next() % (GAME_FRAMES / 2));
     int frame = 0;
@@ -129,7 +130,7 @@ bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
                 column = at / BOARD_SIZE;
                 row = at % BOARD_SIZE;
             }
-            if (globals.block->TypeAt(column, row) == PIECE_EMPTY) {
+            if (globals.game->block.TypeAt(column, row) == PIECE_EMPTY) {
                 x = BOARD_LEFT + CELL_PIXELS * column + 1 + int(Next() % (CELL_PIXELS - 1));
                 y = BOARD_TOP + CELL_PIXELS * row + 1 + int(Next() % (CELL_PIXELS - 1));
                 buttons = kLeft;

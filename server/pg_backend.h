@@ -4,38 +4,37 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "server/score_store.h"
+#include "server/sql_backend.h"
 
 struct pg_conn;
 
 // A small pool of connections. A request never waits for the database to
 // come back: when no connection is up the call fails at once (the caller
 // answers 503), and a background thread keeps reconnecting the broken ones.
-class CPostgresStore : public CScoreStore {
+class CPostgresBackend : public CSqlBackend {
 public:
-    explicit CPostgresStore(int connections = 4);
-    CPostgresStore(const CPostgresStore&) = delete;
-    CPostgresStore& operator=(const CPostgresStore&) = delete;
-    ~CPostgresStore() override;
+    explicit CPostgresBackend(int connections = 4);
+    CPostgresBackend(const CPostgresBackend&) = delete;
+    CPostgresBackend& operator=(const CPostgresBackend&) = delete;
+    ~CPostgresBackend() override;
 
-    // Connects once, creates or migrates the schema and starts the pool.
-    // False when the database cannot be reached or set up.
+    // Only checks that the database answers; the pool opens in Ready.
     bool Open(const std::string& uri);
     void Close();
 
-    StoreResult Register(const ScoreRecord& record) override;
-    bool Top(int mode, RankingList& out) override;
-    bool TopVerified(int mode, RankingList& out) override;
-    MarkResult MarkVerified(const ScoreRecord& record) override;
-    bool IsVerified(const ScoreRecord& record) override;
-    int64_t Count() override;
-    bool Contains(const ScoreRecord& record) override;
-    bool Healthy() override;
+    Dialect Kind() const override { return Dialect::Postgres; }
+    int SchemaVersion() override;
+    bool Migrate(int target) override;
+    bool Ready() override;
+    SqlOutcome Run(std::initializer_list<SqlCall> calls, std::vector<SqlResult>* results) override;
+    bool Up() override;
+    PoolFigures Pool() override;
     std::string LastError() override;
 
 private:
@@ -46,12 +45,12 @@ private:
     };
     class Lease;
 
-    pg_conn* Connect(std::string& error);
+    pg_conn* Connect(std::string& error, bool prepare);
     int Acquire();
     void Release(int slot);
     void Reconnect();
     void SetError(const std::string& error);
-    bool ReadTop(const char* statement, int mode, RankingList& out);
+    bool RunOne(pg_conn* conn, const SqlCall& call, SqlResult* result);
 
     std::string uri;
     std::mutex lock;
@@ -62,4 +61,6 @@ private:
     std::thread reconnector;
     std::mutex errorLock;
     std::string lastError;
+    std::atomic<uint64_t> waits{0};
+    std::atomic<uint64_t> waitMicroseconds{0};
 };

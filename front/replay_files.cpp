@@ -1,4 +1,4 @@
-#include "play/replay_files.h"
+#include "front/replay_files.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 
 #include "core/paths.h"
 #include "play/replay.h"
-#include "play/replay_files.h"
+#include "front/replay_files.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -17,9 +17,10 @@ void CPlayer::ApplyKeys() {
     cursorColumn = Clamp(cursorColumn, 0, BOARD_SIZE - 1);
     cursorRow = Clamp(cursorRow, 0, BOARD_SIZE - 1);
     if (!input.keyCursor) return;
-    // The middle of the cell: what a mouse click on it would give.
-    const int x = BOARD_LEFT + CELL_PIXELS * cursorColumn + CELL_PIXELS / 2;
-    const int y = BOARD_TOP + CELL_PIXELS * cursorRow + CELL_PIXELS / 2;
+    // The point a re-play aims at for this cell: what a mouse click on it
+    // would give.
+    const int x = CellPixel(cursorColumn, BOARD_LEFT);
+    const int y = CellPixel(cursorRow, BOARD_TOP);
     input.mouseX = x;
     input.mouseY = y;
     if (NavPressed(NAV_PRESS)) ClickAt(x, y, MOUSE_LEFT);

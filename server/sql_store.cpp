@@ -1,0 +1,238 @@
+#include "server/sql_store.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+int64_t SteadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t UnixSeconds() { return int64_t(std::time(nullptr)); }
+
+// How long a write's outcome stands for the health check before it probes.
+constexpr int64_t kWriteFreshMillis = 2000;
+
+std::vector<SqlParam> RecordParams(const ScoreRecord& record, bool withCharacter) {
+    std::vector<SqlParam> params{std::string(record.name), int64_t(record.mode), int64_t(record.score),
+                                 int64_t(record.frameCount)};
+    if (withCharacter) params.emplace_back(int64_t(record.character));
+    return params;
+}
+
+int64_t Number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+SqlCall AuditCall(const std::string& who, const char* action, const std::string& name, const std::string& detail) {
+    return {StatementId::Audit, {UnixSeconds(), who, action, name, detail}};
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line break;
+// a leading sign that a spreadsheet would run as a formula is defused.
+std::string CsvField(const std::string& text) {
+    std::string value = text;
+    if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@')) {
+        value.insert(value.begin(), '\'');
+    }
+    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+CSqlStore::CSqlStore(std::unique_ptr<CSqlBackend> backend) : backend(std::move(backend)) {}
+
+bool CSqlStore::Open(std::string& error) {
+    int version = backend->SchemaVersion();
+    if (version < 0) {
+        error = backend->LastError();
+        return false;
+    }
+    int current = CurrentSchemaVersion();
+    if (version > current) {
+        error = "the database's schema is version " + std::to_string(version) + ", newer than this server's " +
+                std::to_string(current) + "; run the newer korvamoss-server";
+        return false;
+    }
+    if (version < current && !backend->Migrate(current)) {
+        error = backend->LastError();
+        return false;
+    }
+    if (!backend->Ready()) {
+        error = backend->LastError();
+        return false;
+    }
+    return true;
+}
+
+void CSqlStore::NoteWrite(bool ok) {
+    lastWriteOk.store(ok);
+    lastWriteAt.store(SteadyMillis());
+}
+
+StoreResult CSqlStore::Register(const ScoreRecord& record) {
+    std::vector<SqlResult> results;
+    bool ok = backend->Run({{StatementId::Register, RecordParams(record, true)}}, &results) == SqlOutcome::Ok;
+    NoteWrite(ok);
+    if (!ok) return StoreResult::Failed;
+    if (results[0].changed == 1) return StoreResult::Stored;
+    // Nothing inserted: a repeat, or a banned name (rare, so asked only now).
+    if (backend->Run({{StatementId::IsBanned, {std::string(record.name)}}}, &results) != SqlOutcome::Ok) {
+        return StoreResult::Failed;
+    }
+    return results[0].rows.empty() ? StoreResult::Duplicate : StoreResult::Banned;
+}
+
+bool CSqlStore::Top(int mode, RankingList& out) { return ReadTop(StatementId::Top, mode, out); }
+
+bool CSqlStore::TopVerified(int mode, RankingList& out) { return ReadTop(StatementId::TopVerified, mode, out); }
+
+bool CSqlStore::ReadTop(StatementId statement, int mode, RankingList& out) {
+    out = RankingList{};
+    std::vector<SqlResult> results;
+    if (backend->Run({{statement, {int64_t(mode)}}}, &results) != SqlOutcome::Ok) return false;
+    for (const std::vector<std::string>& row : results[0].rows) {
+        if (out.count >= kRankingPlaces || row.size() < 4) break;
+        RankingRow& entry = out.rows[size_t(out.count++)];
+        entry.name = row[0];
+        entry.score = int32_t(Number(row[1]));
+        entry.character = int(Number(row[2]));
+        entry.verified = row[3] == "1";
+    }
+    return true;
+}
+
+MarkResult CSqlStore::MarkVerified(const ScoreRecord& record) {
+    std::vector<SqlResult> results;
+    bool ok = backend->Run({{StatementId::MarkVerified, RecordParams(record, true)}}, &results) == SqlOutcome::Ok;
+    NoteWrite(ok);
+    if (!ok) return MarkResult::Failed;
+    return results[0].changed > 0 ? MarkResult::Marked : MarkResult::Unknown;
+}
+
+bool CSqlStore::IsVerified(const ScoreRecord& record) {
+    std::vector<SqlResult> results;
+    return backend->Run({{StatementId::FindVerified, RecordParams(record, false)}}, &results) == SqlOutcome::Ok &&
+           results[0].rows.size() == 1 && results[0].rows[0][0] == "1";
+}
+
+int64_t CSqlStore::Count() {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::Count, {}}}, &results) != SqlOutcome::Ok || results[0].rows.size() != 1) {
+        return -1;
+    }
+    return Number(results[0].rows[0][0]);
+}
+
+bool CSqlStore::Contains(const ScoreRecord& record) {
+    std::vector<SqlResult> results;
+    return backend->Run({{StatementId::Find, RecordParams(record, false)}}, &results) == SqlOutcome::Ok &&
+           results[0].rows.size() == 1;
+}
+
+bool CSqlStore::Healthy() {
+    if (!backend->Up()) return false;
+    if (SteadyMillis() - lastWriteAt.load() > kWriteFreshMillis) {
+        // Probe rows older than a minute go in the same transaction, so the
+        // table stays a handful of rows.
+        int64_t now = UnixSeconds();
+        NoteWrite(backend->Run({{StatementId::Probe, {now}}, {StatementId::ForgetProbes, {now - 60}}}, nullptr) ==
+                  SqlOutcome::Ok);
+    }
+    return lastWriteOk.load();
+}
+
+bool CSqlStore::Reachable() { return backend->Up(); }
+
+PoolFigures CSqlStore::Pool() { return backend->Pool(); }
+
+std::string CSqlStore::LastError() { return backend->LastError(); }
+
+bool CSqlStore::ListByName(const std::string& name, std::vector<StoredRecord>& out) {
+    out.clear();
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::ListByName, {name}}}, &results) != SqlOutcome::Ok) return false;
+    for (const std::vector<std::string>& row : results[0].rows) {
+        StoredRecord record;
+        record.id = Number(row[0]);
+        record.mode = int(Number(row[1]));
+        record.score = int32_t(Number(row[2]));
+        record.frameCount = Number(row[3]);
+        record.character = int(Number(row[4]));
+        record.verified = row[5] == "1";
+        record.hidden = row[6] == "1";
+        out.push_back(record);
+    }
+    return true;
+}
+
+int64_t CSqlStore::Act(std::initializer_list<SqlCall> calls, size_t countFrom) {
+    std::vector<SqlResult> results;
+    if (backend->Run(calls, &results) != SqlOutcome::Ok) return -1;
+    return results[countFrom].changed;
+}
+
+// The best table points at records; it is dropped for the name before they
+// change and rebuilt from what remains shown.
+int64_t CSqlStore::SetHidden(const std::string& name, int64_t id, bool hidden, const std::string& who) {
+    return Act({{StatementId::DropBest, {name}},
+                {StatementId::SetHidden, {name, id, int64_t(hidden ? 1 : 0)}},
+                {StatementId::RebuildBest, {name}},
+                AuditCall(who, hidden ? "hide" : "show", name, id == 0 ? "all" : "id " + std::to_string(id))},
+               1);
+}
+
+int64_t CSqlStore::Delete(const std::string& name, int64_t id, const std::string& who) {
+    return Act({{StatementId::DropBest, {name}},
+                {StatementId::DeleteRecords, {name, id}},
+                {StatementId::RebuildBest, {name}},
+                AuditCall(who, "delete", name, id == 0 ? "all" : "id " + std::to_string(id))},
+               1);
+}
+
+int64_t CSqlStore::Ban(const std::string& name, const std::string& who) {
+    return Act({{StatementId::Ban, {name, UnixSeconds()}},
+                {StatementId::DropBest, {name}},
+                {StatementId::SetHidden, {name, int64_t(0), int64_t(1)}},
+                AuditCall(who, "ban", name, "")},
+               0);
+}
+
+int64_t CSqlStore::Unban(const std::string& name, const std::string& who) {
+    return Act({{StatementId::Unban, {name}}, AuditCall(who, "unban", name, "")}, 0);
+}
+
+int64_t CSqlStore::FreeName(const std::string& name, const std::string& who) {
+    return Act({{StatementId::FreeName, {name}}, AuditCall(who, "free-name", name, "")}, 0);
+}
+
+bool CSqlStore::ExportCsv(std::string& out, const std::string& who) {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::Export, {}}, AuditCall(who, "export", "", "")}, &results) != SqlOutcome::Ok) {
+        return false;
+    }
+    out = "mode,place,name,score,character,frame_count,verified\n";
+    std::string mode;
+    int place = 0;
+    for (const std::vector<std::string>& row : results[0].rows) {
+        place = row[0] == mode ? place + 1 : 1;
+        mode = row[0];
+        out += row[0] + "," + std::to_string(place) + "," + CsvField(row[1]) + "," + row[2] + "," + row[3] + "," +
+               row[4] + "," + row[5] + "\n";
+    }
+    return true;
+}
+
+bool CSqlStore::AuditTrail(std::vector<std::vector<std::string>>& out) {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::AuditTrail, {}}}, &results) != SqlOutcome::Ok) return false;
+    out = std::move(results[0].rows);
+    return true;
+}

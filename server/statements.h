@@ -1,0 +1,55 @@
+// Every statement the score store runs, and every schema step, in one
+// table for both databases. Statements are written once in SQL both
+// understand ($N parameters, CAST(... AS ...), TRUE/FALSE); where the two
+// dialects cannot agree the PostgreSQL text stands beside the SQLite one.
+#pragma once
+
+enum class Dialect { Sqlite, Postgres };
+
+enum class StatementId {
+    Register,
+    IsBanned,
+    Top,
+    TopVerified,
+    MarkVerified,
+    FindVerified,
+    Count,
+    Find,
+    Probe,
+    ForgetProbes,
+    // The operator's tool.
+    ListByName,
+    SetHidden,
+    DropBest,
+    DeleteRecords,
+    RebuildBest,
+    Ban,
+    Unban,
+    FreeName,
+    Export,
+    Audit,
+    AuditTrail,
+};
+
+struct Statement {
+    StatementId id;
+    const char* name;      // a prepared statement's name on PostgreSQL
+    const char* sql;       // both dialects, unless postgres is set
+    const char* postgres;  // PostgreSQL's own text, or null
+};
+
+// Indexed by StatementId.
+const Statement& StatementFor(StatementId id);
+int StatementCount();
+// The text for a dialect; SQLite's has its $N turned into ?N.
+const char* StatementText(StatementId id, Dialect dialect);
+
+struct Migration {
+    int version;           // the schema version after this step
+    const char* sqlite;    // several statements, run in the migration's transaction
+    const char* postgres;
+};
+
+// In order; the last one's version is the schema this server writes.
+const Migration* Migrations(int& count);
+int CurrentSchemaVersion();

@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""The layer checker finds what it is there to find: floors climbed, and every
+way the rules could reach process-wide mutable state; and it passes code that
+only has constants and locals."""
+import pathlib
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+import check_layers  # noqa: E402
+
+
+def tree(files):
+    root = pathlib.Path(tempfile.mkdtemp())
+    for rel, text in files.items():
+        path = root / rel
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+    return root
+
+
+class StatelessRules(unittest.TestCase):
+    def test_every_way_to_reach_state_is_found(self):
+        root = tree({
+            "core/shared.h": "// a counter\nextern int shared[3];\n",
+            "core/indirect.h": '#include "core/shared.h"\n',
+            "core/fine.h": 'extern const int table[3];\nextern "C" void f();\nint Pure(int);\n',
+            "play/a.cpp": '#include "core/indirect.h"\n#include "core/fine.h"\n'
+                          "namespace {\nint counter = 0;\nstd::vector<char> kept;\n}\n"
+                          "Thing thing{1, 2};\n"
+                          "int Helper(int a) { static int calls; return a + calls; }\n"
+                          "struct S { static int member; int field; };\n",
+        })
+        found = check_layers.stateless_violations(root)
+        self.assertIn("play/a.cpp reaches core/shared.h, which holds process-wide mutable state", found)
+        for name in ("counter", "kept", "thing", "calls", "member"):
+            self.assertIn(f"play/a.cpp defines process-wide mutable state ({name})", found)
+        self.assertFalse(any("fine.h" in line or "field" in line for line in found), found)
+        self.assertEqual(len(found), 6, found)
+
+    def test_constants_functions_and_locals_pass(self):
+        root = tree({
+            "rules/b.cpp": "namespace {\nconst int kinds[3] = {1, 2, 3};\nconstexpr int k = 4;\n"
+                           "int Twice(int v) { static const int two = 2; int local = v; return local * two; }\n"
+                           "}\nconst Cell pattern[2] = {{0, 1}, {1, 0}};\n"
+                           "struct T { static bool OnBoard(int c) { return c > 0; } int x = 0; };\n"
+                           "int T2::Value() const { return 1; }\n",
+        })
+        self.assertEqual(check_layers.stateless_violations(root), [])
+
+    def test_a_climbed_floor_is_found(self):
+        root = tree({"play/c.cpp": '#include "front/title.h"\n', "front/title.h": "\n"})
+        self.assertEqual(check_layers.violations(root), ["play/c.cpp includes front/title.h"])
+
+
+if __name__ == "__main__":
+    unittest.main()
