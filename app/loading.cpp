@@ -5,6 +5,8 @@
 #include "app/config.h"
 #include "core/globals.h"
 #include "play/savedata.h"
+#include "front/ranked_ticket.h"
+#include "net/player_key.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "net/launcher_settings.h"
@@ -43,6 +45,9 @@ bool SetUpGame() {
     // May override the configured volumes and ask for the program's end.
     ReadLauncherSettings();
     ReadSaveData(game.player.bestScore);
+    // Made at the first start; signs the ticket requests of ranked games.
+    LoadPlayerKeyAtStart();
+    ResetTickets();
     ReleaseConfiguration();
     return true;
 }

@@ -9,6 +9,8 @@
 
 #include "core/globals.h"
 #include "core/assets.h"
+#include "core/ticket.h"
+#include "front/ranked_ticket.h"
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -142,9 +144,14 @@ void RecordAfterUpdate() {
         return;
     }
     if (sceneBefore == SCENE_TITLE && globals.scene == SCENE_PLAY) {
-        // The title dealt this frame, from the words it found.
-        recorder.Begin(wordsBeforeTitle, globals.game->mode, globals.game->character,
+        // The title dealt this frame, from the words it found, or from its
+        // ticket's words for a ranked game.
+        const uint8_t* ticket = CurrentGameTicket();
+        Ticket dealt;
+        const bool ranked = ticket != nullptr && UnpackTicket(ticket, kTicketBytes, dealt);
+        recorder.Begin(ranked ? dealt.words : wordsBeforeTitle, globals.game->mode, globals.game->character,
                        static_cast<uint32_t>(globals.frameCount) + 1u);
+        if (ranked) recorder.SetTicket(ticket);
         return;
     }
     if (sceneBefore == SCENE_PLAY && globals.scene != SCENE_PLAY && recorder.Recording()) {

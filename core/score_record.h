@@ -1,6 +1,6 @@
 // The wire formats the game, the rules and the ranking server share, defined
 // once: the 18-byte score record (layout, size and its 24-character text),
-// the limit on a replay.cgi body and the three paths under the server's
+// the limit on a replay.cgi body and the four paths under the server's
 // address. Header-only, so the server and the headless rules take it without
 // linking the game.
 //
@@ -31,6 +31,8 @@ constexpr size_t REPLAY_BODY_MAX = 16 * 1024;
 constexpr const char RANKING_PATH[] = "/product/qz41/ranking.cgi";
 constexpr const char REGISTER_PATH[] = "/product/qz41/register.cgi";
 constexpr const char REPLAY_PATH[] = "/product/qz41/replay.cgi";
+// A ranked game's ticket (core/ticket.h).
+constexpr const char TICKET_PATH[] = "/product/qz41/ticket.cgi";
 
 struct ScoreRecord {
     char name[PLAYER_NAME_MAX + 1] = {};  // zero-terminated

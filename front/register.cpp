@@ -7,8 +7,10 @@
 #include "core/settings.h"
 #include "front/gameover.h"
 #include "front/ranking.h"
+#include "net/player_key.h"
 #include "platform/http.h"
 #include "play/player.h"
+#include "play/replay.h"
 #include "front/replay_files.h"
 
 PackedScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
@@ -42,6 +44,18 @@ int SendReplay(const std::string& rankingServer, const PackedScoreRecord& record
     if (replay.empty() || timeLeftMs < 250 || replay.size() > REPLAY_BODY_MAX - SCORE_RECORD_SIZE) return 0;
     std::vector<unsigned char> body(record.begin(), record.end());
     body.insert(body.end(), replay.begin(), replay.end());
+    // A ranked game is signed with the player's key over the record and the
+    // replay together, so the ticket can be spent only by its owner and only
+    // on this record.
+    const size_t covered = ReplaySignedBytes(replay.data(), replay.size());
+    if (covered != 0 && CurrentPlayerKey().ready) {
+        uint8_t signature[kPlayerSignatureBytes];
+        SignWithPlayerKey(CurrentPlayerKey(), body.data(), SCORE_RECORD_SIZE + covered, signature);
+        std::vector<unsigned char> signedReplay(replay);
+        SetReplaySignature(signedReplay, signature);
+        body.resize(SCORE_RECORD_SIZE);
+        body.insert(body.end(), signedReplay.begin(), signedReplay.end());
+    }
     HttpOptions options;
     options.agent = globals.productCode.c_str();
     options.caFile = settings.rankingServerCaFile.c_str();

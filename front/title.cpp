@@ -1,10 +1,13 @@
 #include "front/title.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/globals.h"
 #include "play/game_state.h"
+#include "core/settings.h"
+#include "front/ranked_ticket.h"
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -75,6 +78,10 @@ void CTitle::Reset() {
 }
 
 void CTitle::StartGame() {
+    // A ticket in hand makes this a ranked game, dealt from the server's words.
+    uint32_t words[4];
+    uint8_t ticket[kTicketBytes];
+    if (TakeTicket(words, ticket)) std::memcpy(globals.game->randomState, words, sizeof words);
     DealNewGame(*globals.game);
     globals.scene = SCENE_PLAY;
     StopAllBgm();
@@ -96,6 +103,11 @@ void CTitle::TurnPage(int pages) {
 void CTitle::Update() {
     const bool left = MousePressed(MOUSE_LEFT);
     const bool right = MousePressed(MOUSE_RIGHT);
+
+    // The next game's ticket is asked for while the New Game page is open,
+    // however the page was reached.
+    PollTicket();
+    if (page == TITLE_START) AskForTicket();
 
     if (timer < TITLE_INTRO_FRAMES) {
         // A click only cuts the fade short; it never chooses a menu entry.
@@ -225,6 +237,11 @@ void CTitle::DrawStartPage() const {
         if (HitRect(ModeOptionRect(k))) DrawHighlight(ModeOptionRect(k));
     }
     if (HitRect(START_BUTTON_RECT)) DrawHighlight(START_BUTTON_RECT);
+    // Only where there is a ranking to be on.
+    if (!settings.rankingServer.empty()) {
+        const char* line = TicketInHand() ? kRankedLine : kUnrankedLine;
+        DrawBitmapText(line, RANKED_LINE_CENTRE_X - 9.0f * float(std::strlen(line)), RANKED_LINE_Y);
+    }
 }
 
 void CTitle::DrawRankingPage() const {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <ctime>
 
 namespace {
@@ -33,7 +34,9 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return take == bytes ? bytes : (room == 0 ? 0 : take);
 }
 
-bool curlReady = false;
+// curl's global set-up is not safe to race; a request may now come from the
+// background thread as well as from the frame.
+std::once_flag curlReady;
 
 }  // namespace
 
@@ -143,10 +146,7 @@ void CollectStatuses(CURLM* multi, CURL* const* handles, HttpRequest* requests, 
 }
 
 void FetchOverNetwork(HttpRequest* requests, int count, Sink* sinks, const HttpOptions& options) {
-    if (!curlReady) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        curlReady = true;
-    }
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURLM* multi = curl_multi_init();
     if (!multi) return;
     curl_slist* headers = nullptr;
@@ -217,10 +217,7 @@ int HttpPost(const char* url, const HttpOptions& options, const void* body, size
         return answer.status;
     }
     if (!url) return 0;
-    if (!curlReady) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        curlReady = true;
-    }
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Content-Type: application/octet-stream");

@@ -10,8 +10,9 @@
 #include <functional>
 #include <string>
 
-// Calendar time in seconds since the epoch. Read only for seeding and the
-// OAuth timestamp: frame timing never depends on it.
+// Calendar time in seconds since the epoch. Read only for seeding, the
+// OAuth timestamp and a ranked game's ticket (its request's time and its
+// age): frame timing never depends on it.
 int64_t CalendarTimeSeconds();
 void SetCalendarClock(std::function<int64_t()> clock);
 

@@ -86,7 +86,7 @@ uint32_t Crc32(const unsigned char* data, size_t size) {
 void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out) {
     const size_t start = out.size();
     out.insert(out.end(), MAGIC, MAGIC + 4);
-    out.push_back(REPLAY_FORMAT_VERSION);
+    out.push_back(replay.ticketed ? REPLAY_FORMAT_VERSION : REPLAY_FORMAT_UNTICKETED);
     out.push_back(replay.rulesVersion);
     out.push_back(replay.mode);
     out.push_back(replay.character);
@@ -109,10 +109,36 @@ void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out) {
             out.push_back(static_cast<unsigned char>(event.row - REPLAY_AIM_MIN));
         }
     }
+    if (replay.ticketed) {
+        out.insert(out.end(), replay.ticket, replay.ticket + REPLAY_TICKET_BYTES);
+        out.insert(out.end(), replay.signature, replay.signature + REPLAY_SIGNATURE_BYTES);
+    }
     PutU32(out, Crc32(out.data() + start, out.size() - start));
 }
 
+size_t ReplaySignedBytes(const unsigned char* data, size_t size) {
+    const size_t tail = REPLAY_SIGNATURE_BYTES + 4;
+    if (data == nullptr || size < REPLAY_HEADER_BYTES + REPLAY_TICKET_BYTES + tail + 1) return 0;
+    if (std::memcmp(data, MAGIC, 4) != 0 || data[4] != REPLAY_FORMAT_VERSION) return 0;
+    return size - tail;
+}
+
+bool SetReplaySignature(std::vector<unsigned char>& encoded, const uint8_t signature[REPLAY_SIGNATURE_BYTES]) {
+    const size_t signedBytes = ReplaySignedBytes(encoded.data(), encoded.size());
+    if (signedBytes == 0) return false;
+    std::memcpy(encoded.data() + signedBytes, signature, REPLAY_SIGNATURE_BYTES);
+    const size_t body = encoded.size() - 4;
+    const uint32_t crc = Crc32(encoded.data(), body);
+    for (int k = 0; k < 4; ++k) encoded[body + size_t(k)] = static_cast<unsigned char>(crc >> (8 * k));
+    return true;
+}
+
 namespace {
+
+// A ranked game's ticket and signature sit between the events and the CRC.
+size_t TicketTail(const unsigned char* data) {
+    return data[4] == REPLAY_FORMAT_VERSION ? REPLAY_TICKET_BYTES + REPLAY_SIGNATURE_BYTES : 0;
+}
 
 // Size, magic, versions and checksum: whether the bytes are a replay of
 // these rules at all.
@@ -120,7 +146,8 @@ ReplayError CheckEnvelope(const unsigned char* data, size_t size) {
     if (data == nullptr || size < REPLAY_HEADER_BYTES + 1 + 4) return ReplayError::TooShort;
     if (size > REPLAY_MAX_BYTES) return ReplayError::TooLong;
     if (std::memcmp(data, MAGIC, 4) != 0) return ReplayError::BadMagic;
-    if (data[4] != REPLAY_FORMAT_VERSION) return ReplayError::UnknownVersion;
+    if (data[4] != REPLAY_FORMAT_VERSION && data[4] != REPLAY_FORMAT_UNTICKETED) return ReplayError::UnknownVersion;
+    if (size < REPLAY_HEADER_BYTES + 1 + TicketTail(data) + 4) return ReplayError::TooShort;
     if (Crc32(data, size - 4) != GetU32(data + size - 4)) return ReplayError::BadChecksum;
     if (data[5] != REPLAY_RULES_VERSION) return ReplayError::OtherRules;
     return ReplayError::None;
@@ -243,7 +270,15 @@ ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out) {
     ReplayError error = CheckEnvelope(data, size);
     if (error == ReplayError::None) error = DecodeHeader(data, out);
     if (error != ReplayError::None) return error;
-    return EventReader(data + REPLAY_HEADER_BYTES, data + size - 4, out).ReadAll();
+    const unsigned char* end = data + size - 4 - TicketTail(data);
+    if (end != data + size - 4) {
+        // The ticket's own checks (its seal above all) are the server's; the
+        // replay only carries it.
+        out.ticketed = true;
+        std::memcpy(out.ticket, end, REPLAY_TICKET_BYTES);
+        std::memcpy(out.signature, end + REPLAY_TICKET_BYTES, REPLAY_SIGNATURE_BYTES);
+    }
+    return EventReader(data + REPLAY_HEADER_BYTES, end, out).ReadAll();
 }
 
 ReplayRecorder::ReplayRecorder() = default;
@@ -255,8 +290,15 @@ void ReplayRecorder::Begin(const uint32_t randomWords[4], int mode, int characte
     header_.mode = static_cast<uint8_t>(mode == 1 ? 1 : 0);
     header_.character = static_cast<uint8_t>(character == 1 ? 1 : 0);
     header_.startFrame = startFrame;
+    header_.ticketed = false;
     count_ = 0;
     recording_ = true;
+}
+
+void ReplayRecorder::SetTicket(const uint8_t ticket[REPLAY_TICKET_BYTES]) {
+    header_.ticketed = true;
+    std::memcpy(header_.ticket, ticket, REPLAY_TICKET_BYTES);
+    std::memset(header_.signature, 0, REPLAY_SIGNATURE_BYTES);
 }
 
 void ReplayRecorder::Add(int frame, uint8_t kind, int column, int row) {

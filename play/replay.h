@@ -25,9 +25,18 @@
 #include <vector>
 
 #include "core/score_record.h"
+#include "core/ticket.h"
 #include "play/game_state.h"
 
-constexpr uint8_t REPLAY_FORMAT_VERSION = 1;
+// Version 2 is a ranked game: after the events come the server's ticket
+// (113 bytes, see core/ticket.h) and the player's Ed25519 signature (64 bytes)
+// over the 18-byte score record sent with it followed by every replay byte
+// before the signature; then the CRC. Version 1 (no ticket) still decodes;
+// such games are never verified.
+constexpr uint8_t REPLAY_FORMAT_VERSION = 2;
+constexpr uint8_t REPLAY_FORMAT_UNTICKETED = 1;
+constexpr size_t REPLAY_TICKET_BYTES = kTicketBytes;
+constexpr size_t REPLAY_SIGNATURE_BYTES = kPlayerSignatureBytes;
 // Raise whenever a change to play/ could make an old replay play out
 // differently; replays of other rules are refused, not mis-verified.
 constexpr uint8_t REPLAY_RULES_VERSION = 1;
@@ -64,6 +73,11 @@ struct Replay {
     uint16_t playFrames = 0;  // play frames run (1..4620)
     int32_t score = 0;
     std::vector<ReplayEvent> events;
+    // Ranked games only (format 2): the ticket as the server sent it and the
+    // player's signature.
+    bool ticketed = false;
+    uint8_t ticket[REPLAY_TICKET_BYTES] = {};
+    uint8_t signature[REPLAY_SIGNATURE_BYTES] = {};
 };
 
 enum class ReplayError {
@@ -86,8 +100,14 @@ const char* ReplayErrorText(ReplayError error);
 
 uint32_t Crc32(const unsigned char* data, size_t size);
 
-// Appends the encoding to out. The replay must be one Decode accepts.
+// Appends the encoding to out (format 2 when the replay is ticketed, else
+// 1). The replay must be one Decode accepts.
 void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out);
+// For a ticketed encoding: how many leading bytes the player's signature
+// covers (0 when the bytes are not a ticketed replay of the right shape).
+size_t ReplaySignedBytes(const unsigned char* data, size_t size);
+// Puts the signature into a ticketed encoding and renews its checksum.
+bool SetReplaySignature(std::vector<unsigned char>& encoded, const uint8_t signature[REPLAY_SIGNATURE_BYTES]);
 // Fills out (cleared first) or says why not; never reads outside [data, data+size).
 ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out);
 
@@ -99,6 +119,9 @@ public:
     ReplayRecorder();
     // A new game dealt from these words, in this mode and character.
     void Begin(const uint32_t randomWords[4], int mode, int character, uint32_t startFrame);
+    // The game was dealt from a server's ticket (its text, as received);
+    // the encoding will be format 2 with an empty signature to fill in.
+    void SetTicket(const uint8_t ticket[REPLAY_TICKET_BYTES]);
     bool Recording() const { return recording_; }
     // Presses the rules read in play frame `frame`. Ignored when not recording
     // or when full; out-of-order frames are dropped.

@@ -21,7 +21,8 @@ namespace {
 const char kUsage[] =
     "usage: korvamoss-admin --db PATH|URI [--operator NAME] COMMAND [ARGUMENTS]\n"
     "commands:\n"
-    "  list NAME            every record of NAME (id, mode, score, frames, character, flags)\n"
+    "  list NAME            every record of NAME (id, mode, score, frames, character, flags,\n"
+    "                       and a verified game's presses and shortest interval in frames)\n"
     "  hide NAME [ID]       keep NAME's records (or one of them) out of the rankings\n"
     "  show NAME [ID]       undo hide\n"
     "  delete NAME [ID]     delete NAME's records (or one of them) for good\n"
@@ -146,12 +147,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "korvamoss-admin: list failed: %s\n", store->LastError().c_str());
             return 1;
         }
-        std::printf("id\tmode\tscore\tframes\tcharacter\tflags\n");
+        std::printf("id\tmode\tscore\tframes\tcharacter\tflags\tpresses\tshortest\n");
         for (const StoredRecord& r : records) {
             std::string flags = std::string(r.verified ? "verified" : "") + (r.verified && r.hidden ? "," : "") +
                                 (r.hidden ? "hidden" : "");
-            std::printf("%lld\t%d\t%d\t%lld\t%d\t%s\n", static_cast<long long>(r.id), r.mode, r.score,
-                        static_cast<long long>(r.frameCount), r.character, flags.empty() ? "-" : flags.c_str());
+            // A verified ranked game's press count and its shortest interval
+            // between presses in frames: where a bot shows.
+            const std::string presses = r.presses >= 0 ? std::to_string(r.presses) : "-";
+            const std::string shortest = r.shortestInterval >= 0 ? std::to_string(r.shortestInterval) : "-";
+            std::printf("%lld\t%d\t%d\t%lld\t%d\t%s\t%s\t%s\n", static_cast<long long>(r.id), r.mode, r.score,
+                        static_cast<long long>(r.frameCount), r.character, flags.empty() ? "-" : flags.c_str(),
+                        presses.c_str(), shortest.c_str());
         }
         return 0;
     }

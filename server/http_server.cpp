@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "server/ranked_replay.h"
 #include "server/score_store.h"
 #include "server/service.h"
+#include "server/tickets.h"
+#include "server/verify_pool.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,6 +43,7 @@ struct CHttpServer::Request {
     int status = 0;
     bool handled = false;  // the headers have been looked at
     bool queued = false;   // an answer is on its way
+    bool suspended = false;  // waiting for its re-play; reply is set before it resumes
     HttpReply reply;       // decided from the headers, sent after the (empty) body
     // A route that takes a body: it is gathered here, never beyond the
     // route's maxBody, and answered once it is whole.
@@ -173,13 +177,17 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
       accessLog(accessLog),
       registrations(limits.registerPerSecond, limits.registerBurst),
       replays(limits.replayPerSecond, limits.replayBurst),
+      tickets(limits.ticketPerSecond, limits.ticketBurst),
       perAddress(limits.perAddressConnections),
       log(stdout) {}
 
 CHttpServer::~CHttpServer() { Shutdown(); }
 
 bool CHttpServer::Start(int listenFd, int opsFd, std::string& error) {
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
+    // A replay waits for its re-play suspended, off the request threads.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
+    pool = std::make_unique<CVerifyPool>(limits.verifyWorkers, limits.verifyQueue);
+    ranked = std::make_unique<CRankedReplays>(store, desk, *pool);
     daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &RequestThunk, this,
         MHD_OPTION_LISTEN_SOCKET, listenFd,
@@ -222,6 +230,11 @@ void CHttpServer::Shutdown() {
     draining = true;
     int listenFd = MHD_quiesce_daemon(daemon);
     if (listenFd >= 0) close(listenFd);
+    // The re-plays already queued run to their end and resume their
+    // requests, which are then answered below like any other; a replay that
+    // comes now is told to try again later. The library must not stop with
+    // a connection suspended.
+    pool->Stop();
     // The watcher closes idle connections from now on; the others end with
     // their answer (sent with "Connection: close") or at their deadline.
     auto until = Clock::now() + std::chrono::seconds(limits.requestSeconds + 1);
@@ -267,6 +280,7 @@ void CHttpServer::Watch() {
         if (++ticks % 50 == 0) {
             registrations.Sweep(std::chrono::duration<double>(now - epoch).count());
             replays.Sweep(std::chrono::duration<double>(now - epoch).count());
+            tickets.Sweep(std::chrono::duration<double>(now - epoch).count());
         }
     }
 }
@@ -375,20 +389,27 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
     if (request->handled) {
         // The whole request is in: answer. Answering only now, not from the
         // first call, is what lets the library keep the connection alive.
-        request->queued = true;
-        if (request->readsBody) {
-            timespec before{}, after{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-            verificationsRunning.fetch_add(1);
-            ReplayOutcome outcome = ReplayOutcome::Malformed;
-            request->reply = HandleReplay(request->body, store, &outcome);
-            verificationsRunning.fetch_sub(1);
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-            metrics.AddVerificationCpu(double(after.tv_sec - before.tv_sec) +
-                                       double(after.tv_nsec - before.tv_nsec) / 1e9);
-            metrics.CountReplay(outcome);
+        if (request->readsBody && !request->suspended) {
+            std::unique_ptr<ReplayJob> job;
+            ReplayAnswer answer;
+            const bool now = ranked->Check(request->body, NowSeconds(), answer, job);
             std::string().swap(request->body);
+            if (!now) {
+                // The re-play runs on a worker; this request thread goes
+                // back to serving others until the worker resumes it.
+                request->suspended = true;
+                MHD_suspend_connection(connection);
+                ranked->Run(std::move(job), [this, request, connection](const ReplayAnswer& done) {
+                    CountReplay(done);
+                    request->reply = done.reply;
+                    MHD_resume_connection(connection);
+                });
+                return 1;
+            }
+            CountReplay(answer);
+            request->reply = answer.reply;
         }
+        request->queued = true;
         return Answer(connection, *request, request->reply);
     }
     request->handled = true;
@@ -406,6 +427,11 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
         return Answer(connection, *request, request->reply);
     }
     return 1;
+}
+
+void CHttpServer::CountReplay(const ReplayAnswer& answer) {
+    metrics.CountReplay(answer.outcome);
+    if (answer.cpuSeconds > 0.0) metrics.AddVerificationCpu(answer.cpuSeconds);
 }
 
 int CHttpServer::TakeBody(MHD_Connection* connection, Request& request, const char* data, size_t* size) {
@@ -517,6 +543,15 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             return HandleProductPage(store, verifiedOnly);
         case RouteId::ShortPage:
             return RedirectToProductPage();
+        case RouteId::Ticket: {
+            if (desk == nullptr) return PlainReply(404, "not found");
+            if (!tickets.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
+                HttpReply reply = PlainReply(429, "too many tickets");
+                reply.headers.emplace_back("Retry-After", "1");
+                return reply;
+            }
+            return HandleTicket(query, *desk, store, NowSeconds());
+        }
         case RouteId::Health:
         case RouteId::Metrics:
         case RouteId::Other:
@@ -568,7 +603,10 @@ int CHttpServer::OnOperationsRequest(MHD_Connection* connection, const char* url
         figures.droppedLogLines = log.Dropped();
         figures.databaseUp = store.Reachable();
         figures.pool = store.Pool();
-        figures.verificationsRunning = verificationsRunning.load();
+        figures.verificationsRunning = pool->Running();
+        figures.verificationQueue = int(pool->Depth());
+        figures.verificationWorkers = int(pool->Workers());
+        figures.verifications = pool->Completed();
         reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
         reply.headers.emplace_back("Cache-Control", "no-store");
         reply.body = metrics.Render(figures);

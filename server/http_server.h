@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,10 @@
 struct MHD_Daemon;
 struct MHD_Connection;
 class CScoreStore;
+class CTicketDesk;
+class CVerifyPool;
+class CRankedReplays;
+struct ReplayAnswer;
 
 struct HttpLimits {
     unsigned threads = 2;
@@ -35,6 +40,13 @@ struct HttpLimits {
     // Replays cost CPU to verify, so each address has a budget for them too.
     double replayPerSecond = 1.0;
     double replayBurst = 10.0;
+    // A ticket costs a signature check and a database read.
+    double ticketPerSecond = 1.0;
+    double ticketBurst = 10.0;
+    // Re-plays run on their own workers (0: one per core); beyond them this
+    // many wait, and a replay that finds the queue full is answered 503.
+    unsigned verifyWorkers = 0;
+    size_t verifyQueue = 64;
 };
 
 class CHttpServer {
@@ -57,6 +69,11 @@ public:
     // Before Start: ranking.cgi and the product page list only records
     // verified by their replay.
     void SetVerifiedOnly(bool on) { verifiedOnly = on; }
+    // Before Start: ranked games. With a desk, ticket.cgi deals tickets and
+    // replay.cgi verifies games dealt from them (the store keeps what that
+    // needs remembered). Without, ticket.cgi is not served and no replay
+    // verifies.
+    void SetTicketDesk(const CTicketDesk* ticketDesk) { desk = ticketDesk; }
 
     // libmicrohttpd's callbacks; public only so the C trampolines reach them.
     struct Connection;
@@ -75,6 +92,7 @@ private:
     HttpReply Decide(MHD_Connection* connection, Request& request);
     std::string ClientKeyOf(MHD_Connection* connection);
     int TakeBody(MHD_Connection* connection, Request& request, const char* data, size_t* size);
+    void CountReplay(const ReplayAnswer& answer);
 
     CScoreStore& store;
     HttpLimits limits;
@@ -82,11 +100,14 @@ private:
     bool accessLog;
     MHD_Daemon* daemon = nullptr;
     MHD_Daemon* operations = nullptr;
-    std::atomic<int> verificationsRunning{0};
     CMetrics metrics;
     CRateLimiter registrations;
     CRateLimiter replays;
+    CRateLimiter tickets;
     bool verifiedOnly = false;
+    const CTicketDesk* desk = nullptr;
+    std::unique_ptr<CVerifyPool> pool;
+    std::unique_ptr<CRankedReplays> ranked;
     CConnectionCounter perAddress;
     CAccessLog log;
 

@@ -23,6 +23,7 @@
 #include "server/limits.h"
 #include "server/sql_store.h"
 #include "server/sqlite_backend.h"
+#include "server/tickets.h"
 
 namespace {
 
@@ -39,12 +40,15 @@ struct Options {
     bool opsOff = false;
     int dbPool = 0;    // 0: one per request thread
     std::string backup;
+    std::string ticketSecret;
+    unsigned verifyWorkers = 0;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N] [--db-pool N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
     "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
+    "                        [--ticket-secret FILE] [--verify-workers N]\n"
     "       korvamoss-server --db PATH --backup FILE\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
@@ -61,6 +65,9 @@ const char kUsage[] =
     "  --ops-bind ADDRESS     address of /healthz and /metrics (default 127.0.0.1)\n"
     "  --ops-port N|off       their port (default: --port + 1000; with --port 0 a free one)\n"
     "  --backup FILE          copy the SQLite database to FILE while it is in use, and exit\n"
+    "  --ticket-secret FILE   deal ranked games (ticket.cgi) and verify them: FILE holds the\n"
+    "                         secret every instance shares (32+ random bytes, mode 0600)\n"
+    "  --verify-workers N     replays re-played at once (default: one per core)\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -98,7 +105,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
             name != "--trust-proxy" && name != "--access-log" && name != "--ops-bind" && name != "--ops-port" &&
-            name != "--db-pool" && name != "--backup") {
+            name != "--db-pool" && name != "--backup" && name != "--ticket-secret" && name != "--verify-workers") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -114,6 +121,13 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 std::fprintf(stderr, "korvamoss-server: bad port '%s'\n", value.c_str());
                 return 2;
             }
+        } else if (name == "--verify-workers") {
+            int workers = 0;
+            if (!ParseNumber(value, 64, workers) || workers < 1) {
+                std::fprintf(stderr, "korvamoss-server: bad worker count '%s'\n", value.c_str());
+                return 2;
+            }
+            options.verifyWorkers = unsigned(workers);
         } else if (name == "--threads") {
             int threads = 0;
             if (!ParseNumber(value, 64, threads) || threads < 1) {
@@ -136,6 +150,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (value.empty()) {
             std::fprintf(stderr, "korvamoss-server: %s must not be empty\n", name.c_str());
             return 2;
+        } else if (name == "--ticket-secret") {
+            options.ticketSecret = value;
         } else if (name == "--bind") {
             options.bind = value;
         } else if (name == "--ops-bind") {
@@ -290,6 +306,7 @@ int main(int argc, char** argv) {
     unsigned threads = IsPostgresLocation(options.db) ? std::min(std::max(4 * cores, 8u), 32u)
                                                       : std::min(std::max(cores, 2u), 8u);
     limits.threads = options.threads != 0 ? options.threads : threads;
+    limits.verifyWorkers = options.verifyWorkers;
 
     std::string error;
     std::unique_ptr<CSqlStore> store =
@@ -298,6 +315,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvamoss-server: cannot open database '%s': %s\n", Redacted(options.db).c_str(),
                      error.c_str());
         return 1;
+    }
+
+    // Ranked games: every instance sharing the ranking reads the same secret.
+    std::unique_ptr<CTicketDesk> desk;
+    if (!options.ticketSecret.empty()) {
+        desk = CTicketDesk::FromSecretFile(options.ticketSecret, error);
+        if (!desk) {
+            std::fprintf(stderr, "korvamoss-server: ticket secret: %s\n", error.c_str());
+            return 1;
+        }
     }
 
     int port = options.port;
@@ -326,6 +353,7 @@ int main(int argc, char** argv) {
 
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     server.SetVerifiedOnly(options.verifiedOnly);
+    server.SetTicketDesk(desk.get());
     if (!server.Start(listenFd, opsFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;

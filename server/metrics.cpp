@@ -24,6 +24,12 @@ const char* ReplayOutcomeLabel(ReplayOutcome outcome) {
         case ReplayOutcome::TooLarge: return "too_large";
         case ReplayOutcome::RateLimited: return "rate_limited";
         case ReplayOutcome::Unavailable: return "unavailable";
+        case ReplayOutcome::Unranked: return "unranked";
+        case ReplayOutcome::BadTicket: return "bad_ticket";
+        case ReplayOutcome::TicketReused: return "ticket_reused";
+        case ReplayOutcome::InhumanPresses: return "inhuman_presses";
+        case ReplayOutcome::NameTaken: return "name_taken";
+        case ReplayOutcome::Busy: return "busy";
     }
     return "other";
 }
@@ -49,7 +55,7 @@ void CMetrics::Record(RouteId route, int status, double seconds) {
 
 std::string CMetrics::Render(const ScrapeFigures& figures) const {
     std::string out;
-    char line[2048];
+    char line[4096];
     out += "# HELP korvamoss_requests_total Requests answered, by route and status.\n";
     out += "# TYPE korvamoss_requests_total counter\n";
     auto statusText = [](int slot) {
@@ -119,9 +125,18 @@ std::string CMetrics::Render(const ScrapeFigures& figures) const {
                   "# HELP korvamoss_verification_cpu_seconds_total CPU time spent re-playing replays.\n"
                   "# TYPE korvamoss_verification_cpu_seconds_total counter\n"
                   "korvamoss_verification_cpu_seconds_total %.6f\n"
-                  "# HELP korvamoss_verifications_running Replays being re-played now (on request threads).\n"
+                  "# HELP korvamoss_verifications_running Replays being re-played now (on the verification workers).\n"
                   "# TYPE korvamoss_verifications_running gauge\n"
                   "korvamoss_verifications_running %d\n"
+                  "# HELP korvamoss_verification_queue_depth Replays waiting for a verification worker.\n"
+                  "# TYPE korvamoss_verification_queue_depth gauge\n"
+                  "korvamoss_verification_queue_depth %d\n"
+                  "# HELP korvamoss_verification_workers Verification workers.\n"
+                  "# TYPE korvamoss_verification_workers gauge\n"
+                  "korvamoss_verification_workers %d\n"
+                  "# HELP korvamoss_verifications_total Replays re-played.\n"
+                  "# TYPE korvamoss_verifications_total counter\n"
+                  "korvamoss_verifications_total %llu\n"
                   "# HELP korvamoss_database_up Whether a database connection is up (1) or not (0).\n"
                   "# TYPE korvamoss_database_up gauge\n"
                   "korvamoss_database_up %d\n"
@@ -138,6 +153,8 @@ std::string CMetrics::Render(const ScrapeFigures& figures) const {
                   "# TYPE korvamoss_db_pool_wait_seconds_total counter\n"
                   "korvamoss_db_pool_wait_seconds_total %.6f\n",
                   double(verificationCpuMicros.load(std::memory_order_relaxed)) / 1e6, figures.verificationsRunning,
+                  figures.verificationQueue, figures.verificationWorkers,
+                  static_cast<unsigned long long>(figures.verifications),
                   figures.databaseUp ? 1 : 0, figures.pool.size, figures.pool.up,
                   static_cast<unsigned long long>(figures.pool.waits), figures.pool.waitSeconds);
     out += line;

@@ -14,14 +14,18 @@
 
 const char* ReplayOutcomeLabel(ReplayOutcome outcome);
 
-// Read at scrape time. A figure that does not exist yet in this server
-// (for instance a verification queue) is simply not a field here.
+// Read at scrape time.
 struct ScrapeFigures {
     int openConnections = 0;
     uint64_t droppedLogLines = 0;
     bool databaseUp = false;
     PoolFigures pool;
+    // The verification pool: re-plays running, waiting, its workers, and the
+    // re-plays it has run.
     int verificationsRunning = 0;
+    int verificationQueue = 0;
+    int verificationWorkers = 0;
+    uint64_t verifications = 0;
 };
 
 class CMetrics {
@@ -30,7 +34,7 @@ public:
     void CountReplay(ReplayOutcome outcome) {
         replays[size_t(outcome)].fetch_add(1, std::memory_order_relaxed);
     }
-    // CPU time one re-play took on its thread.
+    // CPU time one re-play took on its worker.
     void AddVerificationCpu(double seconds) {
         verificationCpuMicros.fetch_add(uint64_t(seconds * 1e6), std::memory_order_relaxed);
     }

@@ -309,9 +309,15 @@ bool CPostgresBackend::RunOne(PGconn* conn, const SqlCall& call, SqlResult* resu
     texts.reserve(call.params.size());
     for (const SqlParam& param : call.params) texts.push_back(param.isText ? param.text : std::to_string(param.number));
     std::vector<const char*> values;
-    for (const std::string& text : texts) values.push_back(text.c_str());
+    std::vector<int> lengths, formats;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        values.push_back(texts[i].c_str());
+        lengths.push_back(int(texts[i].size()));
+        // Bytes go in binary form, which for bytea is the bytes themselves.
+        formats.push_back(call.params[i].isBytes ? 1 : 0);
+    }
     const char* name = StatementFor(call.id).name;
-    Result answer(PQexecPrepared(conn, name, int(values.size()), values.data(), nullptr, nullptr, 0));
+    Result answer(PQexecPrepared(conn, name, int(values.size()), values.data(), lengths.data(), formats.data(), 0));
     ExecStatusType status = PQresultStatus(answer.r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         SetError(std::string(name) + ": " + ConnError(conn));

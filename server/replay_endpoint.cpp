@@ -46,5 +46,6 @@ ReplayPostAnswer HandleReplayPost(const unsigned char* body, size_t size) {
     answer.body = "verified\n";
     answer.markVerified = true;
     answer.record = record;
+    answer.frames = v.outcome.frames;
     return answer;
 }

@@ -19,6 +19,7 @@ struct ReplayPostAnswer {
     // A refusal of a replay that was read whole but does not reproduce its
     // record (a tampered one), as against one that could not be read.
     bool tampered = false;
+    int frames = 0;            // Play frames the re-play ran (200 only)
 };
 
 ReplayPostAnswer HandleReplayPost(const unsigned char* body, size_t size);

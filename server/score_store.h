@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ticket.h"
 #include "server/record.h"
 #include "server/sql_backend.h"
 
@@ -32,6 +33,22 @@ enum class StoreResult { Stored, Duplicate, Banned, Failed };
 // Unknown: no such registration; nothing changed.
 enum class MarkResult { Marked, Unknown, Failed };
 
+// A ranked game's name and key: the name is unbound, bound to this key, or
+// bound to another one.
+enum class KeyMatch { Free, Same, Other, Failed };
+// Fresh the first time a ticket is spent anywhere, Used afterwards.
+enum class TicketUse { Fresh, Used, Failed };
+// Verified: the record is marked and the name is its key's from now on.
+// OtherKey: the name belongs to another key; nothing changed. Unknown: no
+// such registration; nothing changed.
+enum class VerifyResult { Verified, OtherKey, Unknown, Failed };
+
+// What an operator looks at to find a bot among the verified games.
+struct PressFacts {
+    int presses = 0;
+    int shortestInterval = 0;  // frames between the two closest presses; 0 with fewer than two
+};
+
 // Every implementation is safe to call from several threads at once.
 // A failure (false / Failed / -1) means "try again later": the caller
 // answers 503, and LastError says why.
@@ -45,14 +62,28 @@ public:
     // equal scores rank by which was registered first.
     virtual bool Top(int mode, RankingList& out) = 0;
     // The same, counting only records proven by a replay: each name with its
-    // best verified score.
+    // best verified score. Kept per name as records are verified, so it
+    // reads ten rows however many were.
     virtual bool TopVerified(int mode, RankingList& out) = 0;
 
     // Proof has arrived for a registration: flags exactly this record (name,
-    // mode, score, frame count and character). A replay never stores a
-    // record of its own.
+    // mode, score, frame count and character), and the name's best verified
+    // score follows. A replay never stores a record of its own.
     virtual MarkResult MarkVerified(const ScoreRecord& record) = 0;
     virtual bool IsVerified(const ScoreRecord& record) = 0;
+
+    // Ranked games. Whose key the name is (trust on first use).
+    virtual KeyMatch NameKey(const char* name, const uint8_t key[kPlayerKeyBytes]) = 0;
+    // Spends a ticket, in the one database every instance shares. Tickets
+    // issued before forgetBefore are dropped first (their age refuses them).
+    virtual TicketUse UseTicket(const uint8_t id[kTicketIdBytes], uint64_t issued, uint64_t forgetBefore) = 0;
+    // A ranked game re-played to its record: in one transaction, the name
+    // is bound to key if it is free, and when it is key's the record is
+    // marked verified and the game's press figures kept under its ticket.
+    virtual VerifyResult RecordVerified(const ScoreRecord& record, const uint8_t key[kPlayerKeyBytes],
+                                        const uint8_t ticketId[kTicketIdBytes], const PressFacts& facts) = 0;
+    // The figures kept for one verified game.
+    virtual bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) = 0;
 
     // Number of stored records (all modes).
     virtual int64_t Count() = 0;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "server/pages.h"
-#include "server/replay_endpoint.h"
 #include "server/score_store.h"
 #include "server/record.h"
 
@@ -15,6 +14,7 @@ const Route kRoutes[] = {
     {RANKING_PATH, RouteId::Ranking, kGet | kHead, 0, "ranking", false},
     {REGISTER_PATH, RouteId::Register, kGet | kHead, 0, "register", false},
     {REPLAY_PATH, RouteId::Replay, kPost, REPLAY_BODY_MAX, "replay", false},
+    {TICKET_PATH, RouteId::Ticket, kGet | kHead, 0, "ticket", false},
     {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page", false},
     {"/product/qz41", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
     {"/", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
@@ -153,39 +153,5 @@ HttpReply HandleHealth(CScoreStore& store) {
 HttpReply RedirectToProductPage() {
     HttpReply reply = PlainReply(301, "/product/qz41/");
     reply.headers.emplace_back("Location", "/product/qz41/");
-    return reply;
-}
-
-HttpReply HandleReplay(const std::string& body, CScoreStore& store, ReplayOutcome* outcome) {
-    ReplayOutcome ignored;
-    ReplayOutcome& result = outcome != nullptr ? *outcome : ignored;
-    ReplayPostAnswer answer = HandleReplayPost(reinterpret_cast<const unsigned char*>(body.data()), body.size());
-    if (!answer.markVerified) {
-        result = answer.status == 413 ? ReplayOutcome::TooLarge
-                 : answer.tampered    ? ReplayOutcome::Tampered
-                                      : ReplayOutcome::Malformed;
-        // The log text names only what the record decoder let through.
-        if (!answer.log.empty()) std::fprintf(stderr, "korvamoss-server: %s\n", answer.log.c_str());
-        HttpReply reply;
-        reply.status = answer.status;
-        reply.body = answer.body;
-        reply.headers.emplace_back("Cache-Control", "no-store");
-        return reply;
-    }
-    HttpReply reply;
-    switch (store.MarkVerified(answer.record)) {
-        case MarkResult::Marked:
-            result = ReplayOutcome::Verified;
-            reply.body = answer.body;
-            break;
-        case MarkResult::Unknown:
-            result = ReplayOutcome::Unregistered;
-            reply = PlainReply(409, "record not registered");
-            break;
-        case MarkResult::Failed:
-            result = ReplayOutcome::Unavailable;
-            return Unavailable("replay", store);
-    }
-    reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
 }

@@ -11,12 +11,31 @@
 
 class CScoreStore;
 
-enum class RouteId { Ranking, Register, Replay, ProductPage, ShortPage, Health, Metrics, Other };
-constexpr int kRouteCount = 8;
+enum class RouteId { Ranking, Register, Replay, Ticket, ProductPage, ShortPage, Health, Metrics, Other };
+constexpr int kRouteCount = 9;
 
-// What became of a replay.cgi request.
-enum class ReplayOutcome { Verified, Malformed, Tampered, Unregistered, TooLarge, RateLimited, Unavailable };
-constexpr int kReplayOutcomeCount = 7;
+// What became of a replay.cgi request. Verified, refused for its shape
+// (malformed), its ticket (unranked: none; bad_ticket: not this ranking's
+// seal, another name or words, out of its time, not signed by its key;
+// ticket_reused), its presses, a name another key owns, its re-play
+// (tampered), no such registration, its size or rate, or answered 503
+// (the database away, or the verification queue full: busy).
+enum class ReplayOutcome {
+    Verified,
+    Malformed,
+    Tampered,
+    Unregistered,
+    TooLarge,
+    RateLimited,
+    Unavailable,
+    Unranked,
+    BadTicket,
+    TicketReused,
+    InhumanPresses,
+    NameTaken,
+    Busy,
+};
+constexpr int kReplayOutcomeCount = 13;
 
 enum MethodBit : unsigned { kGet = 1, kHead = 2, kPost = 4 };
 
@@ -66,11 +85,6 @@ HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::
 // "/" and "/product/qz41": a permanent redirect to the product page.
 HttpReply RedirectToProductPage();
 HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly = false);
-// A whole replay.cgi body (already bounded by the route's maxBody): a replay
-// that reproduces its record marks that registration verified (200); one that
-// does not is 400 and logged; a record never registered is 409. Nothing is
-// ever stored by this route.
-HttpReply HandleReplay(const std::string& body, CScoreStore& store, ReplayOutcome* outcome = nullptr);
 // The Allow header for a route's methods.
 std::string AllowedMethods(unsigned methods);
 HttpReply HandleHealth(CScoreStore& store);

@@ -11,13 +11,20 @@
 
 #include "server/statements.h"
 
-// A bound parameter: an integer or a text, never spliced into SQL.
+// A bound parameter: an integer, a text or bytes (a BLOB or bytea), never
+// spliced into SQL.
 struct SqlParam {
     // Implicit, so a call reads as its list of values.
     SqlParam(int64_t value) : number(value) {}
     SqlParam(const char* value) : isText(true), text(value) {}
     SqlParam(std::string value) : isText(true), text(std::move(value)) {}
+    static SqlParam Bytes(const void* data, size_t size) {
+        SqlParam param(std::string(static_cast<const char*>(data), size));
+        param.isBytes = true;
+        return param;
+    }
     bool isText = false;
+    bool isBytes = false;  // text holds the bytes
     int64_t number = 0;
     std::string text;
 };

@@ -117,6 +117,60 @@ MarkResult CSqlStore::MarkVerified(const ScoreRecord& record) {
     return results[0].changed > 0 ? MarkResult::Marked : MarkResult::Unknown;
 }
 
+KeyMatch CSqlStore::NameKey(const char* name, const uint8_t key[kPlayerKeyBytes]) {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::NameKeyOf, {std::string(name), SqlParam::Bytes(key, kPlayerKeyBytes)}}},
+                     &results) != SqlOutcome::Ok) {
+        return KeyMatch::Failed;
+    }
+    if (results[0].rows.empty()) return KeyMatch::Free;
+    return results[0].rows[0][0] == "1" ? KeyMatch::Same : KeyMatch::Other;
+}
+
+TicketUse CSqlStore::UseTicket(const uint8_t id[kTicketIdBytes], uint64_t issued, uint64_t forgetBefore) {
+    std::vector<SqlResult> results;
+    bool ok = backend->Run({{StatementId::ForgetTickets, {int64_t(forgetBefore)}},
+                            {StatementId::UseTicket, {SqlParam::Bytes(id, kTicketIdBytes), int64_t(issued)}}},
+                           &results) == SqlOutcome::Ok;
+    NoteWrite(ok);
+    if (!ok) return TicketUse::Failed;
+    return results[1].changed == 1 ? TicketUse::Fresh : TicketUse::Used;
+}
+
+VerifyResult CSqlStore::RecordVerified(const ScoreRecord& record, const uint8_t key[kPlayerKeyBytes],
+                                       const uint8_t ticketId[kTicketIdBytes], const PressFacts& facts) {
+    std::vector<SqlParam> withKey = RecordParams(record, true);
+    withKey.push_back(SqlParam::Bytes(key, kPlayerKeyBytes));
+    std::vector<SqlParam> bind = withKey, game = withKey;
+    bind.emplace_back(UnixSeconds());
+    game.push_back(SqlParam::Bytes(ticketId, kTicketIdBytes));
+    game.emplace_back(int64_t(facts.presses));
+    game.emplace_back(int64_t(facts.shortestInterval));
+    game.emplace_back(UnixSeconds());
+    std::vector<SqlResult> results;
+    bool ok = backend->Run({{StatementId::BindNameKey, bind},
+                            {StatementId::NameKeyOf, {std::string(record.name), SqlParam::Bytes(key, kPlayerKeyBytes)}},
+                            {StatementId::MarkVerifiedByKey, withKey},
+                            {StatementId::AddVerifiedGame, game}},
+                           &results) == SqlOutcome::Ok;
+    NoteWrite(ok);
+    if (!ok) return VerifyResult::Failed;
+    if (!results[1].rows.empty() && results[1].rows[0][0] != "1") return VerifyResult::OtherKey;
+    return results[2].changed > 0 ? VerifyResult::Verified : VerifyResult::Unknown;
+}
+
+bool CSqlStore::FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::VerifiedFacts, {SqlParam::Bytes(ticketId, kTicketIdBytes)}}}, &results) !=
+            SqlOutcome::Ok ||
+        results[0].rows.size() != 1) {
+        return false;
+    }
+    out.presses = int(Number(results[0].rows[0][0]));
+    out.shortestInterval = int(Number(results[0].rows[0][1]));
+    return true;
+}
+
 bool CSqlStore::IsVerified(const ScoreRecord& record) {
     std::vector<SqlResult> results;
     return backend->Run({{StatementId::FindVerified, RecordParams(record, false)}}, &results) == SqlOutcome::Ok &&
@@ -168,6 +222,8 @@ bool CSqlStore::ListByName(const std::string& name, std::vector<StoredRecord>& o
         record.character = int(Number(row[4]));
         record.verified = row[5] == "1";
         record.hidden = row[6] == "1";
+        if (!row[7].empty()) record.presses = int(Number(row[7]));
+        if (!row[8].empty()) record.shortestInterval = int(Number(row[8]));
         out.push_back(record);
     }
     return true;
@@ -179,27 +235,32 @@ int64_t CSqlStore::Act(std::initializer_list<SqlCall> calls, size_t countFrom) {
     return results[countFrom].changed;
 }
 
-// The best table points at records; it is dropped for the name before they
-// change and rebuilt from what remains shown.
+// The best tables point at records; they are dropped for the name before
+// the records change and rebuilt from what remains shown.
 int64_t CSqlStore::SetHidden(const std::string& name, int64_t id, bool hidden, const std::string& who) {
     return Act({{StatementId::DropBest, {name}},
+                {StatementId::DropBestVerified, {name}},
                 {StatementId::SetHidden, {name, id, int64_t(hidden ? 1 : 0)}},
                 {StatementId::RebuildBest, {name}},
+                {StatementId::RebuildBestVerified, {name}},
                 AuditCall(who, hidden ? "hide" : "show", name, id == 0 ? "all" : "id " + std::to_string(id))},
-               1);
+               2);
 }
 
 int64_t CSqlStore::Delete(const std::string& name, int64_t id, const std::string& who) {
     return Act({{StatementId::DropBest, {name}},
+                {StatementId::DropBestVerified, {name}},
                 {StatementId::DeleteRecords, {name, id}},
                 {StatementId::RebuildBest, {name}},
+                {StatementId::RebuildBestVerified, {name}},
                 AuditCall(who, "delete", name, id == 0 ? "all" : "id " + std::to_string(id))},
-               1);
+               2);
 }
 
 int64_t CSqlStore::Ban(const std::string& name, const std::string& who) {
     return Act({{StatementId::Ban, {name, UnixSeconds()}},
                 {StatementId::DropBest, {name}},
+                {StatementId::DropBestVerified, {name}},
                 {StatementId::SetHidden, {name, int64_t(0), int64_t(1)}},
                 AuditCall(who, "ban", name, "")},
                0);

@@ -20,6 +20,9 @@ struct StoredRecord {
     int character = 0;
     bool verified = false;
     bool hidden = false;
+    // A verified ranked game's figures; -1 for the others.
+    int presses = -1;
+    int shortestInterval = -1;
 };
 
 class CSqlStore : public CScoreStore {
@@ -34,6 +37,11 @@ public:
     bool TopVerified(int mode, RankingList& out) override;
     MarkResult MarkVerified(const ScoreRecord& record) override;
     bool IsVerified(const ScoreRecord& record) override;
+    KeyMatch NameKey(const char* name, const uint8_t key[kPlayerKeyBytes]) override;
+    TicketUse UseTicket(const uint8_t id[kTicketIdBytes], uint64_t issued, uint64_t forgetBefore) override;
+    VerifyResult RecordVerified(const ScoreRecord& record, const uint8_t key[kPlayerKeyBytes],
+                                const uint8_t ticketId[kTicketIdBytes], const PressFacts& facts) override;
+    bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) override;
     int64_t Count() override;
     bool Contains(const ScoreRecord& record) override;
     bool Healthy() override;

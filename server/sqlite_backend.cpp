@@ -131,6 +131,10 @@ bool CSqliteBackend::Migrate(int target) {
 bool CSqliteBackend::Ready() {
     std::lock_guard<std::mutex> guard(lock);
     if (db == nullptr) return false;
+    if (StatementCount() > int(prepared.size())) {
+        lastError = "more statements than prepared slots";
+        return false;
+    }
     for (int i = 0; i < StatementCount(); ++i) {
         auto id = StatementId(i);
         if (sqlite3_prepare_v3(db, StatementText(id, Dialect::Sqlite), -1, SQLITE_PREPARE_PERSISTENT,
@@ -167,9 +171,11 @@ bool CSqliteBackend::RunOne(const SqlCall& call, SqlResult* result) {
     StatementUse use{statement};
     int index = 1;
     for (const SqlParam& param : call.params) {
-        int rc = param.isText ? sqlite3_bind_text(statement, index, param.text.c_str(), int(param.text.size()),
-                                                  SQLITE_TRANSIENT)
-                              : sqlite3_bind_int64(statement, index, param.number);
+        int rc = param.isBytes ? sqlite3_bind_blob(statement, index, param.text.data(), int(param.text.size()),
+                                                   SQLITE_TRANSIENT)
+                 : param.isText ? sqlite3_bind_text(statement, index, param.text.c_str(), int(param.text.size()),
+                                                    SQLITE_TRANSIENT)
+                                : sqlite3_bind_int64(statement, index, param.number);
         if (rc != SQLITE_OK) {
             Fail(StatementFor(call.id).name);
             return false;

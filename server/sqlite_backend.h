@@ -48,7 +48,7 @@ private:
 
     std::mutex lock;
     sqlite3* db = nullptr;
-    std::array<sqlite3_stmt*, 32> prepared{};
+    std::array<sqlite3_stmt*, kMaxStatements> prepared{};
     std::string lastError;
     std::atomic<uint64_t> waits{0};
     std::atomic<uint64_t> waitMicroseconds{0};

@@ -13,6 +13,14 @@ enum class StatementId {
     TopVerified,
     MarkVerified,
     FindVerified,
+    // Ranked games: a name's key, spent tickets, each verified game.
+    BindNameKey,
+    NameKeyOf,
+    ForgetTickets,
+    UseTicket,
+    MarkVerifiedByKey,
+    AddVerifiedGame,
+    VerifiedFacts,
     Count,
     Find,
     Probe,
@@ -21,8 +29,10 @@ enum class StatementId {
     ListByName,
     SetHidden,
     DropBest,
+    DropBestVerified,
     DeleteRecords,
     RebuildBest,
+    RebuildBestVerified,
     Ban,
     Unban,
     FreeName,
@@ -37,6 +47,9 @@ struct Statement {
     const char* sql;       // both dialects, unless postgres is set
     const char* postgres;  // PostgreSQL's own text, or null
 };
+
+// Room the backends keep for prepared statements.
+constexpr int kMaxStatements = 48;
 
 // Indexed by StatementId.
 const Statement& StatementFor(StatementId id);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -62,6 +63,24 @@ std::string FreshDatabase(Backend backend, const TempDir& dir) {
     // scheme's slashes and the query.
     size_t query = cluster.uri.find('?');
     return "postgresql:///" + name + cluster.uri.substr(query);
+}
+
+bool RawSql(const std::string& database, const std::string& sql) {
+    if (IsPostgresLocation(database)) {
+        PGconn* conn = PQconnectdb(database.c_str());
+        PGresult* result = PQexec(conn, sql.c_str());
+        bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        if (!ok) ADD_FAILURE() << PQerrorMessage(conn);
+        PQclear(result);
+        PQfinish(conn);
+        return ok;
+    }
+    sqlite3* raw = nullptr;
+    bool ok = sqlite3_open(database.c_str(), &raw) == SQLITE_OK &&
+              sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) ADD_FAILURE() << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    return ok;
 }
 
 std::unique_ptr<CSqlStore> OpenForCheck(const std::string& database) {

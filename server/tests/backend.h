@@ -17,6 +17,11 @@ std::string BackendName(Backend backend);
 // Empty (with a test failure) when PostgreSQL cannot be started.
 std::string FreshDatabase(Backend backend, const TempDir& dir);
 
+// SQL run straight on the test's database, as an operator's psql or
+// sqlite3 would, or as an older or later version of the server would have.
+// False (with a test failure) when it did not run.
+bool RawSql(const std::string& database, const std::string& sql);
+
 // Opens the database directly from the test, to check what was stored.
 std::unique_ptr<CSqlStore> OpenForCheck(const std::string& database);
 

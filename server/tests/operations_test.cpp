@@ -189,7 +189,9 @@ TEST(Operations, FullDiskIs503AndTheDatabaseStaysIntact) {
     int unavailable = 0;
     {
         CServerProcess server;
-        server.fileSizeLimit = 256 * 1024;
+        // Room for the empty schema (every table of the current step)
+        // and a few dozen registrations.
+        server.fileSizeLimit = 512 * 1024;
         ASSERT_TRUE(server.Start(db)) << server.Log();
         for (int i = 0; i < 3000 && unavailable < 20; ++i) {
             ScoreRecord r;
@@ -371,7 +373,7 @@ TEST(Operations, AdminToolActsAndAudits) {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(admin({"list", "ab"}), 0);
-    EXPECT_NE(ReadFile(dir.File("admin.out")).find("\t0\t1234\t100\t1\t-\n"), std::string::npos)
+    EXPECT_NE(ReadFile(dir.File("admin.out")).find("\t0\t1234\t100\t1\t-\t-\t-\n"), std::string::npos)
         << ReadFile(dir.File("admin.out"));
     EXPECT_EQ(admin({"hide", "ab"}), 0);
     EXPECT_EQ(Get(server.port, "/product/qz41/ranking.cgi?mode=0").body, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10");

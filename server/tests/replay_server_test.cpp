@@ -1,6 +1,6 @@
-// replay.cgi on the real server binary, on both stores: a registration
-// proven by its replay is marked verified; tampered replays, unknown records
-// and every other POST change nothing; --verified-only hides the unproven.
+// replay.cgi on the real server binary, on both stores: games without a
+// ticket are never verified, and what the route takes is bounded before a
+// byte of body is read.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <sys/wait.h>
@@ -102,18 +102,18 @@ protected:
     }
 };
 
-TEST_P(ReplaySuite, HonestReplayVerifiesTamperedOnesChangeNothing) {
+// Games dealt by the client's own clock (format 1, no ticket) are never
+// verified, honest or not; the tampered ones are refused as well, and
+// nothing they send changes a list. Ranked games: ranked_replay_test.cpp.
+TEST_P(ReplaySuite, UnrankedReplaysAreNeverVerified) {
     const Sent alice = Play("alice", 31337u, 1, 1, 1);
-    const Sent other = Play("alice", 4242u, 1, 1, 1);     // the same player's next deal
     const Sent standard = Play("carol", 777u, 0, 0, 1);   // a Standard game registered as Respect
     const Sent stranger = Play("bob", 99u, 1, 0, 1);      // never registered
-    // A forged registration: a higher score than anyone played.
-    const Bytes forged = ScoreRecordBytes("mallory", alice.game.score + 1000, 6000u, 0, 1);
 
     CServerProcess server;
     ASSERT_TRUE(server.Start(database)) << server.Log();
     const int port = server.port;
-    for (const Bytes* record : {&alice.record, &other.record, &standard.record, &forged}) {
+    for (const Bytes* record : {&alice.record, &standard.record}) {
         ASSERT_EQ(Register(port, *record), 200);
     }
     const std::string before[] = {Ranking(port, 0), Ranking(port, 1)};
@@ -124,74 +124,34 @@ TEST_P(ReplaySuite, HonestReplayVerifiesTamperedOnesChangeNothing) {
         const char* name;
         Bytes body;
     };
-    const Case tampered[] = {
+    const Case sent[] = {
+        {"honest", alice.Body()},
         {"edited score", editedScore},
-        {"moved click", alice.Body(Reencoded(alice.game.replay,
-                                             [](Replay& r) {
-                                                 for (ReplayEvent& e : r.events) {
-                                                     if (e.kind == REPLAY_LEFT) {
-                                                         e.column = int8_t(e.column == 0 ? 5 : 0);
-                                                         break;
-                                                     }
-                                                 }
-                                             }))},
         {"cut frames", alice.Body(Bytes(alice.game.replay.begin(), alice.game.replay.end() - 9))},
         {"another deal", alice.Body(Reencoded(alice.game.replay, [](Replay& r) { r.randomWords[0] ^= 0x5a5a5a5au; }))},
-        {"another game's replay", alice.Body(other.game.replay)},
         {"Standard game registered as Respect", standard.Body()},
+        {"never registered", stranger.Body()},
         {"record alone", alice.record},
     };
-    // Each refusal from its own address, so the replay budget is not what
-    // answers.
+    // Each from its own address, so the replay budget is not what answers.
     int source = 10;
-    for (const Case& c : tampered) {
+    for (const Case& c : sent) {
         const std::string from = "127.0.0." + std::to_string(source++);
         EXPECT_EQ(Post(port, kReplayPath, AsText(c.body), from.c_str()).status, 400) << c.name;
     }
     auto check = OpenForCheck(database);
     ASSERT_TRUE(check);
     EXPECT_FALSE(check->IsVerified(alice.decoded));
-    EXPECT_FALSE(check->IsVerified(standard.decoded));
-    EXPECT_EQ(check->Count(), 4);
-
-    // A proof for a record nobody registered stores nothing.
-    EXPECT_EQ(Post(port, kReplayPath, AsText(stranger.Body()), "127.0.0.30").status, 409);
     EXPECT_FALSE(check->Contains(stranger.decoded));
-    EXPECT_EQ(check->Count(), 4);
-
-    Answer honest = Post(port, kReplayPath, AsText(alice.Body()), "127.0.0.31");
-    EXPECT_EQ(honest.status, 200) << honest.body;
-    EXPECT_TRUE(check->IsVerified(alice.decoded));
-    EXPECT_FALSE(check->IsVerified(other.decoded));
-    // Posting the same proof again is answered alike and changes nothing.
-    EXPECT_EQ(Post(port, kReplayPath, AsText(alice.Body()), "127.0.0.31").status, 200);
-    EXPECT_EQ(check->Count(), 4);
-
-    // The game's lists do not change by a byte.
+    EXPECT_EQ(check->Count(), 2);
     EXPECT_EQ(Ranking(port, 0), before[0]);
     EXPECT_EQ(Ranking(port, 1), before[1]);
-
-    // The page marks the proven entry only (alice's best is the proven game
-    // unless her other deal scored higher).
-    const std::string page = Get(port, "/product/qz41/").body;
-    const std::string mark = "title=\"verified by replay\"";
-    EXPECT_EQ(page.find("mallory" + std::string(" <span")), std::string::npos);
-    if (alice.game.score >= other.game.score) {
-        EXPECT_NE(page.find("<td>alice <span class=\"verified\" " + mark), std::string::npos) << page;
-    }
-    EXPECT_EQ(page.find(mark), page.rfind(mark)) << "one mark only";
+    EXPECT_EQ(Get(port, "/product/qz41/").body.find("title=\"verified by replay\""), std::string::npos);
     EXPECT_TRUE(WIFEXITED(server.Stop()));
 
-    // Verified only: the forged and unproven records are gone from both the
-    // game's list and the page; alice shows with her proven score.
     CServerProcess strict;
     ASSERT_TRUE(strict.Start(database, {"--verified-only"})) << strict.Log();
-    EXPECT_EQ(Ranking(strict.port, 0), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
-    EXPECT_EQ(Ranking(strict.port, 1), "1,alice," + std::to_string(alice.game.score) + ",1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
-    const std::string strictPage = Get(strict.port, "/product/qz41/").body;
-    EXPECT_EQ(strictPage.find("mallory"), std::string::npos);
-    EXPECT_EQ(strictPage.find("carol"), std::string::npos);
-    EXPECT_NE(strictPage.find(mark), std::string::npos);
+    EXPECT_EQ(Ranking(strict.port, 1), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
     EXPECT_TRUE(WIFEXITED(strict.Stop()));
 }
 

@@ -218,26 +218,6 @@ TEST(SqliteStore, OpenFailsForAnUnusablePath) {
     EXPECT_EQ(closed.Run({{StatementId::Count, {}}}, &results), SqlOutcome::Failed);
 }
 
-// SQL run straight on the test's database, as an operator's psql or
-// sqlite3 would, or as a later version of the server would have.
-bool RawExec(const std::string& database, const std::string& sql) {
-    if (IsPostgresLocation(database)) {
-        PGconn* conn = PQconnectdb(database.c_str());
-        PGresult* result = PQexec(conn, sql.c_str());
-        bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
-        if (!ok) ADD_FAILURE() << PQerrorMessage(conn);
-        PQclear(result);
-        PQfinish(conn);
-        return ok;
-    }
-    sqlite3* raw = nullptr;
-    bool ok = sqlite3_open(database.c_str(), &raw) == SQLITE_OK &&
-              sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) ADD_FAILURE() << sqlite3_errmsg(raw);
-    sqlite3_close(raw);
-    return ok;
-}
-
 TEST_P(RankingStoreTest, OperatorHidesDeletesBansAndFreesNames) {
     for (const ScoreRecord& r : {Record("ab", 50, 1, 1, 0), Record("ab", 30, 2, 0, 0), Record("cd", 40, 3, 0, 0),
                                  Record("ab", 20, 4, 0, 1)}) {
@@ -286,7 +266,7 @@ TEST_P(RankingStoreTest, OperatorHidesDeletesBansAndFreesNames) {
 
     // A name bound to a player's key is freed; other bindings stay.
     const char* bytes = GetParam() == Backend::Postgres ? "'\\x0102'::bytea" : "x'0102'";
-    ASSERT_TRUE(RawExec(database, std::string("INSERT INTO name_keys VALUES ('ab', ") + bytes + ", 1), ('cd', " +
+    ASSERT_TRUE(RawSql(database, std::string("INSERT INTO name_keys VALUES ('ab', ") + bytes + ", 1), ('cd', " +
                                       bytes + ", 2)"));
     EXPECT_EQ(store->FreeName("ab", "ops"), 1);
     EXPECT_EQ(store->FreeName("ab", "ops"), 0);
@@ -312,7 +292,7 @@ TEST_P(RankingStoreTest, ExportIsEachNamesBestAsCsv) {
     ASSERT_EQ(store->MarkVerified(Record("cd", 40, 3, 0, 0)), MarkResult::Marked);
     // A name no registration can carry, as a damaged database might hold:
     // quoted, and not a formula to a spreadsheet.
-    ASSERT_TRUE(RawExec(database, "INSERT INTO scores (name, mode, score, frame_count, player_character)"
+    ASSERT_TRUE(RawSql(database, "INSERT INTO scores (name, mode, score, frame_count, player_character)"
                                   " VALUES ('=1+2,\"x\"', 1, 5, 9, 0)"));
     std::string csv;
     ASSERT_TRUE(store->ExportCsv(csv, "ops"));
@@ -326,7 +306,7 @@ TEST_P(RankingStoreTest, ExportIsEachNamesBestAsCsv) {
 
 TEST_P(RankingStoreTest, RefusesASchemaNewerThanItKnows) {
     owned.reset();
-    ASSERT_TRUE(RawExec(database, GetParam() == Backend::Postgres ? "UPDATE korva_schema SET version = 99"
+    ASSERT_TRUE(RawSql(database, GetParam() == Backend::Postgres ? "UPDATE korva_schema SET version = 99"
                                                                   : "PRAGMA user_version = 99"));
     std::string error;
     EXPECT_FALSE(OpenScoreStore(database, error));

@@ -6,18 +6,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/recording.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/ticket.h"
+#include "front/ranked_ticket.h"
+#include "front/title.h"
 #include "front/gameover.h"
 #include "platform/http.h"
+#include "platform/seams.h"
 #include "play/player.h"
 #include "play/replay.h"
 #include "front/replay_files.h"
@@ -33,7 +39,12 @@ namespace fs = std::filesystem;
 // records, so its ranking answer shows whether the game's replay convinced it.
 class VerifyingServer {
 public:
-    bool Start(const std::string& database) {
+    // Deals ranked games with the secret in secretPath. Its calendar clock is
+    // the real one shifted by the seconds in clockFile (libfaketime reads the
+    // file at every call), so a test can let a game's minute and a half pass
+    // for the server in an instant; its timeouts run on the real monotonic
+    // clock.
+    bool Start(const std::string& database, const std::string& secretPath, const std::string& clockFile) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return false;
         const std::string binary = std::string(KORVA_BINARY_DIR) + "/server/korvamoss-server";
@@ -43,8 +54,15 @@ public:
             dup2(pipeFds[1], STDOUT_FILENO);
             close(pipeFds[0]);
             close(pipeFds[1]);
+            setenv("LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1", 1);
+            setenv("FAKETIME_TIMESTAMP_FILE", clockFile.c_str(), 1);
+            setenv("FAKETIME_NO_CACHE", "1", 1);
+            setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+            // A sanitized server is fine with the preload coming first.
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
             execl(binary.c_str(), binary.c_str(), "--port", "0", "--bind", "127.0.0.1", "--db", database.c_str(),
-                  "--access-log", "off", "--verified-only", static_cast<char*>(nullptr));
+                  "--access-log", "off", "--verified-only", "--ticket-secret", secretPath.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);
@@ -168,35 +186,6 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     RunFrames(1);
     EXPECT_EQ(posts.size(), 1u);
 
-    // The real server, through the game's own HTTP: REGISTER stores the
-    // record, the POST that follows proves it, and only then does a server
-    // that lists verified records alone show the score. (The guard that
-    // registers a game once is lifted, so the same game goes again.)
-    {
-        VerifyingServer server;
-        ASSERT_TRUE(server.Start((fs::path(folder.path()) / "ranking.db").string()));
-        SetHttpSeam(nullptr);
-        SetHttpPostSeam(nullptr);
-        const std::string seamServer = settings.rankingServer;
-        settings.rankingServer = server.url;
-        char ranking[512];
-        const std::string rankingUrl = server.url + "/product/qz41/ranking.cgi?mode=0";
-        ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
-        EXPECT_EQ(std::string(ranking).rfind("1\n2\n", 0), 0u) << ranking;
-        globals.gameover->resultGame = -1;
-        Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
-        RunFrames(1);
-        Mouse(10, 10, 0);
-        RunFrames(1);
-        ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
-        const std::string first(ranking, std::strcspn(ranking, "\n"));
-        EXPECT_EQ(first.rfind("1,", 0), 0u) << ranking;
-        EXPECT_NE(first.find("," + std::to_string(game.score) + ","), std::string::npos) << ranking;
-        EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
-        settings.rankingServer = seamServer;
-        UseSeams();
-    }
-
     // A server without the endpoint (the next game's REGISTER): the score is
     // sent and nothing else changes.
     postStatus = 404;
@@ -234,6 +223,97 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     EXPECT_EQ(save[0] | save[1] | save[2] | save[3], 0) << "watching saved nothing as a best";
     // Playback records nothing new.
     EXPECT_TRUE(folder.Read("replays/game-000002.kvr").empty());
+}
+
+// An honest game played by the scene bot through real frames, with a ticket
+// from a real ranking server on loopback: the New Game page gets the ticket
+// in the background and says so, the game is dealt from it, and REGISTER's
+// replay is verified (the game says "Verified" and the verified list shows
+// the score).
+TEST_F(ReplayRecording, RankedBotGameIsVerifiedByARealServer) {
+    const fs::path dir = folder.path();
+    const std::string secret = (dir / "ticket.secret").string();
+    {
+        std::string bytes(32, '\0');
+        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char(k * 37 + 11);
+        FILE* file = std::fopen(secret.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const std::string clockFile = (dir / "server-clock").string();
+    auto setServerClock = [&](const char* shift) {
+        FILE* file = std::fopen(clockFile.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(shift, file);
+        std::fclose(file);
+    };
+    setServerClock("+0");
+    VerifyingServer server;
+    ASSERT_TRUE(server.Start((dir / "ranking.db").string(), secret, clockFile));
+    SetHttpSeam(nullptr);
+    SetHttpPostSeam(nullptr);
+
+    StartGame();
+    bot::SceneBot player(4242u);
+    ASSERT_TRUE(player.ReachTitleMenu());
+    // The server checks a ticket request's time against its own clock: the
+    // game's calendar is the real one here, not the fixture's fixed day.
+    SetCalendarClock(nullptr);
+    settings.rankingServer = server.url;
+    EXPECT_EQ(fs::status(dir / "player.key").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "the key is made at the first start, for the player's eyes only";
+
+    // The New Game page asks; frames go on while the answer comes.
+    Mouse((MenuEntryRect(0).left + MenuEntryRect(0).right) / 2, MenuEntryRect(0).top + 4, 1);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    ASSERT_EQ(globals.title->page, TITLE_START);
+    EXPECT_EQ(fronttest::ReadText(int(RANKED_LINE_CENTRE_X) - 9 * 8, int(RANKED_LINE_Y), 8), kUnrankedLine);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!TicketInHand() && std::chrono::steady_clock::now() < until) {
+        RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(TicketInHand()) << "no ticket from the loopback server";
+    RunFrames(1);
+    EXPECT_EQ(fronttest::ReadText(int(RANKED_LINE_CENTRE_X) - 9 * 6, int(RANKED_LINE_Y), 6), kRankedLine);
+    Mouse(10, 10, 2);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    ASSERT_EQ(globals.title->page, TITLE_MENU);
+
+    bot::GameResult game;
+    player.SetClickEvery(8);  // a person's pace
+    ASSERT_TRUE(player.PlayGame(0, MODE_STANDARD, game));
+    ASSERT_GT(game.clicks, 20);
+    ASSERT_NE(CurrentGameTicket(), nullptr) << "START took the ticket";
+    Replay replay;
+    const std::vector<unsigned char>& kept = LastFinishedReplay();
+    ASSERT_EQ(DecodeReplay(kept.data(), kept.size(), replay), ReplayError::None);
+    EXPECT_TRUE(replay.ticketed);
+    Ticket ticket;
+    ASSERT_TRUE(UnpackTicket(replay.ticket, sizeof replay.ticket, ticket));
+    EXPECT_EQ(std::memcmp(ticket.words, replay.randomWords, sizeof ticket.words), 0) << "dealt from the ticket";
+    EXPECT_EQ(replay.score, game.score);
+
+    // The game took its minute and a half, as far as the server can tell.
+    setServerClock("+150");
+    globals.scene = SCENE_GAMEOVER;
+    Mouse((REGISTER_BUTTON_RECT.left + REGISTER_BUTTON_RECT.right) / 2, REGISTER_BUTTON_RECT.top + 4, 1);
+    RunFrames(1);
+    Mouse(10, 10, 0);
+    RunFrames(1);
+    EXPECT_EQ(globals.gameover->CurrentRegisterResult(), RegisterResult::Verified);
+    char ranking[512] = {};
+    const std::string rankingUrl = server.url + "/product/qz41/ranking.cgi?mode=0";
+    ASSERT_GT(HttpFetch(rankingUrl.c_str(), HttpOptions{}, ranking, sizeof ranking), 0);
+    const std::string first(ranking, std::strcspn(ranking, "\n"));
+    EXPECT_EQ(first, "1," + globals.playerName + "," + std::to_string(game.score) + ",0") << ranking;
+    settings.rankingServer.clear();
 }
 
 }  // namespace

@@ -229,7 +229,9 @@ def play(s, player, root):
     prefix_root = root + PREFIX
     s.art = Art(os.path.join(prefix_root, "share/korvamoss/data"))  # the installed pictures
     s.workdir = player.data  # where the game's screenshots are looked for
-    t = PlayThrough(s)
+    # The shipped settings name a ranking server (the default one), which
+    # deals no tickets here: the Start page says UNRANKED.
+    t = PlayThrough(s, ranked_line="UNRANKED")
     start_installed_game(s, player, os.path.join(prefix_root, "games/korvamoss"))
     first_shot(s)
     t.to_title()

@@ -49,10 +49,17 @@ def outline(image, box, colour):
     return out
 
 
+# Under START, the line that says whether the next game is ranked: shown
+# only where a ranking server is configured. The servers these tests start
+# deal no tickets, so every game here is unranked.
+RANKED_LINE = (320, 336)
+
+
 class PlayThrough:
-    def __init__(self, session):
+    def __init__(self, session, ranked_line=None):
         self.s = session
         self.art = session.art
+        self.ranked_line = ranked_line
 
     # -- what each screen should look like
     def title_matches(self, shot, page=None):
@@ -74,6 +81,9 @@ class PlayThrough:
             expected = outline(expected, box, GREY)
             for ring in (1, 2, 3):
                 expected = outline(expected, (box[0] - ring, box[1] - ring, box[2] + ring, box[3] + ring), GOLD)
+        if self.ranked_line:
+            line = self.ranked_line
+            expected = self.art.text(expected, line, RANKED_LINE[0] - 9 * len(line), RANKED_LINE[1])
         return expected
 
     def ranking_page(self, picture, lines):
@@ -227,7 +237,7 @@ class PlayThrough:
 
 def main(args):
     with Session(args, "play") as s:
-        t = PlayThrough(s)
+        t = PlayThrough(s, ranked_line="UNRANKED")
         s.start_xvfb()
         s.start_server()
         # A rival in each list, so both lists are known before our game.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ticket.h"
 #include "core/globals.h"
 #include "core/sound_tables.h"
 #include "core/settings.h"
@@ -50,6 +51,9 @@ protected:
         FrontFixture::SetUp();
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions& options) {
+            // The New Game page's ticket request runs on a thread of its
+            // own; these tests count what the frames ask.
+            if (url.find(TICKET_PATH) != std::string::npos) return std::string();
             requests.push_back(url);
             agents.push_back(options.agent);
             return std::string("ok");

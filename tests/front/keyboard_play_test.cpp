@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "core/ticket.h"
 #include "core/globals.h"
 #include "front/gameover.h"
 #include "front/title.h"
@@ -37,7 +38,9 @@ protected:
         FrontFixture::SetUp();
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions&) {
-            requests.push_back(url);
+            // The New Game page's ticket request runs on a thread of its
+            // own; these tests count what the frames ask.
+            if (url.find(TICKET_PATH) == std::string::npos) requests.push_back(url);
             return std::string();
         });
     }

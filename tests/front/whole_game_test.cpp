@@ -10,6 +10,7 @@
 #include "core/sound_tables.h"
 #include "play/savedata.h"
 #include "core/settings.h"
+#include "core/ticket.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "platform/http.h"
@@ -30,7 +31,10 @@ protected:
         FrontFixture::SetUp();
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions&) {
-            requests.push_back(url);
+            // The New Game page's ticket request comes from a thread of its
+            // own (ranked_ticket_test.cpp); these tests count what the
+            // frames ask.
+            if (url.find(TICKET_PATH) == std::string::npos) requests.push_back(url);
             return std::string();
         });
     }

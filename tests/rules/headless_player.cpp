@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/ticket.h"
 #include "play/game_state.h"
 #include "play/replay.h"
 
@@ -38,7 +39,7 @@ bool Clears(const CBlock& block, int column, int row) {
 
 }  // namespace
 
-HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery) {
+HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery, const uint8_t* ticket) {
     // A state of its own, like every re-play: nothing global is touched.
     GameState game;
     ReplayRecorder recorder;
@@ -47,12 +48,17 @@ HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery
     game.mode = mode;
     game.character = character;
     SeedBoardRandom(game.randomState, seed);
+    Ticket dealt;
+    if (ticket != nullptr && UnpackTicket(ticket, kTicketBytes, dealt)) {
+        std::memcpy(game.randomState, dealt.words, sizeof dealt.words);
+    }
     uint32_t words[4];
     std::memcpy(words, game.randomState, sizeof words);
     DealNewGame(game);
     // The recorder keeps what the rules report, as in the game.
     game.pressHook = &recorder;
     recorder.Begin(words, mode, character, 1000);
+    if (ticket != nullptr) recorder.SetTicket(ticket);
 
     const CBlock& block = game.block;
     const CPlayer& player = game.player;

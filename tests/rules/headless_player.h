@@ -17,7 +17,10 @@ struct HeadlessGame {
 
 // seed picks the deal and the player's choices; every `clickEvery` play frames
 // the player clicks. Plays on a game state of its own.
-HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery = 12);
+// With a ticket (its 113 bytes), the game is dealt from the ticket's words
+// and recorded as a ranked game (format 2, signature left empty).
+HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery = 12,
+                          const uint8_t* ticket = nullptr);
 
 // An 18-byte score record as the game builds it.
 std::vector<unsigned char> ScoreRecordBytes(const char* name, int32_t score, uint32_t frameCount,

@@ -68,6 +68,50 @@ TEST(ReplayFormat, RoundTripKeepsEveryField) {
     EXPECT_EQ(Encode(out), bytes);
 }
 
+// A ranked game (format 2) carries its ticket and the player's signature
+// between the events and the checksum; the signature covers everything
+// before it. An unranked game stays format 1, as every older game is.
+TEST(ReplayFormat, RankedGameCarriesItsTicketAndSignature) {
+    Replay in = SmallReplay();
+    const Bytes unranked = Encode(in);
+    EXPECT_EQ(unranked[4], REPLAY_FORMAT_UNTICKETED);
+    EXPECT_EQ(ReplaySignedBytes(unranked.data(), unranked.size()), 0u) << "nothing to sign in format 1";
+
+    in.ticketed = true;
+    for (size_t k = 0; k < REPLAY_TICKET_BYTES; ++k) in.ticket[k] = uint8_t(k * 7 + 1);
+    Bytes ranked = Encode(in);
+    EXPECT_EQ(ranked[4], REPLAY_FORMAT_VERSION);
+    ASSERT_EQ(ranked.size(), unranked.size() + REPLAY_TICKET_BYTES + REPLAY_SIGNATURE_BYTES);
+    const size_t covered = ReplaySignedBytes(ranked.data(), ranked.size());
+    EXPECT_EQ(covered, ranked.size() - REPLAY_SIGNATURE_BYTES - 4);
+
+    uint8_t signature[REPLAY_SIGNATURE_BYTES];
+    for (size_t k = 0; k < sizeof signature; ++k) signature[k] = uint8_t(255 - k);
+    ASSERT_TRUE(SetReplaySignature(ranked, signature));
+    Replay out;
+    ASSERT_EQ(DecodeReplay(ranked.data(), ranked.size(), out), ReplayError::None) << "checksum renewed";
+    EXPECT_TRUE(out.ticketed);
+    EXPECT_EQ(std::memcmp(out.ticket, in.ticket, REPLAY_TICKET_BYTES), 0);
+    EXPECT_EQ(std::memcmp(out.signature, signature, REPLAY_SIGNATURE_BYTES), 0);
+    EXPECT_EQ(out.events.size(), in.events.size());
+    EXPECT_EQ(out.score, in.score);
+    Bytes plain(unranked);
+    EXPECT_FALSE(SetReplaySignature(plain, signature)) << "format 1 takes no signature";
+    EXPECT_EQ(plain, unranked);
+
+    ASSERT_EQ(DecodeReplay(unranked.data(), unranked.size(), out), ReplayError::None);
+    EXPECT_FALSE(out.ticketed);
+    // A ranked replay without its tail is not a replay: the events would
+    // run into the ticket.
+    Bytes cut(ranked.begin(), ranked.end() - long(REPLAY_SIGNATURE_BYTES));
+    Reseal(cut);
+    EXPECT_NE(DecodeBytes(cut), ReplayError::None);
+    Bytes relabelled(unranked);
+    relabelled[4] = REPLAY_FORMAT_VERSION;
+    Reseal(relabelled);
+    EXPECT_EQ(DecodeBytes(relabelled), ReplayError::TooShort);
+}
+
 TEST(ReplayFormat, RecordedGamesAreSmall) {
     for (int mode = 0; mode < 2; ++mode) {
         const HeadlessGame game = PlayHeadless(77u + mode, mode, 0, 8);
@@ -115,7 +159,7 @@ struct BadCase {
 };
 
 const BadCase badCases[] = {
-    {"unknown format version", nullptr, [](Bytes& b) { b[4] = 2; }, ReplayError::UnknownVersion},
+    {"unknown format version", nullptr, [](Bytes& b) { b[4] = 3; }, ReplayError::UnknownVersion},
     {"other rules", nullptr, [](Bytes& b) { b[5] = REPLAY_RULES_VERSION + 1; }, ReplayError::OtherRules},
     {"not a replay", nullptr, [](Bytes& b) { b[0] = 'X'; }, ReplayError::BadMagic},
     {"mode 2", [](Replay& r) { r.mode = 2; }, nullptr, ReplayError::BadHeader},

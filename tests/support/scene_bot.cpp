@@ -120,7 +120,7 @@ bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
         ++out.playFrames;
         const bool playing = player.readyCountdown == 0 && player.endCountdown == 0;
         int x = 8, y = 470, buttons = 0;
-        if (playing && frame % 5 == 0 && player.lockout == 0) {
+        if (playing && frame % clickEvery_ == 0 && player.lockout == 0) {
             int column = 0, row = 0;
             // Mostly a cell that clears something; one click in ten goes to
             // any empty cell, which usually costs a lock-out.

@@ -41,6 +41,9 @@ public:
     // other frames still update, present and pump messages; long soaks use
     // this to spend their time in the game's logic rather than in pixels.
     void SetDrawEvery(int n) { drawEvery_ = n < 1 ? 1 : n; }
+    // A board click every n frames (5 unless set: faster than a hand keeps
+    // up, which the verifier refuses; 8 plays at a person's pace).
+    void SetClickEvery(int n) { clickEvery_ = n < 2 ? 2 : n; }
     // Called after every frame the bot runs (benchmarks count per frame).
     void SetFrameObserver(void (*observer)(void*), void* context) {
         observer_ = observer;
@@ -58,6 +61,7 @@ private:
     bool ClickCentre(int left, int top, int right, int bottom);
 
     uint32_t rng_;
+    int clickEvery_ = 5;
     int64_t frames_ = 0;
     int drawEvery_ = 1;
     void (*observer_)(void*) = nullptr;

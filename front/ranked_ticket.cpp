@@ -1,0 +1,95 @@
+#include "front/ranked_ticket.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "net/player_key.h"
+#include "platform/background_fetch.h"
+#include "platform/seams.h"
+
+namespace {
+
+// A failed request is not repeated for 5 s (frames at 60 a second), and a
+// ticket older than 50 min is dropped: the server keeps one for an hour.
+constexpr int64_t kRetryFrames = 5 * 60;
+constexpr uint64_t kTicketKeepSeconds = 50 * 60;
+
+struct TicketSlot {
+    bool inHand = false;
+    uint8_t bytes[kTicketBytes] = {};
+    Ticket ticket;
+    uint64_t receivedAt = 0;
+    bool gameTicketed = false;
+    uint8_t gameBytes[kTicketBytes] = {};
+    int64_t retryAfterFrame = 0;
+    std::string askedName;
+};
+
+TicketSlot slot;
+CBackgroundFetch fetch;
+
+uint64_t Now() { return uint64_t(CalendarTimeSeconds()); }
+
+}  // namespace
+
+void AskForTicket() {
+    if (settings.rankingServer.empty() || globals.playerName.empty() || !CurrentPlayerKey().ready) return;
+    if (slot.inHand && (std::strcmp(slot.ticket.name, globals.playerName.c_str()) != 0 ||
+                        Now() > slot.receivedAt + kTicketKeepSeconds)) {
+        slot.inHand = false;
+    }
+    if (slot.inHand || fetch.Busy() || globals.frameCount < slot.retryAfterFrame) return;
+    slot.askedName = globals.playerName;
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
+    fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName, CurrentPlayerKey(), Now()),
+                options);
+}
+
+void PollTicket() {
+    long status = 0;
+    std::string body;
+    if (!fetch.TakeAnswer(status, body)) return;
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+    Ticket ticket;
+    // Only a ticket for this player's name and key is worth keeping; the
+    // server is the one that checks the seal.
+    const bool usable = status == 200 && ParseTicketText(body, ticket) && slot.askedName == ticket.name &&
+                        std::memcmp(ticket.key, CurrentPlayerKey().publicKey, kPlayerKeyBytes) == 0;
+    if (!usable) {
+        slot.retryAfterFrame = globals.frameCount + kRetryFrames;
+        return;
+    }
+    slot.ticket = ticket;
+    PackTicket(ticket, slot.bytes);
+    slot.receivedAt = Now();
+    slot.inHand = true;
+}
+
+bool TicketInHand() {
+    return slot.inHand && std::strcmp(slot.ticket.name, globals.playerName.c_str()) == 0;
+}
+
+bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]) {
+    slot.gameTicketed = TicketInHand() && Now() <= slot.receivedAt + kTicketKeepSeconds;
+    slot.inHand = false;
+    if (!slot.gameTicketed) return false;
+    std::memcpy(words, slot.ticket.words, sizeof slot.ticket.words);
+    std::memcpy(slot.gameBytes, slot.bytes, kTicketBytes);
+    std::memcpy(bytes, slot.bytes, kTicketBytes);
+    return true;
+}
+
+const uint8_t* CurrentGameTicket() { return slot.gameTicketed ? slot.gameBytes : nullptr; }
+
+void ResetTickets() {
+    long status;
+    std::string body;
+    // A request under way ends within its own timeout.
+    fetch.Wait();
+    fetch.TakeAnswer(status, body);
+    slot = TicketSlot{};
+}

@@ -1,0 +1,29 @@
+// The ticket for the next ranked game. While the New Game page is open the
+// game asks the ranking server for one in the background (signed with the
+// player's key); if it is in hand when START is pressed the game is dealt
+// from its words and its replay carries it, otherwise the game is dealt from
+// the clock as always and stays unranked. Offline play never asks.
+#pragma once
+
+#include <cstdint>
+
+#include "core/ticket.h"
+
+// Called every frame the New Game page is open: starts a request when there
+// is a ranking server, a name and a key, no ticket in hand for this name and
+// none under way (after a failure, not again for a few seconds).
+void AskForTicket();
+// Called every frame: takes in an answer that has come.
+void PollTicket();
+bool TicketInHand();
+// At START: the ticket in hand, if any, is used up for this game. True with
+// the words and the ticket's bytes when the game is ranked.
+bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]);
+// The ticket of the game being played or just ended (null: unranked).
+const uint8_t* CurrentGameTicket();
+// Forget everything (tests; a new game run).
+void ResetTickets();
+
+// What the New Game page says about the next game.
+constexpr const char* kRankedLine = "RANKED";
+constexpr const char* kUnrankedLine = "UNRANKED";

@@ -1,0 +1,91 @@
+#include "net/player_key.h"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/paths.h"
+#include "platform/files.h"
+
+namespace {
+
+const char kMagic[8] = {'K', 'V', 'P', 'K', 'E', 'Y', '0', '1'};
+PlayerKey processKey;
+
+bool FromSeed(const uint8_t* seed, PlayerKey& out) {
+    PlayerKey key;
+    if (crypto_sign_seed_keypair(key.publicKey, key.secretKey, seed) != 0) return false;
+    key.ready = true;
+    out = key;
+    return true;
+}
+
+}  // namespace
+
+KeyFileResult LoadOrMakePlayerKey(const std::string& path, PlayerKey& out) {
+    out = PlayerKey{};
+    if (sodium_init() < 0) return KeyFileResult::Unreadable;
+    uint8_t bytes[kPlayerKeyFileBytes + 1];
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+        const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) return KeyFileResult::Unreadable;
+        if (got != kPlayerKeyFileBytes || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
+            return KeyFileResult::Damaged;
+        }
+        const bool ok = FromSeed(bytes + sizeof kMagic, out);
+        sodium_memzero(bytes, sizeof bytes);
+        return ok ? KeyFileResult::Loaded : KeyFileResult::Damaged;
+    }
+    if (errno != ENOENT) return KeyFileResult::Unreadable;
+    std::memcpy(bytes, kMagic, sizeof kMagic);
+    randombytes_buf(bytes + sizeof kMagic, 32);
+    const bool written = WriteFileAtomic(path.c_str(), bytes, kPlayerKeyFileBytes, 0600);
+    const bool ok = written && FromSeed(bytes + sizeof kMagic, out);
+    sodium_memzero(bytes, sizeof bytes);
+    if (!written) return KeyFileResult::Unwritable;
+    return ok ? KeyFileResult::Made : KeyFileResult::Damaged;
+}
+
+const char* KeyFileResultText(KeyFileResult result) {
+    switch (result) {
+    case KeyFileResult::Loaded: return "loaded";
+    case KeyFileResult::Made: return "made";
+    case KeyFileResult::Unreadable: return "cannot be read";
+    case KeyFileResult::Damaged: return "is damaged (left as it is; games stay unranked)";
+    case KeyFileResult::Unwritable: return "cannot be written";
+    }
+    return "unknown";
+}
+
+bool LoadPlayerKeyAtStart() {
+    const std::string path = PlayerDataFile(kPlayerKeyFileName);
+    const KeyFileResult result = LoadOrMakePlayerKey(path, processKey);
+    if (result != KeyFileResult::Loaded && result != KeyFileResult::Made) {
+        std::fprintf(stderr, "korvamoss: the player key %s %s\n", path.c_str(), KeyFileResultText(result));
+    }
+    return processKey.ready;
+}
+
+const PlayerKey& CurrentPlayerKey() { return processKey; }
+
+void SignWithPlayerKey(const PlayerKey& key, const uint8_t* message, size_t size,
+                       uint8_t signature[kPlayerSignatureBytes]) {
+    crypto_sign_detached(signature, nullptr, message, size, key.secretKey);
+}
+
+std::string TicketRequestAddress(const std::string& rankingServer, const std::string& name, const PlayerKey& key,
+                                 uint64_t seconds) {
+    uint8_t message[kTicketRequestMessageBytes];
+    TicketRequestMessage(name, key.publicKey, seconds, message);
+    uint8_t signature[kPlayerSignatureBytes];
+    SignWithPlayerKey(key, message, sizeof message, signature);
+    // The name is letters and digits, the rest URL-safe Base64 and digits:
+    // nothing needs escaping.
+    return rankingServer + TICKET_PATH + "?name=" + name + "&key=" + Base64UrlEncode(key.publicKey, kPlayerKeyBytes) +
+           "&t=" + std::to_string(seconds) + "&sig=" + Base64UrlEncode(signature, sizeof signature);
+}

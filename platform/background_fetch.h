@@ -1,0 +1,39 @@
+// One HTTP GET on a thread of its own, so a frame never waits for it: the
+// frame starts it, then looks each frame whether the answer has come. The
+// request has HttpFetch's bounds (time, size, no redirects, the test seam).
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/http.h"
+
+class CBackgroundFetch {
+public:
+    CBackgroundFetch() = default;
+    CBackgroundFetch(const CBackgroundFetch&) = delete;
+    CBackgroundFetch& operator=(const CBackgroundFetch&) = delete;
+    // Waits for a request still under way (bounded by its own timeout).
+    ~CBackgroundFetch();
+
+    // False while a previous request is under way or its answer untaken.
+    bool Start(const std::string& url, const HttpOptions& options);
+    bool Busy() const { return running.load(); }
+    // Until a request under way has its answer (bounded by its timeout).
+    void Wait();
+    // True once, when an answer (or the failure to get one) is in: status
+    // (0 when nothing came) and body are then the request's.
+    bool TakeAnswer(long& status, std::string& body);
+
+private:
+    std::thread worker;
+    std::atomic<bool> running{false};
+    std::atomic<bool> done{false};
+    std::string url;
+    std::string agent;
+    std::string caFile;
+    HttpOptions options;
+    long status = 0;
+    std::string body;
+};

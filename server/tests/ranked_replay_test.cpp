@@ -1,0 +1,354 @@
+// Ranked games on the real server binary, on both stores: each way of
+// passing off a score that the ranking once believed becomes a case here,
+// and an honest ranked game still verifies.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/ticket.h"
+#include "play/replay.h"
+#include "server/record.h"
+#include "server/tests/backend.h"
+#include "server/tests/http_client.h"
+#include "server/tests/server_process.h"
+#include "server/tests/temp_dir.h"
+#include "server/tickets.h"
+#include "tests/rules/headless_player.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+const char kReplayPath[] = "/product/qz41/replay.cgi";
+
+struct Player {
+    uint8_t pk[kPlayerKeyBytes];
+    uint8_t sk[crypto_sign_SECRETKEYBYTES];
+    Player() { crypto_sign_keypair(pk, sk); }
+};
+
+// The body as the game sends it: the record, then the replay signed over
+// record and replay together.
+Bytes SignedBody(const Bytes& record, Bytes replay, const Player& player) {
+    const size_t covered = ReplaySignedBytes(replay.data(), replay.size());
+    EXPECT_GT(covered, 0u);
+    Bytes message = record;
+    message.insert(message.end(), replay.begin(), replay.begin() + long(covered));
+    uint8_t signature[kPlayerSignatureBytes];
+    crypto_sign_detached(signature, nullptr, message.data(), message.size(), player.sk);
+    EXPECT_TRUE(SetReplaySignature(replay, signature));
+    Bytes body = record;
+    body.insert(body.end(), replay.begin(), replay.end());
+    return body;
+}
+
+Bytes Reencoded(const Bytes& replay, void (*edit)(Replay&)) {
+    Replay r;
+    EXPECT_EQ(DecodeReplay(replay.data(), replay.size(), r), ReplayError::None);
+    edit(r);
+    Bytes out;
+    EncodeReplay(r, out);
+    return out;
+}
+
+// One ranked game as the client sends it.
+struct Ranked {
+    Ticket ticket;
+    HeadlessGame game;
+    Bytes replay;  // unsigned
+    Bytes record;
+    const Player* player = nullptr;
+    Bytes Body(const Bytes& withRecord) const { return SignedBody(withRecord, replay, *player); }
+    Bytes Body() const { return Body(record); }
+    // The same game's record under another name or frame count.
+    Bytes Record(const char* name, uint32_t frames) const {
+        return ScoreRecordBytes(name, game.score, frames, 0, record[17]);
+    }
+    uint32_t Frames() const { return 1000u + uint32_t(game.frames) + 30u; }
+};
+
+Ranked PlayRanked(const CTicketDesk& desk, const char* name, const Player& player, uint64_t issued, uint32_t seed,
+                  int mode = 1) {
+    Ranked r;
+    r.ticket = desk.Issue(name, player.pk, issued);
+    uint8_t bytes[kTicketBytes];
+    PackTicket(r.ticket, bytes);
+    r.game = PlayHeadless(seed, mode, 0, 12, bytes);
+    r.replay = r.game.replay;
+    r.player = &player;
+    // Started at frame 1000 (the headless player's count), REGISTER half a
+    // second after the game-over screen came up.
+    r.record = ScoreRecordBytes(name, r.game.score, r.Frames(), 0, mode);
+    return r;
+}
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+Answer Post(int port, const Bytes& body, const std::string& source) {
+    int fd = ConnectLoopback(port, source.c_str());
+    if (fd < 0) return Answer{};
+    std::string request = "POST " + std::string(kReplayPath) +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + AsText(body);
+    SendAll(fd, request);
+    Answer a = ReadAnswer(fd);
+    close(fd);
+    return a;
+}
+
+// Each registration from an address of its own, so the per-address budget
+// never answers for the test.
+int Register(int port, const Bytes& record) {
+    static int next = 0;
+    const std::string from = "127.0.9." + std::to_string(1 + next++ % 250);
+    return Request(port, "/product/qz41/register.cgi?data=" + Base64UrlEncode(record.data(), record.size()), "GET",
+                   "", from.c_str())
+        .status;
+}
+
+std::string TicketQuery(const char* name, const Player& player, uint64_t seconds) {
+    uint8_t message[kTicketRequestMessageBytes];
+    TicketRequestMessage(name, player.pk, seconds, message);
+    uint8_t signature[kPlayerSignatureBytes];
+    crypto_sign_detached(signature, nullptr, message, sizeof message, player.sk);
+    return std::string(TICKET_PATH) + "?name=" + name + "&key=" + Base64UrlEncode(player.pk, kPlayerKeyBytes) +
+           "&t=" + std::to_string(seconds) + "&sig=" + Base64UrlEncode(signature, sizeof signature);
+}
+
+class RankedSuite : public ::testing::TestWithParam<Backend> {
+protected:
+    TempDir dir;
+    std::string database;
+    std::string secretPath;
+    std::unique_ptr<CTicketDesk> desk;
+    // Issued long enough ago for a whole game to have been played since.
+    uint64_t issued = 0;
+
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        database = FreshDatabase(GetParam(), dir);
+        ASSERT_FALSE(database.empty());
+        std::string secret(32, '\0');
+        randombytes_buf(secret.data(), secret.size());
+        secretPath = dir.File("ticket.secret");
+        std::ofstream(secretPath, std::ios::binary) << secret;
+        ASSERT_EQ(chmod(secretPath.c_str(), 0600), 0);
+        desk = std::make_unique<CTicketDesk>(secret);
+        issued = NowSeconds() - 200;
+    }
+
+    bool Start(CServerProcess& server, std::vector<std::string> extra = {}) {
+        extra.insert(extra.begin(), {"--ticket-secret", secretPath});
+        return server.Start(database, extra);
+    }
+};
+
+TEST_P(RankedSuite, HonestRankedGameVerifiesOnceUnderItsNameAndKey) {
+    const Player alicePlayer, malloryPlayer;
+    const Ranked alice = PlayRanked(*desk, "alice", alicePlayer, issued, 31337u);
+    const Bytes asMallory = alice.Record("mallory", alice.Frames());
+    const Bytes raisedSlightly = alice.Record("alice", alice.Frames() + 777);
+    const Bytes raisedFar = alice.Record("alice", alice.Frames() + 99999999u);
+    // Words the server never dealt: another deal, honestly played and signed.
+    Ranked ownWords = PlayRanked(*desk, "alice", alicePlayer, issued, 4242u);
+    ownWords.replay = Reencoded(ownWords.replay, [](Replay& r) { r.randomWords[0] ^= 0x5a5a5a5au; });
+    // A ticket sealed with another secret, one past its lifetime, one issued
+    // a moment ago (no game fits in it).
+    const CTicketDesk otherDesk(std::string(32, 'x'));
+    const Ranked forged = PlayRanked(otherDesk, "alice", alicePlayer, issued, 5u);
+    const Ranked expired = PlayRanked(*desk, "alice", alicePlayer, NowSeconds() - kTicketLifetimeSeconds - 10, 6u);
+    const Ranked tooSoon = PlayRanked(*desk, "alice", alicePlayer, NowSeconds(), 7u);
+    // The honest replay, re-signed by someone else's key.
+    Ranked wrongSigner = PlayRanked(*desk, "alice", alicePlayer, issued, 8u);
+    wrongSigner.player = &malloryPlayer;
+    // A second press of the same button in the very next frame.
+    Ranked doubled = PlayRanked(*desk, "alice", alicePlayer, issued, 9u);
+    doubled.replay = Reencoded(doubled.replay,
+                               [](Replay& r) {
+                                   for (size_t k = 0; k + 1 < r.events.size(); ++k) {
+                                       const ReplayEvent e = r.events[k];
+                                       if (e.kind == REPLAY_LEFT && r.events[k + 1].frame > e.frame + 1) {
+                                           r.events.insert(r.events.begin() + long(k) + 1,
+                                                           ReplayEvent{uint16_t(e.frame + 1), REPLAY_LEFT,
+                                                                       e.column, e.row});
+                                           return;
+                                       }
+                                   }
+                               });
+
+    CServerProcess server;
+    ASSERT_TRUE(Start(server)) << server.Log();
+    const int port = server.port;
+    for (const Bytes* record : std::initializer_list<const Bytes*>{&alice.record, &asMallory, &raisedSlightly, &raisedFar, &ownWords.record,
+                                &forged.record, &expired.record, &tooSoon.record, &wrongSigner.record,
+                                &doubled.record}) {
+        ASSERT_EQ(Register(port, *record), 200);
+    }
+    struct Case {
+        const char* name;
+        Bytes body;
+        int status;
+    };
+    const Case before[] = {
+        {"name swap", alice.Body(asMallory), 400},
+        {"frame count raised far", alice.Body(raisedFar), 400},
+        {"words not from the ticket", ownWords.Body(), 400},
+        {"forged ticket", forged.Body(), 400},
+        {"expired ticket", expired.Body(), 400},
+        {"sent before the game could be played", tooSoon.Body(), 400},
+        {"signed by another key", wrongSigner.Body(), 400},
+        {"same button in consecutive frames", doubled.Body(), 400},
+    };
+    int source = 10;
+    for (const Case& c : before) {
+        EXPECT_EQ(Post(port, c.body, "127.0.0." + std::to_string(source++)).status, c.status) << c.name;
+    }
+    auto check = OpenForCheck(database);
+    ASSERT_TRUE(check);
+    RankingList none;
+    ASSERT_TRUE(check->TopVerified(1, none));
+    EXPECT_EQ(none.count, 0) << "nothing refused may reach the verified list";
+
+    Answer honest = Post(port, alice.Body(), "127.0.0.40");
+    EXPECT_EQ(honest.status, 200) << honest.body << server.Log();
+    ScoreRecord decoded;
+    ASSERT_EQ(DecodeScoreRecord(Base64UrlEncode(alice.record.data(), alice.record.size()), decoded),
+              RecordError::None);
+    EXPECT_TRUE(check->IsVerified(decoded));
+    PressFacts facts;
+    ASSERT_TRUE(check->FactsOf(alice.ticket.id, facts));
+    EXPECT_EQ(facts.presses, alice.game.clicks);
+    EXPECT_GE(facts.shortestInterval, 2);
+
+    // The ticket is spent: the same proof again, and another record for it.
+    const Case after[] = {
+        {"ticket used twice", alice.Body(), 409},
+        {"a second record for one replay", alice.Body(raisedSlightly), 409},
+    };
+    for (const Case& c : after) {
+        EXPECT_EQ(Post(port, c.body, "127.0.0." + std::to_string(source++)).status, c.status) << c.name;
+    }
+
+    // alice is now bound to her key: another key gets no ticket for the name
+    // and cannot verify under it, while her own key still can.
+    EXPECT_EQ(Get(port, TicketQuery("alice", malloryPlayer, NowSeconds())).status, 403);
+    Answer mine = Get(port, TicketQuery("alice", alicePlayer, NowSeconds()));
+    EXPECT_EQ(mine.status, 200) << mine.body;
+    Ticket dealt;
+    EXPECT_TRUE(ParseTicketText(mine.body, dealt)) << mine.body;
+    EXPECT_STREQ(dealt.name, "alice");
+    EXPECT_TRUE(desk->Authentic(dealt)) << "any instance sharing the secret can check it";
+    const Ranked stolen = PlayRanked(*desk, "alice", malloryPlayer, issued, 11u);
+    ASSERT_EQ(Register(port, stolen.record), 200);
+    EXPECT_EQ(Post(port, stolen.Body(), "127.0.0.60").status, 403) << "a key that is not the name's";
+
+    // The verified list has alice once, with her proven score, from the
+    // per-name table.
+    CServerProcess strict;
+    server.Stop();
+    ASSERT_TRUE(Start(strict, {"--verified-only"})) << strict.Log();
+    EXPECT_EQ(Get(strict.port, "/product/qz41/ranking.cgi?mode=1").body,
+              "1,alice," + std::to_string(alice.game.score) + ",0\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+    EXPECT_TRUE(WIFEXITED(strict.Stop()));
+}
+
+TEST_P(RankedSuite, TicketRequestsAreSignedAndFresh) {
+    const Player player, other;
+    CServerProcess server;
+    ASSERT_TRUE(Start(server)) << server.Log();
+    const uint64_t now = NowSeconds();
+    std::string unsigned_ = TicketQuery("bob", player, now);
+    unsigned_.replace(unsigned_.find("&key=") + 5, 43, Base64UrlEncode(other.pk, kPlayerKeyBytes));
+    const struct {
+        const char* name;
+        std::string target;
+        int status;
+    } cases[] = {
+        {"signed now", TicketQuery("bob", player, now), 200},
+        {"signature by another key", unsigned_, 400},
+        {"an hour old", TicketQuery("bob", player, now - 3600), 400},
+        {"bad name", TicketQuery("b-b", player, now), 400},
+        {"nothing", std::string(TICKET_PATH), 400},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Get(server.port, c.target).status, c.status) << c.name;
+    EXPECT_TRUE(WIFEXITED(server.Stop()));
+
+    // Without the secret, no tickets are dealt.
+    CServerProcess plain;
+    ASSERT_TRUE(plain.Start(database)) << plain.Log();
+    EXPECT_EQ(Get(plain.port, TicketQuery("bob", player, now)).status, 404);
+    EXPECT_TRUE(WIFEXITED(plain.Stop()));
+}
+
+// A flood of honest-looking replays from many addresses: the reads are
+// still answered, and the replays get an answer each (verified, refused or
+// 503 with Retry-After), never a hang.
+TEST_P(RankedSuite, ReplayFloodLeavesReadsServed) {
+    const Player player;
+    constexpr int kGames = 40;
+    std::vector<Ranked> games;
+    for (int k = 0; k < kGames; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d", k);
+        games.push_back(PlayRanked(*desk, name, player, issued, 100u + uint32_t(k)));
+    }
+    CServerProcess server;
+    ASSERT_TRUE(Start(server)) << server.Log();
+    const int port = server.port;
+    for (const Ranked& g : games) ASSERT_EQ(Register(port, g.record), 200);
+
+    std::atomic<int> verified{0}, busy{0}, other{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t) {
+        senders.emplace_back([&, t] {
+            for (int k = t; k < kGames; k += 4) {
+                // Each game three times, from three addresses: one verifies,
+                // the others find the ticket spent (or the queue full).
+                for (int copy = 0; copy < 3; ++copy) {
+                    char from[32];
+                    std::snprintf(from, sizeof from, "127.0.%d.%d", 1 + copy, 10 + k);
+                    const int status = Post(port, games[size_t(k)].Body(), from).status;
+                    if (status == 200) ++verified;
+                    else if (status == 503 || status == 409) ++busy;
+                    else ++other;
+                }
+            }
+        });
+    }
+    int reads = 0, readsOk = 0;
+    while (reads < 200) {
+        ++reads;
+        readsOk += Get(port, "/product/qz41/ranking.cgi?mode=1").status == 200;
+    }
+    for (std::thread& t : senders) t.join();
+    EXPECT_EQ(readsOk, reads);
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_GE(verified.load(), 1);
+    EXPECT_LE(verified.load(), kGames) << "one verification per ticket";
+    const std::string metrics = Get(server.opsPort, "/metrics").body;
+    EXPECT_NE(metrics.find("korvamoss_verification_queue_depth "), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("korvamoss_verification_workers "), std::string::npos) << metrics;
+    // Every replay sent has one outcome, and each re-play run counts.
+    EXPECT_NE(metrics.find("korvamoss_replays_total{outcome=\"verified\"} " + std::to_string(verified.load()) + "\n"),
+              std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("korvamoss_verifications_total "), std::string::npos) << metrics;
+    EXPECT_TRUE(WIFEXITED(server.Stop()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, RankedSuite, ::testing::Values(Backend::Sqlite),
+                         [](const auto& info) { return BackendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Postgres, RankedSuite, ::testing::Values(Backend::Postgres),
+                         [](const auto& info) { return BackendName(info.param); });
+
+}  // namespace

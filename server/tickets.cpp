@@ -1,0 +1,171 @@
+#include "server/tickets.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "server/score_store.h"
+
+namespace {
+
+bool NameText(std::string_view name) {
+    if (name.empty() || name.size() > size_t(kTicketNameBytes)) return false;
+    for (unsigned char c : name) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool Seconds(std::string_view text, uint64_t& out) {
+    if (text.empty() || text.size() > 19) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    out = value;
+    return true;
+}
+
+bool DecodeFixed(const std::string& text, uint8_t* out, size_t bytes) {
+    size_t size = 0;
+    return Base64UrlDecode(text, out, bytes, size) && size == bytes;
+}
+
+void Mac(const std::string& secret, const Ticket& ticket, uint8_t out[kTicketMacBytes]) {
+    uint8_t bytes[kTicketBytes];
+    PackTicket(ticket, bytes);
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
+    crypto_auth_hmacsha256_update(&state, bytes, kTicketSealedBytes);
+    crypto_auth_hmacsha256_final(&state, out);
+    sodium_memzero(&state, sizeof state);
+}
+
+HttpReply NoStore(HttpReply reply) {
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    return reply;
+}
+
+}  // namespace
+
+uint64_t NowSeconds() { return uint64_t(std::time(nullptr)); }
+
+CTicketDesk::CTicketDesk(std::string secretBytes) : secret(std::move(secretBytes)) {
+    // Called from every constructor path, so no caller can forget it; it is
+    // cheap after the first time and safe from several threads.
+    if (sodium_init() < 0) secret.clear();
+}
+
+std::unique_ptr<CTicketDesk> CTicketDesk::FromSecretFile(const std::string& path, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    std::string secret;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = path + ": not a regular file";
+    } else if ((info.st_mode & 077) != 0) {
+        error = path + ": group or others may use it; chmod 600 (or 400) it";
+    } else if (info.st_size < off_t(kSecretMinBytes) || info.st_size > 4096) {
+        error = path + ": must hold 32 to 4096 bytes (make it with: head -c 32 /dev/urandom)";
+    } else {
+        secret.resize(size_t(info.st_size));
+        size_t got = 0;
+        while (got < secret.size()) {
+            const ssize_t n = read(fd, secret.data() + got, secret.size() - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        if (got != secret.size()) {
+            error = path + ": could not be read whole";
+            secret.clear();
+        }
+    }
+    close(fd);
+    if (secret.empty()) return nullptr;
+    auto desk = std::make_unique<CTicketDesk>(std::move(secret));
+    if (desk->secret.empty()) {
+        error = "the cryptography library did not start";
+        return nullptr;
+    }
+    return desk;
+}
+
+Ticket CTicketDesk::Issue(std::string_view name, const uint8_t key[kPlayerKeyBytes], uint64_t now) const {
+    Ticket ticket;
+    randombytes_buf(ticket.id, sizeof ticket.id);
+    ticket.issued = now;
+    std::memcpy(ticket.name, name.data(), name.size() < size_t(kTicketNameBytes) ? name.size() : kTicketNameBytes);
+    std::memcpy(ticket.key, key, kPlayerKeyBytes);
+    // The generator never leaves an all-zero state, so such words would deal
+    // nothing; drawing again costs nothing.
+    do {
+        randombytes_buf(ticket.words, sizeof ticket.words);
+    } while ((ticket.words[0] | ticket.words[1] | ticket.words[2] | ticket.words[3]) == 0);
+    Seal(ticket);
+    return ticket;
+}
+
+void CTicketDesk::Seal(Ticket& ticket) const { Mac(secret, ticket, ticket.mac); }
+
+bool CTicketDesk::Authentic(const Ticket& ticket) const {
+    if (secret.size() < kSecretMinBytes) return false;
+    uint8_t expected[kTicketMacBytes];
+    Mac(secret, ticket, expected);
+    return sodium_memcmp(expected, ticket.mac, kTicketMacBytes) == 0;
+}
+
+bool PlayerSigned(const uint8_t key[kPlayerKeyBytes], const uint8_t* message, size_t size,
+                  const uint8_t signature[kPlayerSignatureBytes]) {
+    return crypto_sign_verify_detached(signature, message, size, key) == 0;
+}
+
+HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreStore& store, uint64_t now) {
+    std::string name, keyText, secondsText, signatureText;
+    if (!SingleParam(query, "name", name) || !SingleParam(query, "key", keyText) ||
+        !SingleParam(query, "t", secondsText) || !SingleParam(query, "sig", signatureText)) {
+        return NoStore(PlainReply(400, "name, key, t and sig are required once each"));
+    }
+    if (!NameText(name)) return NoStore(PlainReply(400, "name must be 1 to 8 letters or digits"));
+    uint8_t key[kPlayerKeyBytes];
+    uint8_t signature[kPlayerSignatureBytes];
+    uint64_t seconds = 0;
+    if (!DecodeFixed(keyText, key, sizeof key) || !DecodeFixed(signatureText, signature, sizeof signature) ||
+        !Seconds(secondsText, seconds)) {
+        return NoStore(PlainReply(400, "malformed key, t or sig"));
+    }
+    if (seconds + kTicketRequestSkewSeconds < now || seconds > now + kTicketRequestSkewSeconds) {
+        return NoStore(PlainReply(400, "request time is too far from the server's clock"));
+    }
+    uint8_t message[kTicketRequestMessageBytes];
+    TicketRequestMessage(name, key, seconds, message);
+    if (!PlayerSigned(key, message, sizeof message, signature)) {
+        return NoStore(PlainReply(400, "bad signature"));
+    }
+    switch (store.NameKey(name.c_str(), key)) {
+        case KeyMatch::Free:
+        case KeyMatch::Same:
+            break;
+        case KeyMatch::Other:
+            return NoStore(PlainReply(403, "this name belongs to another player's key"));
+        case KeyMatch::Failed: {
+            std::fprintf(stderr, "korvamoss-server: ticket: %s\n", store.LastError().c_str());
+            HttpReply reply = PlainReply(503, "try again later");
+            reply.headers.emplace_back("Retry-After", "5");
+            return NoStore(reply);
+        }
+    }
+    HttpReply reply;
+    reply.body = TicketText(desk.Issue(name, key, now));
+    return NoStore(reply);
+}

@@ -1,0 +1,135 @@
+// The New Game page's ticket: asked for in the background (frames go on
+// while the server is slow), shown as RANKED once in hand, dealt from at
+// START and then gone; nothing is asked without a ranking server, and an
+// answer that is not a ticket for this player leaves the game unranked.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/ticket.h"
+#include "front/ranked_ticket.h"
+#include "front/title.h"
+#include "net/player_key.h"
+#include "platform/http.h"
+#include "tests/front/front_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class RankedTicket : public fronttest::FrontFixture {
+protected:
+    void SetUp() override {
+        FrontFixture::SetUp();
+        // Plain pictures and a font whose text can be read back.
+        fronttest::WriteFrontArt();
+    }
+    void TearDown() override {
+        ResetTickets();
+        SetHttpSeam(nullptr);
+        FrontFixture::TearDown();
+    }
+    // The title's Start page, with the ranking server set after start-up.
+    void OpenStartPage(const std::string& server) {
+        StartToTitle();
+        settings.rankingServer = server;
+        RunFrames(TITLE_INTRO_FRAMES + 1);
+        Press((MenuEntryRect(0).left + MenuEntryRect(0).right) / 2, MenuEntryRect(0).top + 4, 1);
+        RunFrames(1);
+        ASSERT_EQ(globals.title->page, TITLE_START);
+    }
+    // A ticket the server would send this player (its seal is the server's
+    // business; the game only carries it).
+    std::string TicketFor(const char* name) {
+        Ticket t;
+        t.id[0] = 9;
+        t.issued = 1000;
+        std::strcpy(t.name, name);
+        std::memcpy(t.key, CurrentPlayerKey().publicKey, kPlayerKeyBytes);
+        t.words[0] = 0x12345678u;
+        t.words[1] = 0x9abcdef0u;
+        return TicketText(t);
+    }
+    std::string Line(const char* text) {
+        const int length = int(std::strlen(text));
+        return fronttest::ReadText(int(RANKED_LINE_CENTRE_X) - 9 * length, int(RANKED_LINE_Y), length);
+    }
+};
+
+TEST_F(RankedTicket, SlowServerNeverHoldsAFrameAndTheTicketDealsTheGame) {
+    std::atomic<int> asked{0};
+    std::atomic<bool> release{false}, gaveUp{false};
+    std::string answer;
+    SetHttpSeam([&](const std::string& url, const HttpOptions&) {
+        if (url.find(TICKET_PATH) == std::string::npos) return std::string();
+        ++asked;
+        // A server that answers only when the test says so. Frames that
+        // waited for it would keep it waiting until it gave up.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!release && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!release) gaveUp = true;
+        return answer;
+    });
+    OpenStartPage("http://127.0.0.1:9");
+    ASSERT_TRUE(CurrentPlayerKey().ready);
+    answer = TicketFor(globals.playerName.c_str());
+    RunFrames(30);
+    EXPECT_FALSE(gaveUp.load()) << "frames waited for the ticket";
+    EXPECT_EQ(asked.load(), 1) << "one request at a time";
+    EXPECT_FALSE(TicketInHand());
+    EXPECT_EQ(Line(kUnrankedLine), kUnrankedLine);
+    release = true;
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (!TicketInHand() && Clock::now() < until) RunFrames(1);
+    ASSERT_TRUE(TicketInHand());
+    RunFrames(1);
+    EXPECT_EQ(Line(kRankedLine), kRankedLine);
+
+    Press((START_BUTTON_RECT.left + START_BUTTON_RECT.right) / 2, START_BUTTON_RECT.top + 4, 1);
+    ASSERT_EQ(globals.scene, SCENE_PLAY);
+    ASSERT_NE(CurrentGameTicket(), nullptr);
+    Ticket dealt;
+    ASSERT_TRUE(UnpackTicket(CurrentGameTicket(), kTicketBytes, dealt));
+    EXPECT_EQ(dealt.words[0], 0x12345678u);
+    EXPECT_FALSE(TicketInHand()) << "a ticket deals one game";
+}
+
+TEST_F(RankedTicket, OfflineAndForeignAnswersStayUnranked) {
+    std::atomic<int> asked{0};
+    std::string answer;
+    SetHttpSeam([&](const std::string& url, const HttpOptions&) {
+        if (url.find(TICKET_PATH) != std::string::npos) ++asked;
+        return answer;
+    });
+    // No ranking server: nothing is asked and nothing is said.
+    OpenStartPage("");
+    RunFrames(20);
+    EXPECT_EQ(asked.load(), 0);
+    EXPECT_EQ(Line(kUnrankedLine), "");
+
+    const std::string foreign[] = {"", "not a ticket", TicketFor("someone"), TicketFor(globals.playerName.c_str()) + "x"};
+    settings.rankingServer = "http://127.0.0.1:9";
+    for (const std::string& a : foreign) {
+        ResetTickets();
+        answer = a;
+        asked = 0;
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (asked.load() == 0 && Clock::now() < until) RunFrames(1);
+        RunFrames(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        RunFrames(5);
+        EXPECT_FALSE(TicketInHand()) << a;
+        EXPECT_EQ(asked.load(), 1) << "a failure is not asked again at once: " << a;
+    }
+    Press((START_BUTTON_RECT.left + START_BUTTON_RECT.right) / 2, START_BUTTON_RECT.top + 4, 1);
+    ASSERT_EQ(globals.scene, SCENE_PLAY);
+    EXPECT_EQ(CurrentGameTicket(), nullptr);
+}
+
+}  // namespace
