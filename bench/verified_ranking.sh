@@ -3,11 +3,12 @@
 # list, on loopback with wrk:
 #   bench/verified_ranking.sh [path/to/korvamoss-server] [seconds] [sqlite]
 # Each store is seeded with 1,000,000 registrations (50,000 names, both
-# modes), every one verified as replay.cgi leaves it: the flag on the record,
-# its press figures in verified_games, and each name's best verified
-# score in best_verified. wrk runs 2 threads and 16 keep-alive
-# connections against ranking.cgi?mode=0, first with --verified-only, then
-# without. Only 127.0.0.1 is contacted; everything runs for a bounded time.
+# modes; the schema's trigger keeps each name's best as they go in), every
+# one verified as replay.cgi leaves it: the flag on the record, its press
+# figures in verified_games, and each name's best verified score in
+# best_verified (here the name's best, as every record is verified). wrk
+# runs 2 threads and 16 keep-alive connections against ranking.cgi?mode=0,
+# first with --verified-only, then without. Only 127.0.0.1 is contacted; everything runs for a bounded time.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SERVER=$(realpath "${1:-$ROOT/build/server/korvamoss-server}")
@@ -27,7 +28,7 @@ start_server() {  # start_server DB [options...]
   "$SERVER" --port 0 --db "$db" --access-log off "$@" > "$WORK/out" &
   pid=$!
   for _ in $(seq 300); do
-    PORT=$(sed -n 's/.*http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
+    PORT=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
     [ -n "$PORT" ] && return 0
     sleep 0.1
   done
@@ -49,10 +50,6 @@ seed() {  # seed RANDOM_SCORE TRUE TICKET_ID
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)
 INSERT INTO scores (name, mode, score, frame_count, player_character, verified)
 SELECT 'p' || (i % 50000), i % 2, $1, i, (i / 2) % 2, $2 FROM n;
-INSERT INTO best (mode, name, score, player_character, score_id)
-SELECT mode, name, score, player_character, id FROM (
-  SELECT *, row_number() OVER (PARTITION BY mode, name ORDER BY score DESC, id) AS r FROM scores) AS ranked
-WHERE r = 1;
 INSERT INTO verified_games (ticket_id, score_id, name, mode, score, frame_count, player_character, presses,
   shortest_interval, verified_at)
 SELECT $3, id, name, mode, score, frame_count, player_character, 300, 8, 1700000000 FROM scores;
