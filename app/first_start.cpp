@@ -1,12 +1,11 @@
 #include "app/first_start.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 
 #include "app/config.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 const char kNameQuestion[] = "プレイヤー名を入力してください。ランキングに登録されます。英数字 (0-9, a-z, A-Z) で1~8文字。";
 
@@ -46,8 +45,7 @@ bool ChooseNameAtFirstStart(const GamePaths& paths,
                             const std::function<bool(const std::string& problem, std::string* answer)>& ask) {
     if (!paths.installed || paths.configFolder.empty()) return true;
     const std::string own = paths.configFolder + "/config.txt";
-    struct stat st;
-    if (lstat(own.c_str(), &st) == 0) return true;
+    if (PathExists(own)) return true;
     std::ifstream in(paths.gameFolder + "/config.txt", std::ios::binary);
     const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string problem, name;

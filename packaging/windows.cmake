@@ -8,6 +8,14 @@
 set(KORVA_WINDOWS_DEPS "$ENV{KORVA_WINDOWS_DEPS}" CACHE PATH "Prefix of the Windows libraries")
 list(APPEND CMAKE_PREFIX_PATH ${KORVA_WINDOWS_DEPS})
 find_package(SDL2 CONFIG REQUIRED)
+# SDL2_image 2.6's package file asks for libjpeg and libpng whenever JPEG
+# and PNG are on, even when its built-in stb decoders read them, as here
+# (nothing of either library is linked): empty targets answer for them.
+foreach(stand_in JPEG::JPEG PNG::PNG)
+  if(NOT TARGET ${stand_in})
+    add_library(${stand_in} INTERFACE IMPORTED)
+  endif()
+endforeach()
 find_package(SDL2_image CONFIG REQUIRED)
 find_package(SDL2_mixer CONFIG REQUIRED)
 find_package(CURL CONFIG REQUIRED)

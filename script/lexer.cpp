@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "script/decimal.h"
+#include "platform/decimal.h"
 #include "script/messages.h"
 
 void ScriptCompileErrors::Add(int code, int line, std::string name) {

@@ -1,6 +1,6 @@
 # The suites that need no window, cross-built and run under Wine (ctest runs
 # them through CMAKE_CROSSCOMPILING_EMULATOR): the config interpreter, the
-# rules and replays, hashes and OAuth, save data, and the Windows files of
+# rules and replays, hashes and OAuth, save data and replay files, and the Windows files of
 # platform/. Files that test POSIX calls (NAME_posix_test.cpp) or start
 # Linux programs stay out.
 find_package(GTest CONFIG REQUIRED)
@@ -18,8 +18,9 @@ set(WINE_SUITE_script ${T}/script/language_test.cpp ${T}/script/source_test.cpp 
 set(WINE_SUITE_net ${T}/net/base64_test.cpp ${T}/net/credential_file_test.cpp ${T}/net/differential_test.cpp
   ${T}/net/launcher_file_test.cpp ${T}/net/launcher_settings_test.cpp ${T}/net/oauth_test.cpp
   ${T}/net/percent_test.cpp ${T}/net/sha1_hmac_test.cpp)
-set(WINE_SUITE_play ${T}/play/board_test.cpp ${T}/play/moves_test.cpp ${T}/play/replay_files_test.cpp
+set(WINE_SUITE_play ${T}/play/board_test.cpp ${T}/play/moves_test.cpp
   ${T}/play/savedata_test.cpp)
+set(WINE_SUITE_front ${T}/front/replay_files_test.cpp)
 set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/text_fields_test.cpp)
 file(GLOB WINE_SUITE_platform CONFIGURE_DEPENDS ${T}/platform/*_windows_test.cpp)
 
@@ -32,7 +33,7 @@ add_test(NAME wine_prefix_cleanup COMMAND sh -c "wineserver -k; rm -rf \"$0\"" $
 set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 300)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${WINE_ENV}")
 
-foreach(area script net play core platform)
+foreach(area script net play front core platform)
   if(NOT WINE_SUITE_${area})
     continue()
   endif()

@@ -4,7 +4,9 @@
 // would be infinite, or would round to zero although it has a non-zero digit,
 // is out of range. That is what std::from_chars gives for floating point; this
 // function gives the same on every standard library, including those that
-// have no floating-point from_chars.
+// have no floating-point from_chars (the browser build's): where the C
+// library's strtod_l is correctly rounded it reads the digits; on Windows,
+// whose C runtime promises no such thing, libstdc++'s from_chars does.
 #pragma once
 
 #include <string_view>

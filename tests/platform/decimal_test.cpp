@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "script/decimal.h"
+#include "platform/decimal.h"
 
 namespace {
 

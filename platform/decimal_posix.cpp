@@ -1,4 +1,4 @@
-#include "script/decimal.h"
+#include "platform/decimal.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -30,8 +30,9 @@ bool ParseDecimal(std::string_view digits, double* value) {
     if (digits.empty()) return false;
     const std::string text(digits);
     char* end = nullptr;
-    // Correctly rounded in both C libraries the game is built with; errno is
-    // not looked at, since they disagree on whether a subnormal result sets it.
+    // Correctly rounded in both C libraries this file is built with (glibc,
+    // and the browser build's musl); errno is not looked at, since they
+    // disagree on whether a subnormal result sets it.
     const double parsed = strtod_l(text.c_str(), &end, CLocale());
     if (end != text.c_str() + text.size()) return false;
     if (!std::isfinite(parsed)) return false;
