@@ -15,6 +15,7 @@ Only Debian's python3, python3-pil, wine, Xvfb and xdotool are used."""
 
 import argparse
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -69,9 +70,11 @@ class WineSession(Session):
         config = os.path.join(self.workdir, "config.txt")
         with open(config, encoding="utf-8") as f:
             text = f.read()
-        check('Name : "Player";' in text, "shipped config.txt has no Name line to replace")
+        # Whatever name an earlier step left there is replaced.
+        text, count = re.subn(r'^Name : "[^"\n]*";', 'Name : "%s";' % name, text, flags=re.M)
+        check(count == 1, "config.txt has no single Name line to replace")
         with open(config, "w", encoding="utf-8") as f:
-            f.write(text.replace('Name : "Player";', 'Name : "%s";' % name))
+            f.write(text)
 
     def wine_env(self):
         return self.env(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
@@ -161,8 +164,10 @@ def record_linux_game(linux):
     linux.click(*MENU_START)
     linux.click(*START_BUTTON)
     time.sleep(3.5)  # the start phase
-    for k in range(40):
-        column, row = (k * 7) % 18, (k * 11) % 18
+    # Blind clicks, so many that no deal leaves them all without a clear
+    # (40 once scored nothing); a game ended early by misses is still a game.
+    for k in range(120):
+        column, row = (k * 7) % 18, (k * 11 + k // 18) % 18
         linux.click(BOARD_LEFT + CELL * column + CELL // 2, BOARD_TOP + CELL * row + CELL // 2)
     linux.park_pointer()
 
@@ -241,6 +246,8 @@ def main(args):
             win.launch("--replay", "Z:" + replay_path.replace("/", "\\"))
             win.window = win.find_window("KORVAMOSS")
             expected = win.art.text(win.art.over_black("gameover.png"), "%06d" % score, 420, 128)
+            # Nothing was played in this folder before, so the score is the mode's best.
+            expected = win.art.text(expected, "NEW BEST!", 420, 164)
             # Playback ignores the watcher's keys, so P takes no picture: the
             # window's pixels are read from the X server instead.
             deadline = time.monotonic() + 150
