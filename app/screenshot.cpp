@@ -45,7 +45,7 @@ bool SaveScreenshot() {
     if (CurrentGamePaths().installed) EnsurePlayerDataFolder();
     MakeFolder(folder, CurrentGamePaths().installed ? 0700 : 0755);
     const int number = NextScreenshotNumber(ListFiles(folder.c_str(), ".png"));
-    // Any int with its ".png": the notice below always has room for it.
+    // Room for any int, so the notice below can always hold the whole name.
     char name[16];
     std::snprintf(name, sizeof name, "%03d.png", number);
     // Said both ways: a silent failure looks like a saved picture.

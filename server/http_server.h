@@ -18,6 +18,7 @@
 #include "server/limits.h"
 #include "server/metrics.h"
 #include "server/service.h"
+#include "server/web_root.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -74,6 +75,8 @@ public:
     // needs remembered). Without, ticket.cgi is not served and no replay
     // verifies.
     void SetTicketDesk(const CTicketDesk* ticketDesk) { desk = ticketDesk; }
+    // Before Start: serve the browser build (loaded; outlives the server).
+    void SetWebRoot(const CWebRoot* root) { webRoot = root; }
 
     // libmicrohttpd's callbacks; public only so the C trampolines reach them.
     struct Connection;
@@ -108,6 +111,7 @@ private:
     const CTicketDesk* desk = nullptr;
     std::unique_ptr<CVerifyPool> pool;
     std::unique_ptr<CRankedReplays> ranked;
+    const CWebRoot* webRoot = nullptr;
     CConnectionCounter perAddress;
     CAccessLog log;
 

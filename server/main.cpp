@@ -42,6 +42,7 @@ struct Options {
     std::string backup;
     std::string ticketSecret;
     unsigned verifyWorkers = 0;
+    std::string webRoot;
 };
 
 const char kUsage[] =
@@ -49,6 +50,7 @@ const char kUsage[] =
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
     "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
     "                        [--ticket-secret FILE] [--verify-workers N]\n"
+    "                        [--web-root DIR]\n"
     "       korvamoss-server --db PATH --backup FILE\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
@@ -68,6 +70,7 @@ const char kUsage[] =
     "  --ticket-secret FILE   deal ranked games (ticket.cgi) and verify them: FILE holds the\n"
     "                         secret every instance shares (32+ random bytes, mode 0600)\n"
     "  --verify-workers N     replays re-played at once (default: one per core)\n"
+    "  --web-root DIR         serve the browser build in DIR (scripts/web) at /product/qz41/play/\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -105,7 +108,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
             name != "--trust-proxy" && name != "--access-log" && name != "--ops-bind" && name != "--ops-port" &&
-            name != "--db-pool" && name != "--backup" && name != "--ticket-secret" && name != "--verify-workers") {
+            name != "--db-pool" && name != "--backup" && name != "--ticket-secret" && name != "--verify-workers" &&
+            name != "--web-root") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -171,6 +175,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return 2;
             }
             options.accessLog = value == "on";
+        } else if (name == "--web-root") {
+            options.webRoot = value;
         } else {
             options.db = value;
         }
@@ -326,6 +332,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    CWebRoot webRoot;
+    if (!options.webRoot.empty() && !webRoot.Load(options.webRoot, error)) {
+        std::fprintf(stderr, "korvamoss-server: --web-root: %s\n", error.c_str());
+        return 1;
+    }
 
     int port = options.port;
     int listenFd = Listen(options.bind, port, error);
@@ -354,6 +365,7 @@ int main(int argc, char** argv) {
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     server.SetVerifiedOnly(options.verifiedOnly);
     server.SetTicketDesk(desk.get());
+    if (webRoot.Loaded()) server.SetWebRoot(&webRoot);
     if (!server.Start(listenFd, opsFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;
