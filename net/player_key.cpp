@@ -1,22 +1,25 @@
 #include "net/player_key.h"
 
-#include <sodium.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/paths.h"
 #include "platform/files.h"
+#include "platform/seams.h"
+#include "platform/signing.h"
 
 namespace {
 
 const char kMagic[8] = {'K', 'V', 'P', 'K', 'E', 'Y', '0', '1'};
 PlayerKey processKey;
 
+static_assert(kPlayerKeyBytes == int(kSigningPublicKeyBytes) && kPlayerSignatureBytes == int(kSignatureBytes) &&
+              kPlayerKeyFileBytes == sizeof kMagic + kSigningSeedBytes);
+
 bool FromSeed(const uint8_t* seed, PlayerKey& out) {
     PlayerKey key;
-    if (crypto_sign_seed_keypair(key.publicKey, key.secretKey, seed) != 0) return false;
+    if (!SigningKeyFromSeed(seed, key.publicKey, key.secretKey)) return false;
     key.ready = true;
     out = key;
     return true;
@@ -26,7 +29,7 @@ bool FromSeed(const uint8_t* seed, PlayerKey& out) {
 
 KeyFileResult LoadOrMakePlayerKey(const std::string& path, PlayerKey& out) {
     out = PlayerKey{};
-    if (sodium_init() < 0) return KeyFileResult::Unreadable;
+    if (!SigningAvailable()) return KeyFileResult::NoSigning;
     uint8_t bytes[kPlayerKeyFileBytes + 1];
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file != nullptr) {
@@ -38,15 +41,15 @@ KeyFileResult LoadOrMakePlayerKey(const std::string& path, PlayerKey& out) {
             return KeyFileResult::Damaged;
         }
         const bool ok = FromSeed(bytes + sizeof kMagic, out);
-        sodium_memzero(bytes, sizeof bytes);
+        WipeSecret(bytes, sizeof bytes);
         return ok ? KeyFileResult::Loaded : KeyFileResult::Damaged;
     }
     if (errno != ENOENT) return KeyFileResult::Unreadable;
     std::memcpy(bytes, kMagic, sizeof kMagic);
-    randombytes_buf(bytes + sizeof kMagic, 32);
+    if (!SystemRandomBytes(bytes + sizeof kMagic, kSigningSeedBytes)) return KeyFileResult::NoSigning;
     const bool written = WriteFileAtomic(path.c_str(), bytes, kPlayerKeyFileBytes, 0600);
     const bool ok = written && FromSeed(bytes + sizeof kMagic, out);
-    sodium_memzero(bytes, sizeof bytes);
+    WipeSecret(bytes, sizeof bytes);
     if (!written) return KeyFileResult::Unwritable;
     return ok ? KeyFileResult::Made : KeyFileResult::Damaged;
 }
@@ -58,6 +61,7 @@ const char* KeyFileResultText(KeyFileResult result) {
     case KeyFileResult::Unreadable: return "cannot be read";
     case KeyFileResult::Damaged: return "is damaged (left as it is; games stay unranked)";
     case KeyFileResult::Unwritable: return "cannot be written";
+    case KeyFileResult::NoSigning: return "cannot be made here (games stay unranked)";
     }
     return "unknown";
 }
@@ -65,7 +69,8 @@ const char* KeyFileResultText(KeyFileResult result) {
 bool LoadPlayerKeyAtStart() {
     const std::string path = PlayerDataFile(kPlayerKeyFileName);
     const KeyFileResult result = LoadOrMakePlayerKey(path, processKey);
-    if (result != KeyFileResult::Loaded && result != KeyFileResult::Made) {
+    // A build without signing offers no ranked games; that is no fault.
+    if (result != KeyFileResult::Loaded && result != KeyFileResult::Made && result != KeyFileResult::NoSigning) {
         std::fprintf(stderr, "korvamoss: the player key %s %s\n", path.c_str(), KeyFileResultText(result));
     }
     return processKey.ready;
@@ -75,7 +80,7 @@ const PlayerKey& CurrentPlayerKey() { return processKey; }
 
 void SignWithPlayerKey(const PlayerKey& key, const uint8_t* message, size_t size,
                        uint8_t signature[kPlayerSignatureBytes]) {
-    crypto_sign_detached(signature, nullptr, message, size, key.secretKey);
+    SignDetached(key.secretKey, message, size, signature);
 }
 
 std::string TicketRequestAddress(const std::string& rankingServer, const std::string& name, const PlayerKey& key,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/ticket.h"
+#include "platform/signing.h"
 
 constexpr const char* kPlayerKeyFileName = "player.key";
 // "KVPKEY01" then the 32-byte seed the key pair is made from.
@@ -17,10 +18,12 @@ constexpr size_t kPlayerKeyFileBytes = 8 + 32;
 struct PlayerKey {
     bool ready = false;
     uint8_t publicKey[kPlayerKeyBytes] = {};
-    uint8_t secretKey[64] = {};  // libsodium's form: seed then public key
+    uint8_t secretKey[kSigningSecretKeyBytes] = {};  // the seed, then the public key
 };
 
-enum class KeyFileResult { Loaded, Made, Unreadable, Damaged, Unwritable };
+// NoSigning: this build cannot sign (or had no random bytes for a seed);
+// nothing is read or written and every game stays unranked.
+enum class KeyFileResult { Loaded, Made, Unreadable, Damaged, Unwritable, NoSigning };
 
 // Reads the key at path; when there is no file, makes a key pair from the
 // system's cryptographic source and writes it atomically (0600). A damaged

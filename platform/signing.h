@@ -1,0 +1,22 @@
+// Ed25519 for the player's key: the key pair from a seed and a detached
+// signature. Only where the system's build carries a library for it (Linux,
+// libsodium); elsewhere SigningAvailable is false, no key is made and every
+// game stays unranked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kSigningSeedBytes = 32;
+constexpr size_t kSigningPublicKeyBytes = 32;
+constexpr size_t kSigningSecretKeyBytes = 64;
+constexpr size_t kSignatureBytes = 64;
+
+bool SigningAvailable();
+// False when there is no signing here or the seed could not be used.
+bool SigningKeyFromSeed(const uint8_t seed[kSigningSeedBytes], uint8_t publicKey[kSigningPublicKeyBytes],
+                        uint8_t secretKey[kSigningSecretKeyBytes]);
+void SignDetached(const uint8_t secretKey[kSigningSecretKeyBytes], const uint8_t* message, size_t size,
+                  uint8_t signature[kSignatureBytes]);
+// Clears secret bytes in a way the compiler cannot leave out.
+void WipeSecret(void* bytes, size_t size);

@@ -1,0 +1,26 @@
+// libsodium, which the Linux build links.
+#include <sodium.h>
+
+#include <cstring>
+
+#include "platform/signing.h"
+
+static_assert(kSigningPublicKeyBytes == crypto_sign_PUBLICKEYBYTES && kSigningSecretKeyBytes == crypto_sign_SECRETKEYBYTES &&
+              kSigningSeedBytes == crypto_sign_SEEDBYTES && kSignatureBytes == crypto_sign_BYTES);
+
+bool SigningAvailable() {
+    // Safe to call again and from several threads.
+    return sodium_init() >= 0;
+}
+
+bool SigningKeyFromSeed(const uint8_t seed[kSigningSeedBytes], uint8_t publicKey[kSigningPublicKeyBytes],
+                        uint8_t secretKey[kSigningSecretKeyBytes]) {
+    return SigningAvailable() && crypto_sign_seed_keypair(publicKey, secretKey, seed) == 0;
+}
+
+void SignDetached(const uint8_t secretKey[kSigningSecretKeyBytes], const uint8_t* message, size_t size,
+                  uint8_t signature[kSignatureBytes]) {
+    crypto_sign_detached(signature, nullptr, message, size, secretKey);
+}
+
+void WipeSecret(void* bytes, size_t size) { sodium_memzero(bytes, size); }
