@@ -18,6 +18,7 @@
 #include "platform/harness.h"
 #include "platform/page.h"
 #include "platform/seams.h"
+#include "play/board.h"
 #include "tests/support/scene_bot.h"
 
 namespace {
