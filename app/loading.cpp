@@ -4,6 +4,7 @@
 
 #include "app/config.h"
 #include "core/globals.h"
+#include "core/remembered.h"
 #include "play/savedata.h"
 #include "front/gameover.h"
 #include "front/title.h"
@@ -36,6 +37,11 @@ bool SetUpGame() {
     globals.frame = new CFrame();
     globals.title = new CTitle();
     globals.gameover = new CGameover();
+    // The Start page offers what the player chose last time; the title's
+    // first deal, at the hand-over, is in that mode.
+    const Remembered remembered = ReadRemembered();
+    game.character = remembered.character;
+    game.mode = remembered.mode;
     LoadBgm();
     LoadSoundEffects();
     // Name and volumes; a bad file or name ends the run.
@@ -57,8 +63,7 @@ void UpdateLoading(CLoading* loading) {
         loading->loadsDoneAt = loading->ticks;
     }
     if (loading->loadsDoneAt != 0 && loading->ticks == loading->loadsDoneAt + LOADING_FADE_FRAMES) {
-        globals.game->mode = MODE_STANDARD;
-        DealNewGame(*globals.game);  // deals for the mode just set
+        DealNewGame(*globals.game);  // in the mode set up above
         globals.scene = SCENE_TITLE;
         PlayBgm(BGM_TITLE);
     }
