@@ -27,7 +27,7 @@ CLoading::~CLoading() {
     FreeImage(spinnerImage);
 }
 
-bool SetUpGame() {
+bool SetUpGame(CLoading& loading) {
     // The generator is seeded once per run and dealt from at once, so the
     // title's first deal continues the same sequence as every later one.
     globals.game = new GameState();
@@ -41,7 +41,7 @@ bool SetUpGame() {
     // first deal, at the hand-over, is in that mode.
     const Remembered remembered = ReadRemembered();
     game.character = remembered.character;
-    game.mode = remembered.mode;
+    game.mode = loading.startMode = remembered.mode;
     LoadBgm();
     LoadSoundEffects();
     // Name and volumes; a bad file or name ends the run.
@@ -54,7 +54,7 @@ bool SetUpGame() {
 }
 
 void UpdateLoading(CLoading* loading) {
-    if (loading->ticks == LOADING_FADE_FRAMES && !SetUpGame()) {
+    if (loading->ticks == LOADING_FADE_FRAMES && !SetUpGame(*loading)) {
         // The loop ends after this frame and main returns the code.
         globals.exitCode = -1;
         globals.quitRequested = true;
@@ -63,7 +63,10 @@ void UpdateLoading(CLoading* loading) {
         loading->loadsDoneAt = loading->ticks;
     }
     if (loading->loadsDoneAt != 0 && loading->ticks == loading->loadsDoneAt + LOADING_FADE_FRAMES) {
-        DealNewGame(*globals.game);  // in the mode set up above
+        // Whatever happened while the pictures arrived, the title starts
+        // from the mode the set-up chose.
+        globals.game->mode = loading->startMode;
+        DealNewGame(*globals.game);  // deals for the mode just set
         globals.scene = SCENE_TITLE;
         PlayBgm(BGM_TITLE);
     }
