@@ -109,11 +109,11 @@ bool LoadPlayback(const std::string& path, std::string& why) {
 bool PlaybackActive() { return playbackLoaded; }
 
 void DrawReplayMark() {
-    // Bottom left, in the margin under the board: says what is being watched
-    // without covering any of it.
+    // Bottom left, in the margin under the board (which ends at y 456): says
+    // what is being watched without covering any of it.
     constexpr int x = 24, y = 456;
     SetBlend(BlendMode::Alpha, 200);
-    DrawBox(x - 6, y - 2, x + 18 * 5 + 24 + 6, 480, MakeColor(12, 20, 16), true);
+    DrawBox(x - 6, y, x + 18 * 5 + 24 + 6, 480, MakeColor(12, 20, 16), true);
     SetBlend(BlendMode::None, 255);
     DrawBitmapText("REPLAY", x, y);
 }

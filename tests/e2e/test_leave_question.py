@@ -128,14 +128,15 @@ def main(args):
         while time.monotonic() < deadline:
             screen = s.grab_screen()
             corner = screen.crop((x + 18, y + 456, x + 144, y + 480))  # the mark's plate
-            # The mark's letters over its dark plate, wherever the game is.
+            # The mark's letters over its dark plate, and the whole board
+            # readable above it: the mark covers nothing of the game.
             lit = sum(1 for a, b in zip(corner.convert("L").getdata(), mark.convert("L").getdata())
                       if (a > 100) == (b > 100)) / (126 * 24)
-            if lit > 0.95 and s.game.poll() is None:
+            if lit > 0.95 and s.game.poll() is None and t.board_readable(screen.crop((x, y, x + 640, y + 480))):
                 shown = screen
                 break
             time.sleep(0.2)
-        check(shown is not None, "no REPLAY in the bottom left corner while the replay plays")
+        check(shown is not None, "no REPLAY in the bottom left corner under the board while the replay plays")
         s.keep(shown.crop((x, y, x + 640, y + 480)), "replay-mark")
         s.key("Escape")
         check(s.wait_exit(5) == 0, "Escape did not end the replay")
