@@ -46,11 +46,9 @@ std::string BuildCredentialFile(std::string_view record) {
     return bytes;
 }
 
-namespace {
-
 // What a token may hold: RFC 3986's unreserved characters, the ones OAuth
 // never escapes. Anything else (an "&" above all, the record's separator)
-// means the answer is not a token answer.
+// means the text is not a token.
 bool IsTokenText(std::string_view text) {
     if (text.empty() || text.size() > kCredentialFieldMax) return false;
     for (const char ch : text) {
@@ -61,8 +59,6 @@ bool IsTokenText(std::string_view text) {
     }
     return true;
 }
-
-}  // namespace
 
 TokenAnswer ScanTokenAnswer(const char* answer, size_t size) {
     TokenAnswer result;

@@ -42,6 +42,10 @@ struct TokenAnswer {
     std::string accessTokenSecret;  // empty when the answer does not carry one
 };
 
+// 1 to kCredentialFieldMax of the characters a token is made of (letters,
+// digits, "-", ".", "_", "~").
+bool IsTokenText(std::string_view text);
+
 // Reads the access token and secret from the service's form-encoded answer
 // (name=value pairs joined by "&"), by the names oauth_token and
 // oauth_token_secret; other fields may come in any order and are passed over.

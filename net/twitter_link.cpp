@@ -82,7 +82,14 @@ bool SetUpTwitterLink(const char* verifier) {
                             CopyField(twitterLink.consumerSecret, settings.twitterConsumerSecret);
     ForgetAccessCredentials();
 
-    const CredentialFile file = ReadCredentialFile();
+    CredentialFile file = ReadCredentialFile();
+    const auto notToken = [](const std::string& field) { return !field.empty() && !IsTokenText(field); };
+    if (file.form == CredentialForm::Completed && (notToken(file.accessToken) || notToken(file.accessTokenSecret))) {
+        // Stored from an error page by an earlier version, which read the
+        // answer by position: not a link. The launcher's half is still there,
+        // so the exchange is tried again.
+        file.form = CredentialForm::Pending;
+    }
     if (file.form == CredentialForm::Completed) {
         // Linked on an earlier run: keep the credentials, start normally.
         CopyField(twitterLink.accessToken, file.accessToken);

@@ -77,6 +77,21 @@ TEST_F(TwitterLinkTest, CompletedFileLoadsFieldsThreeAndFourWithoutNetwork) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// An earlier version stored an error page's pieces as the credentials and
+// never tried again: such a file is taken as the launcher's half it starts
+// with, and the exchange runs again.
+TEST_F(TwitterLinkTest, ACompletedFileHoldingNoTokensIsExchangedAgain) {
+    folder.Write("oauth.cfg", BuildCredentialFile(std::string(kTestRequestToken) + "&" + kTestRequestSecret +
+                                                  "&\"/help?a=1&b=2\">Help</a> &copy; 2024</html>"));
+    EXPECT_TRUE(SetUpTwitterLink("1234567"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(QueryValue(requests[0].url, "oauth_token"), kTestRequestToken);
+    const CredentialFile stored = ReadBack();
+    EXPECT_EQ(stored.form, CredentialForm::Completed);
+    EXPECT_EQ(stored.accessToken, "6253282-eWudHldSbIaelX7swmsiHImEL4KinwaGloHANdrY");
+    EXPECT_EQ(stored.requestToken, kTestRequestToken);
+}
+
 // Answers that do not carry both halves of the access credentials.
 TEST_F(TwitterLinkTest, FailedExchangeKeepsThePendingFileAndSaysSo) {
     const char* answers[] = {
