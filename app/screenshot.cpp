@@ -45,7 +45,8 @@ bool SaveScreenshot() {
     if (CurrentGamePaths().installed) EnsurePlayerDataFolder();
     MakeFolder(folder, CurrentGamePaths().installed ? 0700 : 0755);
     const int number = NextScreenshotNumber(ListFiles(folder.c_str(), ".png"));
-    char name[16];  // "%03d.png" of any int, so the notice below always fits
+    // Room for any int, so the notice below can always hold the whole name.
+    char name[16];
     std::snprintf(name, sizeof name, "%03d.png", number);
     // Said both ways: a silent failure looks like a saved picture.
     if (SaveScreenPng(0, 0, 640, 480, (folder + "/" + name).c_str()) != 0) {

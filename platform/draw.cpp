@@ -253,7 +253,7 @@ namespace video {
 
 void ImagesStart() {
     loaderStop = false;
-    loader = std::thread(LoaderMain);
+    if (BackgroundThreadsAvailable()) loader = std::thread(LoaderMain);
 }
 
 void ImagesEnd() {
@@ -288,7 +288,7 @@ void SetDrawFilter(DrawFilter filter) { bilinear = filter == DrawFilter::Bilinea
 
 // ---- images ------------------------------------------------------------------
 
-void SetLoadAsync(bool on) { loadAsync = on; }
+void SetLoadAsync(bool on) { loadAsync = on && BackgroundThreadsAvailable(); }
 
 int PendingLoads() {
     CollectLoads();

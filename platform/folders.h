@@ -34,3 +34,7 @@ bool GameLivesBesideProgram();
 
 // A regular file (links followed) by this name.
 bool IsFile(const std::string& path);
+
+// Anything at all by this name, a dangling link included (links not
+// followed): where a file must never be replaced, even a broken one.
+bool PathExists(const std::string& path);

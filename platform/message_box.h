@@ -43,6 +43,9 @@ std::vector<std::string> WrapText(const std::string& text, int width,
 // message takes (our box, SDL's, standard error) shows it cleaned.
 std::string CleanText(const std::string& text);
 
+// The text's code points; bytes that are not UTF-8 count as '?'.
+std::vector<int32_t> Utf8CodePoints(const std::string& text);
+
 // A font file (and face index within it) covering every character of text,
 // or an empty path when fontconfig knows none.
 struct FontChoice {

@@ -52,3 +52,7 @@ bool LaunchBrowser(const char* url, int waitMs);
 // (a non-ASCII title in the C locale). Does nothing on other window systems.
 struct SDL_Window;
 void MakeWindowNameReadable(SDL_Window* window, const std::string& title);
+
+// Whether the image loader may decode on a thread of its own (platform/threads*.cpp).
+// Where it may not, every load takes the synchronous path.
+bool BackgroundThreadsAvailable();

@@ -1,8 +1,8 @@
 #include "script/lexer.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "platform/decimal.h"
 #include "script/messages.h"
 
 void ScriptCompileErrors::Add(int code, int line, std::string name) {
@@ -259,8 +259,7 @@ void ScriptLexer::ReadNumber(ScriptTokenValue* token) {
         if (ch != '_') digits += ch;
     }
     double value = 0.0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || !std::isfinite(value)) {
+    if (!ParseDecimal(digits, &value)) {
         errors->Add(XCE_NUMBER_OUT_OF_RANGE, token->line);
         value = 0.0;
     }

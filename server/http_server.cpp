@@ -347,6 +347,15 @@ int CHttpServer::Answer(MHD_Connection* connection, Request& request, const Http
     double seconds = std::chrono::duration<double>(Clock::now() - request.start).count();
     metrics.Record(request.route, reply.status, seconds);
     if (accessLog) Log(request, reply.status, reply.body.size(), seconds);
+    if (reply.body.size() > limits.connectionMemory) {
+        // A big answer (the game itself) gets time to travel; the deadline
+        // comes back to the usual one once it has been sent.
+        if (Connection* c = ConnectionOf(connection)) {
+            std::lock_guard<std::mutex> guard(connectionsLock);
+            c->deadline = std::max(c->deadline, Clock::now() + std::chrono::seconds(limits.requestSeconds +
+                                                                                    CWebRoot::SendSeconds(reply.body.size())));
+        }
+    }
     MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
     MHD_destroy_response(response);
     return queued == MHD_YES ? 1 : 0;
@@ -464,10 +473,19 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
         request.agent = agent != nullptr ? agent : "";
     }
 
+    unsigned methodBit = MethodBitFor(request.method);
+    if (webRoot != nullptr && CWebRoot::Covers(request.path)) {
+        if ((methodBit & (kGet | kHead)) == 0) {
+            HttpReply reply = PlainReply(405, "method not allowed");
+            reply.headers.emplace_back("Allow", AllowedMethods(kGet | kHead));
+            return reply;
+        }
+        return webRoot->Serve(request.path,
+                              MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"));
+    }
     const Route* route = FindRoute(request.path);
     // Health and metrics live on the operations address only.
     if (route != nullptr && route->operations) route = nullptr;
-    unsigned methodBit = MethodBitFor(request.method);
     if (route != nullptr) request.route = route->id;
     // Unknown paths read as such only to the methods that never carry a
     // body; any other method there is refused like a body on a GET route.

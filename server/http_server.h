@@ -17,6 +17,7 @@
 #include "server/limits.h"
 #include "server/metrics.h"
 #include "server/service.h"
+#include "server/web_root.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -57,6 +58,8 @@ public:
     // Before Start: ranking.cgi and the product page list only records
     // verified by their replay.
     void SetVerifiedOnly(bool on) { verifiedOnly = on; }
+    // Before Start: serve the browser build (loaded; outlives the server).
+    void SetWebRoot(const CWebRoot* root) { webRoot = root; }
 
     // libmicrohttpd's callbacks; public only so the C trampolines reach them.
     struct Connection;
@@ -87,6 +90,7 @@ private:
     CRateLimiter registrations;
     CRateLimiter replays;
     bool verifiedOnly = false;
+    const CWebRoot* webRoot = nullptr;
     CConnectionCounter perAddress;
     CAccessLog log;
 

@@ -39,12 +39,14 @@ struct Options {
     bool opsOff = false;
     int dbPool = 0;    // 0: one per request thread
     std::string backup;
+    std::string webRoot;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N] [--db-pool N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
     "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
+    "                        [--web-root DIR]\n"
     "       korvamoss-server --db PATH --backup FILE\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
@@ -61,6 +63,7 @@ const char kUsage[] =
     "  --ops-bind ADDRESS     address of /healthz and /metrics (default 127.0.0.1)\n"
     "  --ops-port N|off       their port (default: --port + 1000; with --port 0 a free one)\n"
     "  --backup FILE          copy the SQLite database to FILE while it is in use, and exit\n"
+    "  --web-root DIR         serve the browser build in DIR (scripts/web) at /product/qz41/play/\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -98,7 +101,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
             name != "--trust-proxy" && name != "--access-log" && name != "--ops-bind" && name != "--ops-port" &&
-            name != "--db-pool" && name != "--backup") {
+            name != "--db-pool" && name != "--backup" && name != "--web-root") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -155,6 +158,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 return 2;
             }
             options.accessLog = value == "on";
+        } else if (name == "--web-root") {
+            options.webRoot = value;
         } else {
             options.db = value;
         }
@@ -300,6 +305,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    CWebRoot webRoot;
+    if (!options.webRoot.empty() && !webRoot.Load(options.webRoot, error)) {
+        std::fprintf(stderr, "korvamoss-server: --web-root: %s\n", error.c_str());
+        return 1;
+    }
+
     int port = options.port;
     int listenFd = Listen(options.bind, port, error);
     if (listenFd < 0) {
@@ -326,6 +337,7 @@ int main(int argc, char** argv) {
 
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     server.SetVerifiedOnly(options.verifiedOnly);
+    if (webRoot.Loaded()) server.SetWebRoot(&webRoot);
     if (!server.Start(listenFd, opsFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;

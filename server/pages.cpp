@@ -100,10 +100,12 @@ std::string RenderProductPage(const RankingList lists[kModeCount]) {
         "td:nth-child(1),td:nth-child(3){text-align:right;font-variant-numeric:tabular-nums}\n"
         ".empty{color:#9ab}\n"
         ".verified{color:#7d7}\n"
+        ".play a{color:#ffd65a;font-weight:bold}\n"
         "</style>\n</head>\n<body>\n"
         "<h1>KORVAMOSS</h1>\n"
         "<p>A mouse-driven tile-clearing puzzle. Scores registered from the game-over "
-        "screen appear here: the ten best players of each mode.</p>\n";
+        "screen appear here: the ten best players of each mode.</p>\n"
+        "<p class=\"play\"><a href=\"/product/qz41/play/\">Play now</a> in your browser.</p>\n";
     for (int mode = 0; mode < kModeCount; ++mode) AppendTable(html, mode, lists[mode]);
     html += "<p><small>#qz41</small></p>\n</body>\n</html>\n";
     return html;

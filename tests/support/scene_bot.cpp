@@ -104,6 +104,24 @@ bool SceneBot::StartGame(int character, int mode) {
 }
 
 bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
+    if (!PlayToGameOver(character, mode, out)) return false;
+    // A moment on the result screen, then a right click back to the title.
+    if (!Wait(40)) return false;
+    if (!Click(320, 240, kRight)) return false;
+    if (globals.scene != SCENE_TITLE) return false;
+    out.backAtTitle = ReachTitleMenu();
+    return out.backAtTitle;
+}
+
+bool SceneBot::ClickAt(int x, int y, bool right) { return Click(x, y, right ? kRight : kLeft); }
+
+bool SceneBot::Wait(int frames) {
+    for (int i = 0; i < frames; ++i)
+        if (!Frame(8, 470, 0)) return false;
+    return true;
+}
+
+bool SceneBot::PlayToGameOver(int character, int mode, GameResult& out) {
     out = GameResult{};
     out.character = character;
     out.mode = mode;
@@ -147,13 +165,7 @@ bool SceneBot::PlayGame(int character, int mode, GameResult& out) {
     out.reachedGameOver = true;
     out.score = player.score;
     out.best = player.bestScore[mode];
-    // A moment on the result screen, then a right click back to the title.
-    for (int i = 0; i < 40; ++i)
-        if (!Frame(8, 470, 0)) return false;
-    if (!Click(320, 240, kRight)) return false;
-    if (globals.scene != SCENE_TITLE) return false;
-    out.backAtTitle = ReachTitleMenu();
-    return out.backAtTitle;
+    return true;
 }
 
 }  // namespace bot

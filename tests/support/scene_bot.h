@@ -35,6 +35,13 @@ public:
     // then back to the title's menu. False if the loop ended or a step did
     // not come within its frame limit; `out` says how far it got.
     bool PlayGame(int character, int mode, GameResult& out);
+    // The same game, stopping on the game-over screen as soon as it shows.
+    bool PlayToGameOver(int character, int mode, GameResult& out);
+    // A click at (x, y) in screen pixels: pressed for one frame, released
+    // for the next. False if the loop ended.
+    bool ClickAt(int x, int y, bool right = false);
+    // Runs n frames with the mouse parked and no button down.
+    bool Wait(int frames);
     // Frames run so far by the bot.
     int64_t Frames() const { return frames_; }
     // Draw only every n-th frame (1: every frame, as the game does). The

@@ -1,0 +1,16 @@
+// The browser's main(): the ranking server is the one that served the page,
+// and a player who cannot edit config.txt is asked for the Name on the page.
+#include "app/first_start.h"
+#include "app/game.h"
+#include "core/settings.h"
+#include "platform/page.h"
+
+int main(int argc, char** argv) {
+    settings.rankingServer = PageOrigin();
+    const bool named = ChooseNameAtFirstStart(ResolveGamePaths(ReadPathEnvironment()),
+                                              [](const std::string& problem, std::string* answer) {
+                                                  return AskOnPage(kNameQuestion, problem, answer);
+                                              });
+    if (!named) return -1;
+    return RunGame(argc, argv);
+}

@@ -1,0 +1,74 @@
+# The browser build: Debian's emscripten, with SDL2 and its add-ons built
+# from Debian's source packages by scripts/web (KORVA_WEB_DEPS is where it
+# put them). Outputs korvamoss.js/.wasm/.data; scripts/web names them by
+# their content and writes the page.
+
+set(KORVA_WEB_DEPS "" CACHE PATH "SDL2, SDL2_image and SDL2_mixer built for the browser (scripts/web)")
+if(NOT EXISTS ${KORVA_WEB_DEPS}/lib/libSDL2.a)
+  message(FATAL_ERROR "KORVA_WEB_DEPS (${KORVA_WEB_DEPS}) holds no libSDL2.a: build with scripts/web")
+endif()
+
+file(GLOB KORVA_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/core/*.cpp
+  ${CMAKE_SOURCE_DIR}/script/*.cpp
+  ${CMAKE_SOURCE_DIR}/app/*.cpp
+  ${CMAKE_SOURCE_DIR}/play/*.cpp
+  ${CMAKE_SOURCE_DIR}/front/*.cpp
+  ${CMAKE_SOURCE_DIR}/net/*.cpp)
+list(REMOVE_ITEM KORVA_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
+# A platform file with a browser twin (X_web.cpp) gives way to it, whether
+# the desktop's is one file (X.cpp) or one per system (X_posix.cpp,
+# X_windows.cpp, X_x11.cpp).
+file(GLOB WEB_TWINS ${CMAKE_SOURCE_DIR}/platform/*_web.cpp)
+foreach(twin ${WEB_TWINS})
+  string(REGEX REPLACE "_web\\.cpp$" "" stem ${twin})
+  list(REMOVE_ITEM KORVA_SOURCES ${stem}.cpp ${stem}_posix.cpp ${stem}_windows.cpp ${stem}_x11.cpp)
+endforeach()
+# Without a twin, the POSIX file serves: emscripten's C library is POSIX.
+list(FILTER KORVA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
+
+add_library(korva STATIC ${KORVA_SOURCES})
+target_include_directories(korva PUBLIC ${CMAKE_SOURCE_DIR} ${KORVA_WEB_DEPS}/include/SDL2)
+# Link the add-ons' archives by path: emscripten reads -lSDL2_mixer (and
+# -lSDL2_image) as a request for its own port, which it would download.
+target_link_libraries(korva PUBLIC
+  ${KORVA_WEB_DEPS}/lib/libSDL2_mixer.a ${KORVA_WEB_DEPS}/lib/libSDL2_image.a ${KORVA_WEB_DEPS}/lib/libSDL2.a)
+
+set(KORVA_WEB_LINK
+  # The game's loop stays as it is: each frame's sleep hands the page back
+  # to the browser (platform/storage_web.cpp), which ASYNCIFY makes possible.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # ASYNCIFY grows the module by half; optimising the whole of it for size
+  # at the link is what keeps the download small.
+  -Os
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sENVIRONMENT=web
+  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sEXPORTED_RUNTIME_METHODS=['FS']
+  # SDL 2.26 built outside emscripten's port calls $autoResumeAudioContext and
+  # $dynCall from its JavaScript, and this emscripten only links them in for
+  # its own port; our own page code (EM_JS) cannot name $stringToNewUTF8 as a
+  # dependency. The list is in a file: a '$' does not survive CMake's quoting.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/packaging/web/library_funcs.json
+  -Wl,--wrap=rename -Wl,--wrap=clock_nanosleep)
+
+# The shipped folder, as an installed game finds it beside its program
+# (the page gives the program the path /korvamoss/bin/korvamoss).
+set(KORVA_WEB_PRELOAD --preload-file ${CMAKE_SOURCE_DIR}/game@/korvamoss/share/korvamoss)
+
+add_executable(korvamoss ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
+target_link_libraries(korvamoss PRIVATE korva)
+target_link_options(korvamoss PRIVATE ${KORVA_WEB_LINK} ${KORVA_WEB_PRELOAD})
+set_target_properties(korvamoss PROPERTIES SUFFIX ".js")
+set_property(TARGET korvamoss APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/game/config.txt)
+
+# The browser tests' player: the scene bot in the real page, on the same
+# library and the same data.
+if(KORVA_TESTS)
+  add_executable(korvamoss-bot ${CMAKE_SOURCE_DIR}/tests/web/bot_main.cpp
+                               ${CMAKE_SOURCE_DIR}/tests/support/scene_bot.cpp)
+  target_link_libraries(korvamoss-bot PRIVATE korva)
+  target_link_options(korvamoss-bot PRIVATE ${KORVA_WEB_LINK} ${KORVA_WEB_PRELOAD})
+  set_target_properties(korvamoss-bot PROPERTIES SUFFIX ".js")
+endif()
