@@ -101,8 +101,12 @@ TEST_F(WebRoot, ServesTheBuildWithItsTypesCachingAndEncoding) {
         EXPECT_EQ(a.Header("cache-control"), c.cache);
         EXPECT_EQ(a.Header("content-encoding"), c.gzip ? "gzip" : "");
         const std::string body = c.gzip ? Gunzip(a.body) : a.body;
-        if (std::string(c.type) == "application/wasm") EXPECT_TRUE(body == wasm) << "body differs";
-        if (c.gzip) EXPECT_LT(a.body.size(), body.size());
+        if (std::string(c.type) == "application/wasm") {
+            EXPECT_TRUE(body == wasm) << "body differs";
+        }
+        if (c.gzip) {
+            EXPECT_LT(a.body.size(), body.size());
+        }
     }
     const Answer bare = Get(server.port, "/product/qz41/play");
     EXPECT_EQ(bare.status, 301);

@@ -35,7 +35,9 @@ Verdict Reference(const std::string& s) {
 Verdict Ours(const std::string& s) {
     double v = -7.0;
     const bool ok = ParseDecimal(s, &v);
-    if (!ok) EXPECT_EQ(v, -7.0) << s << ": a refused literal leaves the value alone";
+    if (!ok) {
+        EXPECT_EQ(v, -7.0) << s << ": a refused literal leaves the value alone";
+    }
     return {ok, ok ? Bits(v) : 0};
 }
 
@@ -68,7 +70,11 @@ TEST(Decimal, RandomLiteralsAgreeWithFromChars) {
     int refused = 0;
     for (int i = 0; i < 20000; ++i) {
         std::string s = digits(1 + int(rng() % 20));
-        if (rng() % 2) s += "." + digits(1 + int(rng() % 25));
+        if (rng() % 2) {
+            // Appended in two steps: GCC 12 warns (wrongly) of an overlap in "." + string.
+            s += '.';
+            s += digits(1 + int(rng() % 25));
+        }
         if (rng() % 2) {
             s += (rng() % 2) ? "e" : "E";
             if (rng() % 3 == 0) s += (rng() % 2) ? "+" : "-";
