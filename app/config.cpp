@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "core/globals.h"
@@ -8,8 +9,16 @@
 #include "core/paths.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
+#include "platform/translate.h"
 
 namespace {
+
+// The path a player can open in an editor, whatever folder they are in.
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
 
 // The evaluated file lives from the reading until the end of the set-up.
 std::unique_ptr<CXtal> configScript;
@@ -22,13 +31,25 @@ void ReadTextSetting(const CXtal& script, const char* name, std::string* setting
 }  // namespace
 
 const char* PlayerNameProblem(const std::string& name) {
-    if (name.empty()) return "設定ファイルに登録されているNameがおかしいです。";
-    if (name.size() > 8) return "設定ファイルに登録されているNameが長すぎます。";
+    if (name.empty()) return N_("設定ファイルに登録されているNameがおかしいです。");
+    if (name.size() > 8) return N_("設定ファイルに登録されているNameが長すぎます。");
     for (char c : name) {
         const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!allowed) return "設定ファイルに登録されているNameに使用できない文字が含まれています。";
+        if (!allowed) return N_("設定ファイルに登録されているNameに使用できない文字が含まれています。");
     }
     return nullptr;
+}
+
+std::string NameProblemText(const char* problem, const std::string& configPath) {
+    // The game's own sentence first, as it always read; then what a good
+    // name is and where to put it, which the player cannot guess.
+    std::string text = Tr(problem);
+    text += "\n";
+    const std::string rule = Tr("Name は英数字 (0-9, a-z, A-Z) で1~8文字です。\n"
+                                "次のファイルを直してください: {file}");
+    const size_t at = rule.find("{file}");
+    text += at == std::string::npos ? rule : rule.substr(0, at) + AbsolutePath(configPath) + rule.substr(at + 6);
+    return text;
 }
 
 bool ReadConfiguration() {
@@ -42,7 +63,7 @@ bool ReadConfiguration() {
 
     globals.playerName = script.GetMember("Name").ToString();
     if (const char* problem = PlayerNameProblem(globals.playerName)) {
-        ShowMessageBox("エラー", problem);
+        ShowMessageBox(Tr("エラー"), NameProblemText(problem, ConfigFilePath()).c_str());
         return false;
     }
 

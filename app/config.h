@@ -22,3 +22,7 @@ void ReleaseConfiguration();
 // Rules in this order: empty, longer than 8 bytes, any byte other than
 // 0-9, a-z, A-Z.
 const char* PlayerNameProblem(const std::string& name);
+
+// The whole text of the box for a refused name: the refusal, then the rule
+// and the full path of the file to edit, in the player's language.
+std::string NameProblemText(const char* problem, const std::string& configPath);

@@ -13,59 +13,48 @@
 #include "app/recording.h"
 #include "app/screenshot.h"
 #include "front/gameover.h"
+#include "front/leave_question.h"
 #include "front/title.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
+#include "platform/translate.h"
 #include "core/notice.h"
 #include "core/text.h"
 #include "core/paths.h"
+#include "core/remembered.h"
 #include "play/frame.h"
 #include "play/game_state.h"
+#include "core/local_scores.h"
 #include "play/savedata.h"
 
 namespace {
+
 bool screenshotKeyWasDown = false;
-}
 
-int StartUp() {
-    StartScriptEngine();
-    globals.productCode = "qz41";
-    SetWindowed(true);
-    SetLogOutput(false);
-    SetWindowTitle("KORVAMOSS");
-    SetScreenMode(640, 480, 32, 60);
-    if (PlatformInit() == -1) return -1;
-    SetDrawTarget(DrawTarget::BackBuffer);
-    SetDrawFilter(DrawFilter::Bilinear);
-    SeedRandom(int(CalendarTimeSeconds()));
-    globals.scene = SCENE_LOADING;
-    globals.frameCount = 0;
-    globals.exitCode = 0;
-    screenshotKeyWasDown = false;
-    ClearNotices();
-    if (!globals.loading) globals.loading = new CLoading();
-    LoadFont();
-    return 0;
-}
-
-namespace {
-
-// The play scene: the game's state and the score frame around it.
+// The play scene: the game's state, the score frame around it, and the
+// question before a game that has scored is thrown away.
 class CPlayScene final : public CScene {
 public:
     void ApplyKeys() override {
-        if (globals.game) globals.game->player.ApplyKeys();
+        // While the question is open the keys answer it; the cursor stays.
+        if (globals.game && !question.Open()) globals.game->player.ApplyKeys();
     }
     void Update() override {
-        if (globals.game) RunPlayFrame(*globals.game);
+        if (!globals.game) return;
+        // A replay's Escape is the recorded one, never a question.
+        if (!PlaybackActive() && question.Update(*globals.game)) return;  // the game stands still
+        RunPlayFrame(*globals.game);
     }
     void Draw() const override {
         if (!globals.game) return;
         globals.game->block.Draw();
         globals.game->player.Draw(*globals.game);
         if (globals.frame) globals.frame->Draw(*globals.game);
+        question.Draw();
     }
+
+    LeaveQuestion question;
 };
 
 CPlayScene playScene;
@@ -86,6 +75,30 @@ CScene* RunningScene() { return PendingLoads() > 0 ? globals.loading : SceneOf(g
 
 }  // namespace
 
+int StartUp() {
+    StartScriptEngine();
+    globals.productCode = "qz41";
+    SetWindowed(true);
+    SetLogOutput(false);
+    SetWindowTitle("KORVAMOSS");
+    SetScreenMode(640, 480, 32, 60);
+    if (PlatformInit() == -1) return -1;
+    SetDrawTarget(DrawTarget::BackBuffer);
+    SetDrawFilter(DrawFilter::Bilinear);
+    SeedRandom(int(CalendarTimeSeconds()));
+    globals.scene = SCENE_LOADING;
+    globals.frameCount = 0;
+    globals.exitCode = 0;
+    screenshotKeyWasDown = false;
+    playScene.question.Reset();
+    ClearNotices();
+    if (!globals.loading) globals.loading = new CLoading();
+    LoadFont();
+    return 0;
+}
+
+const LeaveQuestion& PlayLeaveQuestion() { return playScene.question; }
+
 // The frame's input record as the rules read it, from the devices' record
 // (already aimed at the key cursor).
 void ReadPlayInput(PlayInput& out) {
@@ -103,6 +116,9 @@ void ApplyPlayStep(GameState& game, PlayStep step) {
     switch (step) {
     case PlayStep::GameOver:
         WriteSaveData(game.player.bestScore);
+        // A finished game (not one left with Escape) goes into the top ten
+        // kept on this computer; a watched replay is nobody's new score.
+        if (!PlaybackActive()) RecordLocalScore(game.mode, game.player.score, game.character);
         globals.scene = SCENE_GAMEOVER;
         break;
     case PlayStep::BackToTitle:
@@ -133,6 +149,7 @@ void DrawScene() {
         if (const CScene* scene = SceneOf(globals.scene)) scene->Draw();
     }
     if (globals.loading) globals.loading->Draw();
+    if (PlaybackActive() && globals.scene != SCENE_LOADING) DrawReplayMark();
 }
 
 bool RunFrame() {
@@ -154,6 +171,9 @@ void ShutDown() {
 }
 
 int RunGame(int argc, char** argv) {
+    // First, before any other thread runs and before any text is chosen
+    // (the player's first config.txt is copied in their language).
+    StartTranslations();
     std::string out, err;
     const GameOptions options = ReadGameOptions(argc, argv, out, err);
     std::fputs(out.c_str(), stdout);
@@ -169,9 +189,30 @@ int RunGame(int argc, char** argv) {
     // Chosen here rather than in StartUp(): the tests start the game in
     // scratch folders and stay in working-folder mode whatever they hold.
     if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
+    Remembered remembered = ReadRemembered();
+    if (remembered.hasWindow) {
+        SetStartPlacement({remembered.windowX, remembered.windowY, remembered.windowWidth, remembered.windowHeight});
+    }
     if (StartUp() == -1) return -1;
     while (RunFrame()) {
     }
+    // Kept for the next start: the window as the player left it, and the
+    // character and mode the Start page should offer first.
+    WindowPlacement placement;
+    if (GetWindowPlacement(&placement)) {
+        remembered.hasWindow = true;
+        remembered.windowX = placement.x;
+        remembered.windowY = placement.y;
+        remembered.windowWidth = placement.width;
+        remembered.windowHeight = placement.height;
+    }
+    // A run that never got past its set-up, or only watched a replay, has
+    // made no choice of the player's.
+    if (globals.game != nullptr && globals.exitCode == 0 && !PlaybackActive()) {
+        remembered.character = globals.game->character == 1 ? 1 : 0;
+        remembered.mode = globals.game->mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
+    }
+    if (!PlaybackActive()) WriteRemembered(remembered);
     ShutDown();
     return globals.exitCode;
 }

@@ -19,6 +19,9 @@ void ReadPlayInput(PlayInput& out);
 void ApplyPlayStep(GameState& game, PlayStep step);
 void RunPlayFrame(GameState& game);
 void DrawScene();
+// The play scene's question before a game that has scored is left (tests).
+class LeaveQuestion;
+const LeaveQuestion& PlayLeaveQuestion();
 void ShutDown();
 // The whole program; returns the process exit code. The only option is
 // --replay FILE, which plays a recorded game back in the window and exits.

@@ -4,6 +4,7 @@
 
 #include "app/config.h"
 #include "core/globals.h"
+#include "core/remembered.h"
 #include "play/savedata.h"
 #include "front/ranked_ticket.h"
 #include "net/player_key.h"
@@ -28,7 +29,7 @@ CLoading::~CLoading() {
     FreeImage(spinnerImage);
 }
 
-bool SetUpGame() {
+bool SetUpGame(CLoading& loading) {
     // The generator is seeded once per run and dealt from at once, so the
     // title's first deal continues the same sequence as every later one.
     globals.game = new GameState();
@@ -38,6 +39,11 @@ bool SetUpGame() {
     globals.frame = new CFrame();
     globals.title = new CTitle();
     globals.gameover = new CGameover();
+    // The Start page offers what the player chose last time; the title's
+    // first deal, at the hand-over, is in that mode.
+    const Remembered remembered = ReadRemembered();
+    game.character = remembered.character;
+    game.mode = loading.startMode = remembered.mode;
     LoadBgm();
     LoadSoundEffects();
     // Name and volumes; a bad file or name ends the run.
@@ -53,7 +59,7 @@ bool SetUpGame() {
 }
 
 void UpdateLoading(CLoading* loading) {
-    if (loading->ticks == LOADING_FADE_FRAMES && !SetUpGame()) {
+    if (loading->ticks == LOADING_FADE_FRAMES && !SetUpGame(*loading)) {
         // The loop ends after this frame and main returns the code.
         globals.exitCode = -1;
         globals.quitRequested = true;
@@ -62,7 +68,9 @@ void UpdateLoading(CLoading* loading) {
         loading->loadsDoneAt = loading->ticks;
     }
     if (loading->loadsDoneAt != 0 && loading->ticks == loading->loadsDoneAt + LOADING_FADE_FRAMES) {
-        globals.game->mode = MODE_STANDARD;
+        // Whatever happened while the pictures arrived, the title starts
+        // from the mode the set-up chose.
+        globals.game->mode = loading->startMode;
         DealNewGame(*globals.game);  // deals for the mode just set
         globals.scene = SCENE_TITLE;
         PlayBgm(BGM_TITLE);

@@ -30,12 +30,14 @@ public:
     int spinnerImage;
     int32_t ticks;        // UpdateLoading calls so far
     int32_t loadsDoneAt;  // ticks when no load was pending any more; 0 until then
+    int32_t startMode = 0;  // GameMode the title starts in: the one last chosen
 };
 
 // The one-time set-up: seeds the board, creates the other five scene objects,
-// loads the sounds, reads config.txt, the launcher settings and save.dat.
+// takes the character and mode last chosen (remembered.txt), loads the
+// sounds, reads config.txt, the launcher settings and save.dat.
 // False when config.txt ends the run (the rest is not set up).
-bool SetUpGame();
+bool SetUpGame(CLoading& loading);
 
 // Spinner angle in radians for a tick count: 6 degrees counter-clockwise a tick.
 float SpinnerAngle(int32_t ticks);

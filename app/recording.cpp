@@ -9,6 +9,7 @@
 
 #include "core/globals.h"
 #include "core/assets.h"
+#include "core/text.h"
 #include "core/ticket.h"
 #include "front/ranked_ticket.h"
 #include "platform/harness.h"
@@ -109,6 +110,16 @@ bool LoadPlayback(const std::string& path, std::string& why) {
 
 bool PlaybackActive() { return playbackLoaded; }
 
+void DrawReplayMark() {
+    // Bottom left, in the margin under the board (which ends at y 456): says
+    // what is being watched without covering any of it.
+    constexpr int x = 24, y = 456;
+    SetBlend(BlendMode::Alpha, 200);
+    DrawBox(x - 6, y, x + 18 * 5 + 24 + 6, 480, MakeColor(12, 20, 16), true);
+    SetBlend(BlendMode::None, 255);
+    DrawBitmapText("REPLAY", x, y);
+}
+
 void StopPlayback() {
     if (!playbackLoaded) return;
     playbackLoaded = playbackRunning = false;
@@ -122,6 +133,8 @@ void RecordBeforeUpdate() {
     GameState* game = globals.game;
     if (playbackLoaded) {
         if (game != nullptr) game->pressHook = nullptr;  // nothing watched is recorded
+        // Escape, from the person watching, ends the replay.
+        if (TakeWatcherEscape()) globals.quitRequested = true;
         if (settled && !playbackRunning && globals.scene == SCENE_TITLE) StartPlayback();
         if (playbackRunning && globals.scene == SCENE_PLAY && settled) FeedPlayback();
         sceneBefore = SCENE_LOADING;

@@ -18,5 +18,8 @@ void RecordAfterUpdate();
 // is missing or not a replay.
 bool LoadPlayback(const std::string& path, std::string& why);
 bool PlaybackActive();
+// "REPLAY" in a corner of the screen, drawn over every scene while a
+// recording is played back.
+void DrawReplayMark();
 // Drops a loaded playback and gives input back to the window (tests).
 void StopPlayback();

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/translate.h"
 
 // Where the shipped files sit, seen from the folder of the installed program;
 // the build sets it from the install layout.
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char kAppFolder[] = "korvamoss";
 constexpr const char kConfigName[] = "config.txt";
+constexpr const char kEnglishConfigName[] = "config.en.txt";
 
 GamePaths current;
 std::string configFile = kConfigName;
@@ -52,7 +54,12 @@ bool ReadFile(const std::string& path, std::string* bytes) {
 // the copy cannot be made the shipped file is read as it is, so the game
 // still starts with its defaults.
 std::string PrepareConfigFile(const GamePaths& paths) {
-    const std::string shipped = paths.gameFolder + "/" + kConfigName;
+    // The first copy speaks the player's language: its comments are the only
+    // help a player has when editing it.
+    const std::string shipped =
+        paths.gameFolder + "/" + (JapaneseTexts() || !IsFile(paths.gameFolder + "/" + kEnglishConfigName)
+                                      ? kConfigName
+                                      : kEnglishConfigName);
     if (paths.configFolder.empty()) return shipped;
     const std::string own = paths.configFolder + "/" + kConfigName;
     const Presence found = LookUpPath(own);

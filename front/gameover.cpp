@@ -40,6 +40,15 @@ NoteLines ShareNote(ShareResult result) {
     return {"", ""};
 }
 
+const char* EndHeadline(int32_t endReason) {
+    switch (endReason) {
+        case END_TIME_UP: return "TIME UP";
+        case END_NO_PAIRS: return "NO PAIRS LEFT";
+        case END_BOARD_CLEARED: return "BOARD CLEARED!";
+        default: return nullptr;
+    }
+}
+
 RegisterResult CGameover::CurrentRegisterResult() const {
     const CPlayer* player = &globals.game->player;
     return player != nullptr && resultGame == player->gameSerial ? registerResult : RegisterResult::None;
@@ -82,6 +91,13 @@ void CGameover::Draw() const {
     }
 
     DrawImage(0, 0, gameoverImage, true);
+    // How the game ended, under the picture's own heading.
+    if (const char* headline = EndHeadline(globals.game->player.endReason)) {
+        int length = 0;
+        while (headline[length] != 0) ++length;
+        const int width = 18 * (length - 1) + 24;
+        DrawBitmapText(headline, static_cast<float>(GAMEOVER_HEADLINE_MIDDLE - width / 2), GAMEOVER_HEADLINE_Y);
+    }
     char text[16];  // "%06d" of any int32 fits
     std::snprintf(text, sizeof text, "%06d", static_cast<int>(globals.game->player.score));
     DrawBitmapText(text, GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y);

@@ -29,6 +29,9 @@ constexpr int GAMEOVER_SCORE_Y = 128;
 constexpr int GAMEOVER_NOTE_X = 386;
 constexpr int GAMEOVER_REGISTER_NOTE_Y = 262;
 constexpr int GAMEOVER_SHARE_NOTE_Y = 322;
+// The headline on how the game ended, centred under the picture's heading.
+constexpr int GAMEOVER_HEADLINE_MIDDLE = 188;
+constexpr int GAMEOVER_HEADLINE_Y = 138;
 constexpr int GAMEOVER_BEST_X = 420;
 constexpr int GAMEOVER_BEST_Y = 164;
 
@@ -45,6 +48,8 @@ struct NoteLines {
 };
 NoteLines RegisterNote(RegisterResult result);
 NoteLines ShareNote(ShareResult result);
+// The game-over headline for a CPlayer endReason (nullptr for none).
+const char* EndHeadline(int32_t endReason);
 // Sorts an answer from register.cgi: no answer at all, a success, or a refusal.
 RegisterResult RegisterResultOf(long httpStatus);
 

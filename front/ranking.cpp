@@ -58,6 +58,8 @@ void CTitle::FetchRankings() {
     options.caFile = settings.rankingServerCaFile.c_str();
     HttpFetchAll(requests, RANKING_LISTS, options);
     ParseRankingAnswers(answers[0], answers[1], rankings);
+    rankingReached = RankingAnswersValid(answers[0], answers[1]);
+    if (!rankingReached) localScores = ReadLocalScores();
 }
 
 const char* CharacterName(int32_t character) {
@@ -68,7 +70,22 @@ const char* CharacterName(int32_t character) {
     }
 }
 
+bool RankingAnswersValid(const char* answerStandard, const char* answerRespect) {
+    return answerStandard[0] == '1' && answerRespect[0] == '1';
+}
+
+int FormatLocalScoreLine(char* out, size_t capacity, int rank, const LocalScore* entry) {
+    if (entry == nullptr) return std::snprintf(out, capacity, "%2d", rank);
+    // The date, short, where a server list has the name: a day of this
+    // computer's own scores needs no owner.
+    const char* date = entry->date[0] != 0 ? entry->date + 2 : "";
+    return std::snprintf(out, capacity, "%2d %8s %06d %s", rank, date, static_cast<int>(entry->score),
+                         CharacterName(entry->character));
+}
+
 int FormatRankingLine(char* out, size_t capacity, int rank, const RankingEntry& entry) {
+    // A place nobody holds is left blank, not filled with zeros.
+    if (entry.name.empty() && entry.score == 0 && entry.character == 0) return std::snprintf(out, capacity, "%2d", rank);
     return std::snprintf(out, capacity, "%2d %8s %06d %s", rank, entry.name.c_str(),
                          static_cast<int>(entry.score), CharacterName(entry.character));
 }

@@ -36,6 +36,14 @@ int HttpGet(const char* url, char* out, int capacity);
 void ParseRankingAnswers(const char* answerStandard, const char* answerRespect,
                          RankingEntry lists[RANKING_LISTS][RANKING_ENTRIES]);
 
+// True when both answers are ranking lists (begin with "1"): the server was
+// reached and answered as one.
+bool RankingAnswersValid(const char* answerStandard, const char* answerRespect);
+struct LocalScore;
+// A line of the top ten kept on this computer, in the server list's columns
+// with the date (YY-MM-DD) in the name's place; nullptr gives an empty place
+// (just its number).
+int FormatLocalScoreLine(char* out, size_t capacity, int rank, const LocalScore* entry);
 // "Ivo", "Pellar", or "?" for a value that is neither.
 const char* CharacterName(int32_t character);
 
@@ -44,6 +52,7 @@ const char* CharacterName(int32_t character);
 constexpr size_t RANKING_LINE_CAPACITY = HTTP_BUFFER_SIZE + 64;
 
 // Writes "%2d %8s %06d %s" of rank, name, score and character name into out
+// (an empty entry, nobody's place, is just "%2d" of the rank)
 // (never past capacity; always terminated when capacity > 0). Returns the
 // length the whole line has.
 int FormatRankingLine(char* out, size_t capacity, int rank, const RankingEntry& entry);

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "core/globals.h"
@@ -6,28 +7,25 @@
 #include "front/gameover.h"
 #include "net/percent.h"
 #include "platform/seams.h"
+#include "platform/translate.h"
 #include "play/player.h"
 
 namespace {
 
-// The fixed pieces of the status text, already percent-encoded UTF-8.
+// The status text, before it is percent-encoded. The game's own words are
+// the Japanese; {mode}, {character} and {score} are filled in.
+constexpr const char* STATUS_TEXT = N_("【KORVAMOSS】{mode}モード：{character}ちゃんで{score}点獲得した！ ");
+constexpr const char* MODE_NAMES[2] = {"Standard", "Respect"};
+constexpr const char* CHARACTER_NAMES[2] = {"Ivo", "Pellar"};
 constexpr const char* SHARE_PAGE = "http://twitter.com/home?status=";
-constexpr const char* TITLE_PIECE = "%E3%80%90KORVAMOSS%E3%80%91";
-constexpr const char* MODE_PIECES[2] = {
-    "Standard%E3%83%A2%E3%83%BC%E3%83%89",
-    "Respect%E3%83%A2%E3%83%BC%E3%83%89",
-};
-constexpr const char* COLON_PIECE = "%EF%BC%9A";
-constexpr const char* CHARACTER_PIECES[2] = {
-    "Ivo%E3%81%A1%E3%82%83%E3%82%93",
-    "Pellar%E3%81%A1%E3%82%83%E3%82%93",
-};
-constexpr const char* PARTICLE_PIECE = "%E3%81%A7";
-constexpr const char* CLOSING_PIECE =
-    "%E7%82%B9%E7%8D%B2%E5%BE%97%E3%81%97%E3%81%9F%EF%BC%81%20";
 constexpr const char* PRODUCT_PREFIX = "http%3A%2F%2F";
 constexpr const char* PRODUCT_SUFFIX = "%2Fproduct%2Fqz41%2F";
 constexpr const char* HASHTAG_PIECE = "%20%23qz41";
+
+void Fill(std::string& text, const char* key, const std::string& value) {
+    const size_t at = text.find(key);
+    if (at != std::string::npos) text.replace(at, std::strlen(key), value);
+}
 
 }  // namespace
 
@@ -44,14 +42,12 @@ std::string HostOfAddress(const std::string& address) {
 }
 
 std::string ShareAddress(int mode, int character, int32_t score, const std::string& rankingServer) {
+    std::string status = Tr(STATUS_TEXT);
+    Fill(status, "{mode}", MODE_NAMES[mode == 1 ? 1 : 0]);
+    Fill(status, "{character}", CHARACTER_NAMES[character == 1 ? 1 : 0]);
+    Fill(status, "{score}", std::to_string(score));
     std::string url = SHARE_PAGE;
-    url += TITLE_PIECE;
-    url += MODE_PIECES[mode == 1 ? 1 : 0];
-    url += COLON_PIECE;
-    url += CHARACTER_PIECES[character == 1 ? 1 : 0];
-    url += PARTICLE_PIECE;
-    url += std::to_string(score);
-    url += CLOSING_PIECE;
+    url += PercentEncode(status, PercentKeep::LettersAndDigits, PercentHex::Upper);
     url += PRODUCT_PREFIX;
     url += PercentEncode(HostOfAddress(rankingServer), PercentKeep::LettersAndDigits, PercentHex::Upper);
     url += PRODUCT_SUFFIX;

@@ -29,6 +29,13 @@ void DrawHighlight(const ButtonRect& rect) {
     SetBlend(BlendMode::None, 0);
     DrawBox(rect.left, rect.top, rect.right, rect.bottom, HIGHLIGHT_RIM, false);
     DrawBox(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1, HIGHLIGHT_RIM, false);
+    if (input.keyCursor) {
+        // The keys' cursor must stand out on every button, the gold START
+        // and the gold rings of the chosen options included: a blue frame
+        // outside them, which no picture of the game uses.
+        for (int ring = KEY_CURSOR_GAP; ring < KEY_CURSOR_GAP + KEY_CURSOR_WIDTH; ++ring)
+            DrawBox(rect.left - ring, rect.top - ring, rect.right + ring, rect.bottom + ring, KEY_CURSOR_COLOUR, false);
+    }
 }
 
 void DrawDimmed(const ButtonRect& rect) {
@@ -187,6 +194,17 @@ void CTitle::Update() {
 
 void CTitle::DrawRankingList(int list) const {
     char line[RANKING_LINE_CAPACITY];
+    if (!rankingReached) {
+        DrawBitmapText("ON THIS\nCOMPUTER", RANKING_LOCAL_NOTE_X, RANKING_NOTE_Y);
+        DrawBitmapText("SERVER NOT\nREACHED", RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y);
+        const int mode = list == 1 ? 1 : 0;
+        for (int k = 0; k < RANKING_ENTRIES; ++k) {
+            const LocalScore* entry = k < localScores.count[mode] ? &localScores.entries[mode][k] : nullptr;
+            FormatLocalScoreLine(line, sizeof line, k + 1, entry);
+            DrawBitmapText(line, RANKING_LINE_X, RankingLineY(k));
+        }
+        return;
+    }
     for (int k = 0; k < RANKING_ENTRIES; ++k) {
         FormatRankingLine(line, sizeof line, k + 1, rankings[list][k]);
         DrawBitmapText(line, RANKING_LINE_X, RankingLineY(k));

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "front/ranking.h"
+#include "core/local_scores.h"
 
 enum TitlePage : int {
     TITLE_MENU = 0, TITLE_STORY = 1, TITLE_RULES = 2, TITLE_START = 3, TITLE_RANKING = 4,
@@ -28,6 +29,10 @@ void DrawHighlight(const ButtonRect& rect);
 constexpr uint32_t HIGHLIGHT_COLOUR = 0xFFC840;
 constexpr int HIGHLIGHT_ALPHA = 88;
 constexpr uint32_t HIGHLIGHT_RIM = 0xFFD65A;
+// Where the keys aim (the mouse hidden): a frame round the button's glow.
+constexpr uint32_t KEY_CURSOR_COLOUR = 0x2878FF;
+constexpr int KEY_CURSOR_GAP = 4;    // pixels between the button's edge and the frame
+constexpr int KEY_CURSOR_WIDTH = 3;
 // An option not chosen, shaded so the chosen one stands out.
 void DrawDimmed(const ButtonRect& rect);
 constexpr int DIMMED_ALPHA = 96;
@@ -58,6 +63,11 @@ enum StartChoice : int {
 // Where line k of a ranking list is drawn.
 constexpr int RANKING_LINE_X = 92;
 constexpr int RankingLineY(int k) { return 128 + 24 * k; }
+// Without the server the page shows the top ten kept on this computer, with
+// two notes in the free corners of the picture's heading.
+constexpr int RANKING_LOCAL_NOTE_X = 52;
+constexpr int RANKING_UNREACHED_NOTE_X = 410;
+constexpr int RANKING_NOTE_Y = 22;
 
 class CTitle : public CScene {
 public:
@@ -76,6 +86,10 @@ public:
     int32_t page;        // TitlePage
     int32_t subPage;     // Rules: picture 0..4; Ranking: list 0 or 1
     RankingEntry rankings[RANKING_LISTS][RANKING_ENTRIES];
+    // False when the last fetch got no lists from the server: the page then
+    // shows localScores instead.
+    bool rankingReached = true;
+    LocalScores localScores;
     int32_t menuChoice;   // the key cursor on the Menu page: entry 0..4
     int32_t startChoice;  // on the Start page: StartChoice
 

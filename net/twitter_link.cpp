@@ -9,6 +9,7 @@
 #include "net/oauth.h"
 #include "core/assets.h"
 #include "core/paths.h"
+#include "platform/translate.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/platform.h"
@@ -20,20 +21,20 @@ namespace {
 
 const char kCredentialName[] = "oauth.cfg";
 
-const char kDoneCaption[] = "初期設定完了";
+const char kDoneCaption[] = N_("初期設定完了");
 const char kDoneText[] =
-    "Twitter連動の初期設定を行いました。\n一旦ゲームが終了するので再度起動してください。";
+    N_("Twitter連動の初期設定を行いました。\n一旦ゲームが終了するので再度起動してください。");
 
-const char kLinkCaption[] = "Twitter連動";
+const char kLinkCaption[] = N_("Twitter連動");
 const char kNotConfiguredText[] =
-    "Twitter連動が設定されていないため、連動の初期設定を行えません。\n"
-    "config.txt に TwitterConsumerKey と TwitterConsumerSecret を書いてください。";
+    N_("Twitter連動が設定されていないため、連動の初期設定を行えません。\n"
+       "config.txt に TwitterConsumerKey と TwitterConsumerSecret を書いてください。");
 const char kMissingDataText[] =
-    "Twitter連動のデータ(oauth.cfg)が見つからないか、壊れています。\n"
-    "ランチャーでもう一度Twitter連動の設定を行ってください。";
+    N_("Twitter連動のデータ(oauth.cfg)が見つからないか、壊れています。\n"
+       "ランチャーでもう一度Twitter連動の設定を行ってください。");
 const char kFailedText[] =
-    "Twitter連動の初期設定に失敗しました。\n"
-    "次回の起動時にもう一度試みます。うまくいかない場合はランチャーで連動をやり直してください。";
+    N_("Twitter連動の初期設定に失敗しました。\n"
+       "次回の起動時にもう一度試みます。うまくいかない場合はランチャーで連動をやり直してください。");
 
 // The answer can be large; it is needed once per run, so it is not on the stack.
 char answer[kTokenAnswerMaxBytes + 1];
@@ -66,7 +67,7 @@ CredentialFile ReadCredentialFile() {
 
 bool Fail(const char* text) {
     ForgetAccessCredentials();
-    ShowMessageBox(kLinkCaption, text);
+    ShowMessageBox(Tr(kLinkCaption), Tr(text));
     return false;
 }
 
@@ -141,6 +142,6 @@ bool SetUpTwitterLink(const char* verifier) {
     std::fill(bytes.begin(), bytes.end(), '\0');
     if (!written) return Fail(kFailedText);
 
-    ShowMessageBox(kDoneCaption, kDoneText);
+    ShowMessageBox(Tr(kDoneCaption), Tr(kDoneText));
     return true;
 }

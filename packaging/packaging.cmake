@@ -23,6 +23,10 @@ file(RELATIVE_PATH KORVA_GAME_DATA_FROM_BIN
   "/root/${KORVA_INSTALL_GAMESDIR}" "/root/${CMAKE_INSTALL_DATADIR}/korvamoss")
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/core/paths.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS KORVA_GAME_DATA_FROM_BIN="${KORVA_GAME_DATA_FROM_BIN}")
+file(RELATIVE_PATH KORVA_LOCALE_FROM_BIN
+  "/root/${KORVA_INSTALL_GAMESDIR}" "/root/${CMAKE_INSTALL_LOCALEDIR}")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/translate_posix.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS KORVA_LOCALE_FROM_BIN="${KORVA_LOCALE_FROM_BIN}")
 
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/options.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS KORVA_VERSION_TEXT="${KORVA_VERSION}")
@@ -39,7 +43,9 @@ endforeach()
 add_custom_command(OUTPUT ${ICON_FILES}
   COMMAND /usr/bin/python3 ${KORVA_PACKAGING_DIR}/make_icons.py
           ${CMAKE_SOURCE_DIR}/game/data/icon.png ${KORVA_GENERATED}/icons ${KORVA_APP_ID}
+          ${KORVA_PACKAGING_DIR}/icons/icon-128.png ${KORVA_PACKAGING_DIR}/icons/icon-256.png
   DEPENDS ${KORVA_PACKAGING_DIR}/make_icons.py ${CMAKE_SOURCE_DIR}/game/data/icon.png
+          ${KORVA_PACKAGING_DIR}/icons/icon-128.png ${KORVA_PACKAGING_DIR}/icons/icon-256.png
   COMMENT "Desktop icons from the game's icon" VERBATIM)
 
 set(MAN_PAGES korvamoss.6 korva-settings.6 korvamoss-server.8 korvamoss-admin.8)
@@ -76,7 +82,13 @@ install(TARGETS korvamoss korva-settings RUNTIME DESTINATION ${KORVA_INSTALL_GAM
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/game/data DESTINATION ${CMAKE_INSTALL_DATADIR}/korvamoss
   COMPONENT game FILES_MATCHING PATTERN "*.png" PATTERN "*.wav" PATTERN "*.mp3" PATTERN "*.ogg")
 install(FILES ${CMAKE_SOURCE_DIR}/game/bgm_main.mp3 ${CMAKE_SOURCE_DIR}/game/config.txt
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/korvamoss COMPONENT game)
+  ${CMAKE_SOURCE_DIR}/game/config.en.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/korvamoss COMPONENT game)
+foreach(mo ${KORVA_MO_FILES})
+  get_filename_component(folder ${mo} DIRECTORY)
+  get_filename_component(folder ${folder} DIRECTORY)
+  get_filename_component(lang ${folder} NAME)
+  install(FILES ${mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES COMPONENT game)
+endforeach()
 install(FILES ${KORVA_PACKAGING_DIR}/${KORVA_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 install(FILES ${KORVA_PACKAGING_DIR}/${KORVA_APP_ID}.metainfo.xml

@@ -223,6 +223,7 @@ void WatchStart() {
 // ---- test injection -------------------------------------------------------------
 
 bool injected = false;
+bool watcherEscape = false;
 int injMouseX = 0, injMouseY = 0;
 bool injPressed = false;
 int injPressX = 0, injPressY = 0;
@@ -279,7 +280,14 @@ void DevicesEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (injected || e.key.repeat) return;
+        if (injected) {
+            // Recorded input drives the game; the person watching can still
+            // ask for the end.
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+                watcherEscape = true;
+            return;
+        }
+        if (e.key.repeat) return;
         int dik = DikOf(e.key.keysym.scancode);
         if (dik < 0) return;
         startKeys[dik] = false;  // the window sees this key itself from now on
@@ -346,6 +354,12 @@ void SampleDevices() {
     for (Latch& l : keys) LatchSample(l);
     for (Latch& l : buttons) LatchSample(l);
     for (Latch& l : padButtons) LatchSample(l);
+}
+
+bool TakeWatcherEscape() {
+    const bool pressed = watcherEscape;
+    watcherEscape = false;
+    return pressed;
 }
 
 int IsKeyDown(int scanCode) {

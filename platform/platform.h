@@ -22,14 +22,33 @@
 // ---- window and frame loop -------------------------------------------------
 void SetWindowed(bool windowed);
 void SetLogOutput(bool on);
+void SetWindowStyle(int preset);            // 9: caption, minimise button (the window is resizable)
 void SetWindowTitle(const char* title);
 void SetScreenMode(int width, int height, int bits, int hz);
 // Shows every screen pixel as factor x factor window pixels (1..4), for
 // high-resolution displays. The game still sees 640x480. 0 (also the value
-// before any call) picks the largest scale whose window height fits in three
-// quarters of the display's usable height. F11 or Alt+Return toggles desktop
-// fullscreen: whole-pixel scale, letterboxed.
+// before any call) keeps the size the window opened at: a remembered one, or
+// else the largest whole scale whose window, frame included, fits the
+// display's usable area. A factor too large for the display is cut to the
+// largest that fits, with a line on standard error. The window is centred on
+// its display whenever this changes its size.
+//
+// The player may resize the window: the picture takes the largest whole scale
+// that fits, with black bars, and the mouse is mapped back. F11 or Alt+Return
+// toggles desktop fullscreen the same way.
 void SetWindowScale(int factor);
+// Where the window sits and how large it is, in desktop pixels (its client
+// area, without the window manager's frame).
+struct WindowPlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// Before PlatformInit: open the window there, if it still fits on one of the
+// displays (else the usual size, centred).
+void SetStartPlacement(const WindowPlacement& placement);
+// The window's placement in windowed mode (while fullscreen, the one it will
+// return to). False when there is nothing worth remembering: no window, or
+// no real display (the tests' dummy and offscreen drivers).
+bool GetWindowPlacement(WindowPlacement* placement);
 int PlatformInit();                         // 0, or -1 on failure
 void PlatformEnd();                         // closes the window, frees every handle
 int PumpMessages();                         // -1 once the window was closed; waits while inactive
@@ -78,6 +97,9 @@ enum KeyCode : int {
 // is lost. What is already held when the window opens counts as held.
 void SampleDevices();
 int IsKeyDown(int scanCode);                // 1 while held
+// While tests' or a replay's input drives the game (the real keys are not
+// seen), whether the real Escape key was pressed since the last call.
+bool TakeWatcherEscape();
 int GetMouseButtons();                      // bit 0 left, 1 right, 2 middle
 // Game pads (any number, plugged in or out at any time) count as one: a
 // button is down when it is down on any of them. The d-pad and the left stick

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,8 +52,16 @@ bool focusLost = false;
 bool minimised = false;
 
 // Window pixels per screen pixel: the WindowScale setting, or 0 until one is
-// given, which lets the display's size choose.
+// given, which keeps the size the window opened at.
 int windowScale = 0;
+// A placement remembered from the last run, and whether the window took it.
+bool hasStartPlacement = false;
+WindowPlacement startPlacement;
+bool placementRestored = false;
+// The last windowed placement seen, kept while fullscreen or maximised so
+// that what is remembered is the window the player will get back.
+WindowPlacement windowedPlacement;
+bool maximised = false;
 // Where the picture sits in the window right now (fullscreen letterboxes it).
 fit::View view;
 bool fullscreen = false;
@@ -63,12 +72,69 @@ int mouseX = 0, mouseY = 0;
 bool pressLatched = false;
 int pressX = 0, pressY = 0;
 
-int ScaleForWindow() {
-    if (windowScale > 0) return windowScale;
+int DisplayOfWindow() { return window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0; }
+
+// The largest scale whose window, with the window manager's frame round it,
+// fits the usable area of the window's display. The frame is known only once
+// a window manager has framed the window; before that (or with none, as under
+// Xvfb) it counts as nothing.
+int FittingScale(SDL_Rect* usableOut = nullptr) {
     SDL_Rect usable;
-    const int display = window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
-    return fit::AutoScale(usable.h, config.height);
+    if (SDL_GetDisplayUsableBounds(DisplayOfWindow(), &usable) != 0) return 1;
+    if (usableOut) *usableOut = usable;
+    // Asking X11 for the frame may wait for the window manager; where even
+    // 2x cannot fit, the answer would change nothing.
+    if (usable.w < 2 * config.width || usable.h < 2 * config.height) return 1;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    return fit::LargestFittingScale(usable.w, usable.h, left + right, top + bottom, config.width, config.height);
+}
+
+// A whole-scale size for the window, centred on its display: a window that
+// grows must not run off the screen's edge.
+void ResizeCentred(int scale) {
+    const int display = DisplayOfWindow();
+    SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+// A remembered placement is used only when it lies wholly inside the usable
+// area of one display: a monitor unplugged or a smaller resolution since the
+// last run must not leave the window out of sight.
+bool PlacementFitsADisplay(const WindowPlacement& p) {
+    if (p.width < config.width || p.height < config.height) return false;
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int d = 0; d < displays; ++d) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(d, &usable) != 0) continue;
+        if (p.x >= usable.x && p.y >= usable.y && p.x + p.width <= usable.x + usable.w &&
+            p.y + p.height <= usable.y + usable.h)
+            return true;
+    }
+    return false;
+}
+
+// A window the player made larger stays where they put it, unless it now
+// runs off its display: then it is centred, so that nothing of the game is
+// out of reach.
+void KeepOnScreen() {
+    if (!window || fullscreen || maximised) return;
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    SDL_Rect usable;
+    const int display = DisplayOfWindow();
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    if (x >= usable.x && y >= usable.y && x + w <= usable.x + usable.w && y + h <= usable.y + usable.h) return;
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+void NoteWindowedPlacement() {
+    if (!window || fullscreen || maximised) return;
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    SDL_GetWindowPosition(window, &windowedPlacement.x, &windowedPlacement.y);
+    SDL_GetWindowSize(window, &windowedPlacement.width, &windowedPlacement.height);
 }
 
 // From the window's size, which SDL knows at once, in the units the mouse
@@ -85,9 +151,10 @@ void ToggleFullscreen() {
     if (!window) return;
     fullscreen = !fullscreen;
     if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) fullscreen = !fullscreen;
-    if (!fullscreen) {
-        const int scale = ScaleForWindow();
-        SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    if (!fullscreen && windowedPlacement.width > 0) {
+        // Back to the window the player had before.
+        SDL_SetWindowSize(window, windowedPlacement.width, windowedPlacement.height);
+        SDL_SetWindowPosition(window, windowedPlacement.x, windowedPlacement.y);
     }
     UpdateView();
 }
@@ -174,16 +241,25 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
             minimised = true;
             break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
             minimised = false;
+            maximised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            minimised = false;
+            maximised = false;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            NoteWindowedPlacement();
             break;
         case SDL_WINDOWEVENT_CLOSE:
             closeRequested = true;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateView();
+            KeepOnScreen();
+            NoteWindowedPlacement();
             break;
         }
         break;
@@ -204,15 +280,38 @@ void SetWindowTitle(const char* title) {
 }
 void SetWindowScale(int factor) {
     windowScale = factor < 1 ? 0 : std::min(factor, fit::kMaxScale);
-    if (!window) return;
-    if (!fullscreen) {
-        const int scale = ScaleForWindow();
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        if (w != config.width * scale || h != config.height * scale)
-            SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    if (!window || windowScale == 0) return;
+    SDL_Rect usable{};
+    const int fitting = FittingScale(&usable);
+    const int scale = fit::StartScale(windowScale, fitting);
+    if (scale < windowScale) {
+        std::fprintf(stderr, "korvamoss: WindowScale %d does not fit this display (%dx%d usable); using %d\n",
+                     windowScale, usable.w, usable.h, scale);
     }
+    if (fullscreen) {
+        // Takes effect when fullscreen ends.
+        windowedPlacement.width = config.width * scale;
+        windowedPlacement.height = config.height * scale;
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != config.width * scale || h != config.height * scale) ResizeCentred(scale);
     UpdateView();
+    NoteWindowedPlacement();
+}
+
+void SetStartPlacement(const WindowPlacement& placement) {
+    startPlacement = placement;
+    hasStartPlacement = true;
+}
+
+bool GetWindowPlacement(WindowPlacement* placement) {
+    if (!window || !IsRealVideoDriver(SDL_GetCurrentVideoDriver())) return false;
+    NoteWindowedPlacement();
+    if (windowedPlacement.width <= 0 || windowedPlacement.height <= 0) return false;
+    *placement = windowedPlacement;
+    return true;
 }
 
 void SetScreenMode(int width, int height, int, int) {
@@ -255,11 +354,16 @@ bool OpenWindow() {
         SDL_Quit();
         return false;
     }
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
-    const int scale = ScaleForWindow();
-    window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              config.width * scale, config.height * scale, flags);
+    placementRestored = hasStartPlacement && PlacementFitsADisplay(startPlacement);
+    if (placementRestored) {
+        window = SDL_CreateWindow(config.title.c_str(), startPlacement.x, startPlacement.y, startPlacement.width,
+                                  startPlacement.height, flags);
+    } else {
+        window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  config.width, config.height, flags);
+    }
     if (!window) {
         CloseWindowParts();
         return false;
@@ -268,6 +372,17 @@ bool OpenWindow() {
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }
+    // Smaller than the picture would only cut it off.
+    SDL_SetWindowMinimumSize(window, config.width, config.height);
+    maximised = false;
+    windowedPlacement = WindowPlacement{};
+    // Opened at 1x, now that the window manager has framed it (if there is
+    // one) the largest scale that fits with its frame is known.
+    if (!placementRestored && config.windowed) {
+        const int scale = FittingScale();
+        if (scale > 1) ResizeCentred(scale);
+    }
+    NoteWindowedPlacement();
     WatchForLostDisplay();
     return true;
 }
@@ -338,6 +453,8 @@ void PlatformEnd() {
     SDL_Quit();
     initialised = false;
     windowScale = 0;
+    hasStartPlacement = placementRestored = false;
+    windowedPlacement = WindowPlacement{};
     fullscreen = false;
     view = fit::View{};
 }

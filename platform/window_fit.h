@@ -8,14 +8,26 @@ namespace fit {
 
 constexpr int kMaxScale = 4;
 
-// The largest integer scale whose window height fits in three quarters of
-// the display's usable height (1 on 1080p, 2 on 1440p, 3 on 2160p), at least
-// 1 and at most kMaxScale. A display that reports no size gets 1.
-constexpr int AutoScale(int usableHeight, int screenHeight) {
-    if (usableHeight <= 0 || screenHeight <= 0) return 1;
+// The largest integer scale (1..kMaxScale) whose window, with the frame the
+// window manager puts round it, fits the display's usable area: 2 on a
+// 1920x1080 desktop, 3 on 2560x1600, 4 on 3840x2160. A display that reports
+// no size gets 1, and so does one too small even for 1: the window must open.
+constexpr int LargestFittingScale(int usableW, int usableH, int frameW, int frameH, int screenW,
+                                  int screenH) {
+    if (usableW <= 0 || usableH <= 0 || screenW <= 0 || screenH <= 0) return 1;
     int scale = 1;
-    while (scale < kMaxScale && (scale + 1) * screenHeight * 4 <= usableHeight * 3) ++scale;
+    while (scale < kMaxScale && (scale + 1) * screenW + frameW <= usableW &&
+           (scale + 1) * screenH + frameH <= usableH)
+        ++scale;
     return scale;
+}
+
+// The scale a new window takes: the one asked for (WindowScale) unless it does
+// not fit, else the largest that fits. 0 (or less) asks for the largest.
+constexpr int StartScale(int asked, int fitting) {
+    if (asked < 1) return fitting;
+    if (asked > kMaxScale) asked = kMaxScale;
+    return asked < fitting ? asked : fitting;
 }
 
 // The picture in an output of outW x outH pixels: the largest integer scale

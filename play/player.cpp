@@ -170,10 +170,10 @@ void CPlayer::AdvanceClock(int mode) {
     if (endReason == END_NONE && timeLeft > 0 && timeLeft <= LAST_SECONDS_FRAMES && timeLeft % 60 == 0) {
         PlaySoundEffect(SE_CLICK);
     }
-    if (endReason == END_BOARD_CLEARED) {
+    if (endReason == END_BOARD_CLEARED || endReason == END_NO_PAIRS) {
+        // Either way the board stays on show with its word long enough to
+        // read; no pairs left, the score stands as it is.
         clearedHold = CLEARED_HOLD_FRAMES;
-    } else if (endReason == END_NO_PAIRS) {
-        StartEndPhase();  // the score stands as it is
     } else if (timeLeft <= 0) {
         endReason = END_TIME_UP;
         StartEndPhase();

@@ -14,7 +14,7 @@ constexpr int32_t LOCKOUT_FRAMES = 300;     // penalty after a miss or a hazard
 constexpr int SOUND_SCHEDULE_SIZE = 6000;   // one flag per play frame
 constexpr int32_t TALLY_BONUS_STEP = 20;    // a kind's tally passing a multiple pays
 constexpr int32_t TALLY_BONUS = 200;
-constexpr int32_t CLEARED_HOLD_FRAMES = 120; // "board cleared" shows this long before the end phase
+constexpr int32_t CLEARED_HOLD_FRAMES = 120; // "board cleared" or "no pairs left" shows this long before the end phase
 constexpr int32_t LAST_SECONDS_FRAMES = 600; // the time bar's closing stretch
 constexpr int LOCKOUT_VEIL_ALPHA = 72;       // light enough to keep the board readable
 constexpr uint32_t LOCKOUT_VEIL_COLOUR = 0x141828;
@@ -64,7 +64,7 @@ public:
     bool specialReady;
     int32_t endReason;        // EndReason
     int32_t clearBonus;       // what clearing the board paid (frames left then)
-    int32_t clearedHold;      // frames left of the "board cleared" pause
+    int32_t clearedHold;      // frames left of the "board cleared" or "no pairs left" pause
     int32_t bestAtStart[2];   // bestScore when this game began, per GameMode
     int32_t cursorColumn;     // the key cursor's cell (keys and pad play)
     int32_t cursorRow;

@@ -39,7 +39,9 @@ constexpr size_t REPLAY_TICKET_BYTES = kTicketBytes;
 constexpr size_t REPLAY_SIGNATURE_BYTES = kPlayerSignatureBytes;
 // Raise whenever a change to play/ could make an old replay play out
 // differently; replays of other rules are refused, not mis-verified.
-constexpr uint8_t REPLAY_RULES_VERSION = 1;
+// 2: a Respect board left without pairs stays on the screen as long as a
+// cleared one before the end phase.
+constexpr uint8_t REPLAY_RULES_VERSION = 2;
 
 constexpr int REPLAY_PLAY_FRAMES = GAME_FRAMES;
 // Start phase, play, the cleared board's hold (Respect), end phase.

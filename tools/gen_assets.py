@@ -53,6 +53,12 @@ def build_images(out, mock_dir=None):
     save_png(screens.ready(), os.path.join(data, "ready.png"))
     save_png(screens.now_loading(), os.path.join(data, "nl.png"))
     save_png(screens.icon(assets), os.path.join(data, "icon.png"))
+    # The desktop's large icons, drawn at their size (packaging/make_icons.py).
+    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    shipped = os.path.abspath(out) == os.path.join(repo, "game")
+    icons = os.path.join(repo, "packaging", "icons") if shipped else os.path.join(out, "icons")
+    for size in (128, 256):
+        save_png(screens.icon(assets, size), os.path.join(icons, "icon-%d.png" % size))
     if mock_dir:
         os.makedirs(mock_dir, exist_ok=True)
         for k in range(2):

@@ -2,6 +2,8 @@
 // fatal errors, each observed through the message-box and exit seams.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -10,6 +12,7 @@
 
 #include "app/config.h"
 #include "core/globals.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "platform/seams.h"
 #include "tests/support/harness.h"
@@ -98,7 +101,14 @@ TEST_F(Configuration, PlayerNameRules) {
             EXPECT_EQ(outcome.exitCode, -1) << c.nameDefinition;
             ASSERT_EQ(outcome.boxes.size(), 1u) << c.nameDefinition;
             EXPECT_EQ(outcome.boxes[0].caption, "エラー") << c.nameDefinition;
-            EXPECT_EQ(outcome.boxes[0].text, c.refusal) << c.nameDefinition;
+            // The game's own refusal, then the rule and the file to edit,
+            // by a path that works from any folder.
+            const std::string& text = outcome.boxes[0].text;
+            EXPECT_EQ(text.substr(0, text.find('\n')), c.refusal) << c.nameDefinition;
+            EXPECT_NE(text.find("英数字 (0-9, a-z, A-Z) で1~8文字"), std::string::npos) << text;
+            EXPECT_NE(text.find("次のファイルを直してください: " + std::filesystem::absolute(ConfigFilePath()).lexically_normal().string()),
+                      std::string::npos)
+                << text;
         } else {
             EXPECT_FALSE(outcome.exitCode.has_value()) << c.nameDefinition;
             EXPECT_TRUE(outcome.boxes.empty()) << c.nameDefinition;
@@ -223,41 +233,45 @@ TEST_F(Configuration, ReadsShiftJisUtf8AndByteOrderMarkFiles) {
     outcome = Read("Name : \"\x95\x5C\";");
     EXPECT_EQ(outcome.exitCode, -1);
     ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_EQ(outcome.boxes[0].text, kBadCharacter);
+    EXPECT_EQ(outcome.boxes[0].text.substr(0, outcome.boxes[0].text.find('\n')), kBadCharacter);
 }
 
-TEST_F(Configuration, ShippedConfigurationIsValid) {
-    std::ifstream shipped(std::string(KORVA_SOURCE_DIR) + "/game/config.txt", std::ios::binary);
-    ASSERT_TRUE(shipped.is_open());
-    std::ostringstream bytes;
-    bytes << shipped.rdbuf();
-    std::string script = bytes.str();
-    Outcome outcome = Read(script);
-    EXPECT_FALSE(outcome.exitCode.has_value());
-    EXPECT_TRUE(outcome.boxes.empty());
-    EXPECT_EQ(globals.playerName, "Player");
-    EXPECT_EQ(globals.bgmVolume, 100);
-    EXPECT_EQ(globals.seVolume, 100);
+TEST_F(Configuration, ShippedConfigurationsAreValid) {
+    // The Japanese one and the English one beside it say the same.
+    for (const char* file : {"config.txt", "config.en.txt"}) {
+        SCOPED_TRACE(file);
+        std::ifstream shipped(std::string(KORVA_SOURCE_DIR) + "/game/" + file, std::ios::binary);
+        ASSERT_TRUE(shipped.is_open());
+        std::ostringstream bytes;
+        bytes << shipped.rdbuf();
+        std::string script = bytes.str();
+        Outcome outcome = Read(script);
+        EXPECT_FALSE(outcome.exitCode.has_value());
+        EXPECT_TRUE(outcome.boxes.empty());
+        EXPECT_EQ(globals.playerName, "Player");
+        EXPECT_EQ(globals.bgmVolume, 100);
+        EXPECT_EQ(globals.seVolume, 100);
 
-    // The optional settings shown commented out are valid once switched on,
-    // and show the defaults.
-    for (const char* name : {"RankingServer", "TwitterApiServer", "TwitterConsumerKey",
-                             "TwitterConsumerSecret", "WindowScale"}) {
-        const std::string commented = std::string("// ") + name + " :";
-        const size_t at = script.find(commented);
-        ASSERT_NE(at, std::string::npos) << name;
-        script.erase(at, 3);
+        // The optional settings shown commented out are valid once switched on,
+        // and show the defaults.
+        for (const char* name : {"RankingServer", "TwitterApiServer", "TwitterConsumerKey",
+                                 "TwitterConsumerSecret", "WindowScale"}) {
+            const std::string commented = std::string("// ") + name + " :";
+            const size_t at = script.find(commented);
+            ASSERT_NE(at, std::string::npos) << name;
+            script.erase(at, 3);
+        }
+        settings.rankingServer = settings.twitterApiServer = "changed";
+        settings.windowScale = 2;
+        outcome = Read(script);
+        EXPECT_FALSE(outcome.exitCode.has_value());
+        const Settings defaults;
+        EXPECT_EQ(settings.rankingServer, defaults.rankingServer);
+        EXPECT_EQ(settings.twitterApiServer, defaults.twitterApiServer);
+        EXPECT_EQ(settings.twitterConsumerKey, "");
+        EXPECT_EQ(settings.twitterConsumerSecret, "");
+        EXPECT_EQ(settings.windowScale, 1);
     }
-    settings.rankingServer = settings.twitterApiServer = "changed";
-    settings.windowScale = 2;
-    outcome = Read(script);
-    EXPECT_FALSE(outcome.exitCode.has_value());
-    const Settings defaults;
-    EXPECT_EQ(settings.rankingServer, defaults.rankingServer);
-    EXPECT_EQ(settings.twitterApiServer, defaults.twitterApiServer);
-    EXPECT_EQ(settings.twitterConsumerKey, "");
-    EXPECT_EQ(settings.twitterConsumerSecret, "");
-    EXPECT_EQ(settings.windowScale, 1);
 }
 
 }  // namespace

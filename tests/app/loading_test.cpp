@@ -60,8 +60,9 @@ TEST_F(LoadingScene, WithNothingLeftToLoadTheTitleComes32FramesAfterTheSetUp) {
     EXPECT_EQ(globals.loading->loadsDoneAt, 32);
     EXPECT_EQ(globals.playerName, "tester");
 
-    // Whatever happens meanwhile, the hand-over brings mode 0, a reset player
-    // and a fresh deal.
+    // Whatever happens meanwhile, the hand-over brings the mode the set-up
+    // chose (nothing remembered: the standard one), a reset player and a
+    // fresh deal.
     globals.game->mode = MODE_RESPECT;
     globals.game->player.score = 55;
     for (Cell& cell : globals.game->block.cells) cell.type = PIECE_EMPTY;
@@ -158,6 +159,17 @@ TEST_F(LoadingScene, WithoutLauncherSettingsTheConfiguredVolumesStay) {
     EXPECT_EQ(globals.bgmVolume, 30);
     EXPECT_EQ(globals.seVolume, 40);
     EXPECT_EQ(globals.game->player.bestScore[0], 0);
+}
+
+TEST_F(LoadingScene, TheTitleStartsWithTheCharacterAndModeLastChosen) {
+    folder.Write("remembered.txt", "character 1\nmode 1\n");
+    StartGame();
+    ASSERT_TRUE(RunFrames(LOADING_FADE_FRAMES + 1));
+    globals.game->mode = MODE_STANDARD;  // whatever happens meanwhile
+    ASSERT_TRUE(RunUntilScene(SCENE_TITLE, LOADING_FADE_FRAMES + 2));
+    EXPECT_EQ(globals.game->character, 1);
+    EXPECT_EQ(globals.game->mode, MODE_RESPECT);
+    ExpectDealtFor(MODE_RESPECT, globals.game->block);
 }
 
 TEST_F(LoadingScene, ABadConfigurationEndsTheProgramInTheSetUpFrame) {

@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "net/launcher_file.h"
 #include "net/launcher_settings.h"
+#include "platform/translate.h"
 #include "play/player.h"
 #include "front/replay_files.h"
 #include "play/savedata.h"
@@ -152,6 +153,27 @@ TEST_F(InstalledGame, FirstStartMakesPrivateFoldersAndCopiesTheConfig) {
     EXPECT_EQ(ScreenshotFolder(), (data / "ss").string());
     EXPECT_EQ(fs::current_path(), fs::canonical(shipped)) << "assets keep their relative names";
     EXPECT_EQ(Snapshot(root / "usr"), prefixBefore);
+}
+
+TEST_F(InstalledGame, TheFirstConfigSpeaksThePlayersLanguage) {
+    const char english[] = "// English comments\nName : \"Player\";\n";
+    Spit(shipped / "config.en.txt", english);
+    const fs::path own = Home() / ".config/korvamoss/config.txt";
+    struct Case {
+        const char* lang;
+        const char* expected;
+    } cases[] = {{"ja_JP.UTF-8", kShippedConfig}, {"C.UTF-8", english}, {"de_DE.UTF-8", english}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        fs::remove(own);
+        setenv("LANG", c.lang, 1);
+        StartTranslationsIn(KORVA_BINARY_DIR "/locale");
+        ASSERT_TRUE(UseGamePaths(ResolveGamePaths(env)));
+        EXPECT_EQ(Slurp(own), c.expected);
+        StopTranslations();
+    }
+    unsetenv("LANG");
+    unsetenv("LANGUAGE");
 }
 
 TEST_F(InstalledGame, PlayersFilesGoToTheDataFolderAndNeverUnderThePrefix) {

@@ -208,7 +208,10 @@ TEST_F(ReplayRecording, BotGameIsKeptSentVerifiedAndPlaysBack) {
     std::string why;
     ASSERT_TRUE(LoadPlayback((fs::path(folder.path()) / "replays/best-standard.kvr").string(), why)) << why;
     ASSERT_TRUE(RunUntilScene(SCENE_PLAY, 5));
-    ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, READY_FRAMES + GAME_FRAMES + END_FRAMES + 2));
+    RunFrames(READY_FRAMES + 2);
+    // What is watched says so, in the margin under the board.
+    EXPECT_EQ(fronttest::ReadText(24, 456, 6), "REPLAY");
+    ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, GAME_FRAMES + END_FRAMES + 2));
     EXPECT_EQ(globals.game->player.score, game.score);
     RunFrames(2);
     char text[16];

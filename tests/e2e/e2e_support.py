@@ -271,7 +271,7 @@ class Session:
             check(time.monotonic() < deadline, "Xvfb does not answer")
             time.sleep(0.05)
 
-    def start_xvfb(self):
+    def start_xvfb(self, size="800x600"):
         # A random high display number rather than the first free one: a
         # program elsewhere on the machine that assumes :0 must never find,
         # focus or close our window.
@@ -281,7 +281,7 @@ class Session:
             if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
                 continue
             proc = subprocess.Popen(
-                ["Xvfb", ":%d" % number, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
+                ["Xvfb", ":%d" % number, "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.scratch, "xvfb.log"), "w"))
             deadline = time.monotonic() + 20
             while proc.poll() is None and time.monotonic() < deadline:
@@ -355,13 +355,13 @@ class Session:
                 f.write(data)
         return self.workdir
 
-    def start_game(self):
+    def start_game(self, **env):
         binary = os.path.join(self.build, "korvamoss")
         check(os.access(binary, os.X_OK), "no game binary at " + binary)
         self.game_log = open(os.path.join(self.scratch, "game.log"), "w")
         self.game = subprocess.Popen([binary], cwd=self.workdir, stdin=subprocess.DEVNULL,
                                      stdout=self.game_log, stderr=subprocess.STDOUT,
-                                     env=self.env(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy"))
+                                     env=self.env(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", **env))
         self.procs.append(self.game)
         self.game_started = time.monotonic()
         deadline = time.monotonic() + 20
@@ -447,6 +447,35 @@ class Session:
             check(self.game.poll() is None, "the game ended (%s) while waiting for a screenshot" % self.game.returncode)
             time.sleep(0.03)
         raise Failure("pressing P saved no screenshot")
+
+    def keep(self, image, name):
+        """Keeps a picture a person should look at, in the build folder's
+        e2e-screens/ (the scratch folder is removed)."""
+        folder = os.path.join(self.build, "e2e-screens")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name + ".png")
+        image.save(path)
+        log("kept %s" % path)
+        return path
+
+    def grab_screen(self):
+        """The whole X screen, as the player sees it (bars and all)."""
+        from PIL import ImageGrab
+        return ImageGrab.grab(xdisplay=self.display).convert("RGB")
+
+    def geometry(self, window=None):
+        """(x, y, width, height) of the window, as the X server has it."""
+        out = self.xdotool("getwindowgeometry", window or self.window)
+        position = out.split("Position:")[1].split()[0]
+        size = out.split("Geometry:")[1].split()[0]
+        x, y = (int(v) for v in position.split(","))
+        w, h = (int(v) for v in size.split("x"))
+        return x, y, w, h
+
+    def game_output(self):
+        self.game_log.flush()
+        with open(self.game_log.name, errors="replace") as f:
+            return f.read()
 
     def wait_for_screen(self, predicate, what, timeout, pause=0.2):
         deadline = time.monotonic() + timeout

@@ -107,6 +107,10 @@ def main(args):
         # error cannot be shown in a box and goes to standard error.
         env = base_env(bin_dir)
         env["SDL_VIDEODRIVER"] = "dummy"
+        # The game's own words: under a Japanese locale (any other gets English).
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
+        env["LANG"] = "ja_JP.UTF-8"
         try:
             code, err, took = run_game(session, bad, env, 30)
         except AssertionError as e:

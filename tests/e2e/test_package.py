@@ -21,6 +21,8 @@ import subprocess
 import sys
 import time
 
+from PIL import Image
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import Art, Failure, Session, check, log, run  # noqa: E402
 from test_play_through import GAME_FRAMES, MENU, QUIT, PlayThrough, centre  # noqa: E402
@@ -146,9 +148,30 @@ def validate_metadata(prefix):
     sh(["desktop-file-validate", os.path.join(share, "applications", APP_ID + ".desktop")], "desktop-file-validate")
     sh(["appstreamcli", "validate", "--no-net", os.path.join(share, "metainfo", APP_ID + ".metainfo.xml")],
        "appstreamcli validate")
+    with open(os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"), encoding="utf-8") as f:
+        metainfo = f.read()
+    for control in ("pointing", "keyboard", "gamepad"):
+        check("<control>%s</control>" % control in metainfo, "the metainfo does not list %s support" % control)
     for size in (16, 22, 24, 32, 48, 64, 128, 256):
         icon = os.path.join(share, "icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID))
         check(os.path.isfile(icon), "no %d px icon" % size)
+        if size > 64:
+            # An enlargement of the 64 px icon repeats each of its pixels in
+            # a uniform block; an icon drawn at its size almost never does.
+            picture = Image.open(icon).convert("RGBA")
+            check(picture.size == (size, size), "the %d px icon is %s" % (size, picture.size))
+            step = size // 64
+            blocks = uniform = 0
+            for y in range(0, size, step):
+                for x in range(0, size, step):
+                    block = picture.crop((x, y, x + step, y + step))
+                    extrema = block.getextrema()
+                    blocks += 1
+                    uniform += all(low == high for low, high in extrema)
+            check(uniform / blocks < 0.6, "the %d px icon looks enlarged from 64 px (%d%% uniform %dx%d blocks)"
+                  % (size, 100 * uniform // blocks, step, step))
+    for path in ("locale/en/LC_MESSAGES/korvamoss.mo", "korvamoss/config.txt", "korvamoss/config.en.txt"):
+        check(os.path.isfile(os.path.join(share, path)), "%s is not installed" % path)
     for page in ("man6/korvamoss.6.gz", "man6/korva-settings.6.gz", "man8/korvamoss-server.8.gz"):
         path = os.path.join(share, "man", page)
         check(os.path.isfile(path), "no manual page " + page)
@@ -240,7 +263,9 @@ def play(s, player, root):
     owned_private(player.data, player, 0o700)
     log("title reached; screenshots in %s: %s" % (os.path.join(player.data, "ss"), ", ".join(shots)))
 
-    shipped = open(os.path.join(prefix_root, "share/korvamoss/config.txt"), "rb").read()
+    # The game ran under LANG=C.UTF-8: the player's first copy is the one with
+    # English comments.
+    shipped = open(os.path.join(prefix_root, "share/korvamoss/config.en.txt"), "rb").read()
     own = os.path.join(player.config, "config.txt")
     check(os.path.isfile(own), "~/.config/korvamoss/config.txt was not created")
     check(open(own, "rb").read() == shipped, "the player's config.txt is not the shipped default")

@@ -96,7 +96,10 @@ class PlayThrough:
     def ranking_lines(entries):
         lines = []
         for k in range(10):
-            name, score, character = entries[k] if k < len(entries) else ("", 0, 0)
+            if k >= len(entries):
+                lines.append("%2d" % (k + 1))  # nobody's place is left blank
+                continue
+            name, score, character = entries[k]
             lines.append("%2d %8s %06d %s" % (k + 1, name, score, ("Ivo", "Pellar")[character]))
         return lines
 
@@ -265,7 +268,9 @@ def main(args):
         bar_later = t.time_bar(shot)
         check(0 < bar_later < bar_at_start <= 144, "the time bar does not run down (%d then %d)"
               % (bar_at_start, bar_later))
+        # A game that has scored asks first; Y leaves.
         s.key("Escape")
+        s.key("y")
         s.park_pointer()
         s.wait_for_screen(t.title_matches, "title after Escape", timeout=5)
         check(not os.path.exists(os.path.join(s.workdir, "save.dat")), "Escape saved the game")
@@ -292,6 +297,7 @@ def main(args):
 
         def game_over(image):
             expected = t.art.text(t.art.over_black("gameover.png"), "%06d" % score, 420, 128)
+            expected = t.art.text(expected, "TIME UP", 188 - (18 * 6 + 24) // 2, 138)
             # The first game was left with Escape, so this one is the mode's best.
             expected = t.art.text(expected, "NEW BEST!", 420, 164)
             return matches(image, expected)

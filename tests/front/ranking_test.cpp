@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/ranking.h"
+#include "core/local_scores.h"
 #include "platform/http.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(FormatRankingLine, MatchesTheScreenLayout) {
         RankingEntry entry;
         const char* line;
     } cases[] = {
-        {3, {}, " 3          000000 Ivo"},
+        {3, {}, " 3"},  // nobody's place: blank, not zeros
         {1, {"ab12", 12340, 0}, " 1     ab12 012340 Ivo"},
         {10, {"abcdefgh", 1234567, 1}, "10 abcdefgh 1234567 Pellar"},
         {2, {"abcdefghijkl", 5, 1}, " 2 abcdefghijkl 000005 Pellar"},
@@ -133,6 +134,25 @@ TEST(FormatRankingLine, MatchesTheScreenLayout) {
         const int length = FormatRankingLine(line, sizeof line, c.rank, c.entry);
         EXPECT_STREQ(line, c.line);
         EXPECT_EQ(length, static_cast<int>(std::strlen(c.line)));
+    }
+}
+
+TEST(FormatLocalScoreLine, TheDayTakesTheNamesColumn) {
+    LocalScore dated{1234, 1, "2026-12-14"};
+    LocalScore undated{99, 0, ""};
+    struct Case {
+        int rank;
+        const LocalScore* entry;
+        const char* line;
+    } cases[] = {
+        {1, &dated, " 1 26-12-14 001234 Pellar"},
+        {2, &undated, " 2          000099 Ivo"},
+        {10, nullptr, "10"},  // an empty place is blank
+    };
+    for (const Case& c : cases) {
+        char line[RANKING_LINE_CAPACITY];
+        EXPECT_EQ(FormatLocalScoreLine(line, sizeof line, c.rank, c.entry), static_cast<int>(std::strlen(c.line)));
+        EXPECT_STREQ(line, c.line);
     }
 }
 

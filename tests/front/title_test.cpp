@@ -233,8 +233,9 @@ TEST_F(TitleScene, RankingShowsNowLoadingFirstThenBothLists) {
     EXPECT_EQ(Pixel(320, 100), RANK0);
     EXPECT_EQ(ReadText(92, RankingLineY(0), 30), " 1     ab12 012340 Ivo");
     EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2     cd34 009870 Pellar");
-    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3          000000 Ivo");
-    EXPECT_EQ(ReadText(92, RankingLineY(9), 30), "10          000000 Ivo");
+    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3") << "nobody's place is blank";
+    EXPECT_EQ(ReadText(92, RankingLineY(9), 30), "10");
+    EXPECT_EQ(ReadText(RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y, 12), "") << "the server was reached";
 
     // List 0: no back arrow. List 1 holds as many lines as list 0 (2 of 3).
     int clicks = Plays(SE_CLICK);
@@ -247,7 +248,7 @@ TEST_F(TitleScene, RankingShowsNowLoadingFirstThenBothLists) {
     EXPECT_EQ(Pixel(10, 10), RANK0 + 1);
     EXPECT_EQ(ReadText(92, RankingLineY(0), 30), " 1       xy 000005 Pellar");
     EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2       zz 000004 Ivo");
-    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3          000000 Ivo");
+    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3");
     EXPECT_EQ(Pixel(MidX(FORWARD_ARROW_RECT), MidY(FORWARD_ARROW_RECT)), RANK0 + 1)
         << "the mouse is still on it, but list 1 is the last";
     ClickOn(FORWARD_ARROW_RECT);
@@ -256,13 +257,23 @@ TEST_F(TitleScene, RankingShowsNowLoadingFirstThenBothLists) {
 
     // Leaving and coming back fetches again, clearing first: the server is down now.
     answer = [](const std::string&) { return std::string(); };
+    folder.Write("scores.txt", "0 90 0 2026-11-30\n0 700 1 2026-12-01\n1 11 0 2026-12-02\n");
     ClickAt(10, 10, RIGHT);
     EXPECT_EQ(title().page, TITLE_MENU);
     ClickOn(MenuEntryRect(3));
     EXPECT_EQ(requests.size(), 4u);
     EXPECT_EQ(title().subPage, 0);
-    EXPECT_EQ(ReadText(92, RankingLineY(0), 30), " 1          000000 Ivo");
     EXPECT_EQ(title().rankings[1][0].name, "");
+    // Instead of rows of zeros: the page says so, and shows the scores kept
+    // on this computer, best first, with the day in the names' column.
+    EXPECT_EQ(ReadText(RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y, 12), "SERVER NOT");
+    EXPECT_EQ(ReadText(RANKING_LOCAL_NOTE_X, RANKING_NOTE_Y + 28, 12), "COMPUTER");
+    EXPECT_EQ(ReadText(92, RankingLineY(0), 30), " 1 26-12-01 000700 Pellar");
+    EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2 26-11-30 000090 Ivo");
+    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3");
+    ClickOn(FORWARD_ARROW_RECT);
+    EXPECT_EQ(ReadText(92, RankingLineY(0), 30), " 1 26-12-02 000011 Ivo") << "Respect's own list";
+    EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2");
 }
 
 TEST_F(TitleScene, RankingSurvivesLongAndHostileAnswers) {
@@ -278,7 +289,7 @@ TEST_F(TitleScene, RankingSurvivesLongAndHostileAnswers) {
     EXPECT_EQ(title().rankings[0][1].character, 9);
     // A long name pushes the rest of its line right, off the screen.
     EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2 " + longName.substr(0, 27));
-    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3          000000 Ivo") << "a line of commas";
+    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3") << "a line of commas";
 }
 
 TEST_F(TitleScene, StartPageChoicesAreSilentAndFramed) {

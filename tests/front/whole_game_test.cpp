@@ -2,12 +2,15 @@
 // its end, game over and back to the title, once in each mode.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/globals.h"
 #include "core/sound_tables.h"
+#include "core/local_scores.h"
 #include "play/savedata.h"
 #include "core/settings.h"
 #include "core/ticket.h"
@@ -101,6 +104,17 @@ TEST_F(WholeGame, BothModesFromLoadingToGameOverAndBack) {
         char text[16];
         std::snprintf(text, sizeof text, "%06d", score);
         EXPECT_EQ(ReadText(GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y, 10), text);
+        // How it ended, in words, under the picture's heading.
+        const char* headline = EndHeadline(globals.game->player.endReason);
+        ASSERT_NE(headline, nullptr) << "a finished game always has a reason";
+        const int width = 18 * (static_cast<int>(std::strlen(headline)) - 1) + 24;
+        EXPECT_EQ(ReadText(GAMEOVER_HEADLINE_MIDDLE - width / 2, GAMEOVER_HEADLINE_Y, 14), headline);
+        // The finished game is in this computer's top ten when it scored.
+        const LocalScores kept = ReadLocalScores();
+        EXPECT_EQ(kept.count[mode], score > 0 ? 1 : 0);
+        if (score > 0) {
+            EXPECT_EQ(kept.entries[mode][0].score, score);
+        }
 
         const size_t before = requests.size();
         ClickOn(REGISTER_BUTTON_RECT);
@@ -144,7 +158,9 @@ TEST_F(WholeGame, AStuckRespectBoardEndsWithItsScoreAndCanBeRegistered) {
     EXPECT_EQ(globals.game->player.endReason, END_NO_PAIRS);
     RunFrames(1);
     EXPECT_EQ(ReadText(240 - (18 * 12 + 24) / 2, 228, 13), "NO PAIRS LEFT") << "said over the board";
-    ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, END_FRAMES + 2));
+    RunFrames(CLEARED_HOLD_FRAMES - 2);
+    EXPECT_EQ(ReadText(240 - (18 * 12 + 24) / 2, 228, 13), "NO PAIRS LEFT") << "still there two seconds on";
+    ASSERT_TRUE(RunUntilScene(SCENE_GAMEOVER, END_FRAMES + 4));
     EXPECT_EQ(globals.game->player.score, 40);
 
     const std::string save = folder.Read("save.dat");
@@ -156,6 +172,8 @@ TEST_F(WholeGame, AStuckRespectBoardEndsWithItsScoreAndCanBeRegistered) {
     RunFrames(GAMEOVER_FADE_FRAMES + 1);
     EXPECT_EQ(ReadText(GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y, 8), "000040");
     EXPECT_EQ(ReadText(GAMEOVER_BEST_X, GAMEOVER_BEST_Y, 9), "NEW BEST!");
+    EXPECT_EQ(ReadText(GAMEOVER_HEADLINE_MIDDLE - (18 * 12 + 24) / 2, GAMEOVER_HEADLINE_Y, 13), "NO PAIRS LEFT")
+        << "the game-over screen says how the game ended";
     ClickOn(REGISTER_BUTTON_RECT);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].substr(requests[0].size() - 24),

@@ -71,6 +71,7 @@ TEST(Decimal, RandomLiteralsAgreeWithFromChars) {
     for (int i = 0; i < 20000; ++i) {
         std::string s = digits(1 + int(rng() % 20));
         if (rng() % 2) {
+            // Appended in two steps: GCC 12 warns (wrongly) of an overlap in "." + string.
             s += '.';
             s += digits(1 + int(rng() % 25));
         }

@@ -13,6 +13,7 @@
 #include "core/sound_tables.h"
 #include "platform/files.h"
 #include "platform/harness.h"
+#include "platform/video_internal.h"
 #include "platform/http.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -267,27 +268,61 @@ TEST_F(PlatformFrames, QuitEndsTheLoopAfterTheFrameIsPresented) {
     EXPECT_FALSE(RunFrame()) << "a closed window ends the loop too";
 }
 
-TEST_F(PlatformFrames, WindowScaleMapsMouseBackToScreenPixels) {
+TEST_F(PlatformFrames, AResizedWindowScalesByWholePixelsWithBarsAndTheMouseFollows) {
     harness::InjectInput(false);
     ASSERT_EQ(PlatformInit(), 0);
     started = true;
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    ASSERT_LT(usable.h, 960) << "the test needs a display too small for 2x";
     SetWindowScale(2);
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = 101;
-    e.motion.y = 61;
-    SDL_PushEvent(&e);
-    PumpMessages();
-    int x = 0, y = 0;
-    GetMousePosition(&x, &y);
-    EXPECT_EQ(x, 50);
-    EXPECT_EQ(y, 30);
-    e.motion.x = -1;
-    e.motion.y = 959;
-    SDL_PushEvent(&e);
-    PumpMessages();
-    GetMousePosition(&x, &y);
-    EXPECT_EQ(x, -1) << "just left of the window stays negative";
-    EXPECT_EQ(y, 479);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(video::window, &w, &h);
+    EXPECT_EQ(w, 640) << "a scale the display cannot hold is cut to one it can";
+    EXPECT_EQ(h, 480);
+
+    const auto resize = [](int width, int height) {
+        SDL_SetWindowSize(video::window, width, height);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.windowID = SDL_GetWindowID(video::window);
+        e.window.data1 = width;
+        e.window.data2 = height;
+        SDL_PushEvent(&e);
+        PumpMessages();
+    };
+    const auto mouse = [](int wx, int wy) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = wx;
+        e.motion.y = wy;
+        SDL_PushEvent(&e);
+        PumpMessages();
+        std::pair<int, int> at;
+        GetMousePosition(&at.first, &at.second);
+        return at;
+    };
+    struct Case {
+        int width, height;  // the window, as the player made it
+        int wx, wy;         // the pointer in it
+        int x, y;           // where the game sees it
+    } cases[] = {
+        {1000, 700, 180, 110, 0, 0},  // 1x, bars of 180 and 110
+        {1000, 700, 180 + 101, 110 + 61, 101, 61},
+        {1000, 700, 179, 109, -1, -1},  // on the bars: off the screen
+        {1000, 700, 180 + 640, 110 + 480, 640, 480},
+        {1280, 960, 101, 61, 50, 30},  // 2x, no bars
+        {1280, 960, -1, 959, -1, 479},
+        {1400, 1000, 60 + 2 * 320, 20 + 2 * 240, 320, 240},  // 2x with bars
+    };
+    for (const Case& c : cases) {
+        resize(c.width, c.height);
+        SDL_GetWindowSize(video::window, &w, &h);
+        ASSERT_EQ(w, c.width);
+        const auto [x, y] = mouse(c.wx, c.wy);
+        EXPECT_EQ(x, c.x) << c.width << "x" << c.height << " at " << c.wx << "," << c.wy;
+        EXPECT_EQ(y, c.y) << c.width << "x" << c.height << " at " << c.wx << "," << c.wy;
+    }
     harness::InjectInput(true);
 }

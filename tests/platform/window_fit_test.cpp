@@ -12,17 +12,35 @@
 
 namespace {
 
-TEST(WindowFit, AutomaticScaleFitsThreeQuartersOfTheUsableHeight) {
-    const std::pair<int, int> cases[] = {
-        {1080, 1}, {1040, 1},  // 1080p, with and without a panel
-        {1440, 2}, {1400, 2},  // 1440p
-        {2160, 3}, {2120, 3},  // 2160p
-        {1280, 2},             // exactly 960 = 3/4 of 1280
-        {1279, 1},
-        {4320, 4}, {8640, 4},  // never beyond the largest scale
-        {600, 1}, {0, 1}, {-5, 1},
+TEST(WindowFit, StartingScaleIsTheLargestThatFitsWithTheFrame) {
+    struct Case {
+        int usableW, usableH, frameW, frameH, scale;
+    } cases[] = {
+        {1920, 1080, 0, 0, 2},     // a bare 1080p screen
+        {1920, 1048, 2, 37, 2},    // with a panel and a title bar: 960 + 37 fits 1048
+        {1920, 1000, 2, 41, 1},    // 960 + 41 does not fit 1000
+        {1280, 960, 0, 0, 2},      // exactly
+        {1280, 960, 0, 1, 1},      // a frame one pixel high spoils it
+        {1279, 1080, 0, 0, 1},     // too narrow
+        {2560, 1600, 0, 40, 3},    {3840, 2160, 0, 40, 4},
+        {7680, 4320, 0, 0, 4},     // never beyond the largest scale
+        {800, 600, 0, 0, 1},       {600, 400, 0, 0, 1},  // too small even for 1: still 1
+        {0, 0, 0, 0, 1},           {-5, 1080, 0, 0, 1},
     };
-    for (const auto& [usable, scale] : cases) EXPECT_EQ(fit::AutoScale(usable, 480), scale) << usable;
+    for (const Case& c : cases)
+        EXPECT_EQ(fit::LargestFittingScale(c.usableW, c.usableH, c.frameW, c.frameH, 640, 480), c.scale)
+            << c.usableW << "x" << c.usableH << " frame " << c.frameW << "x" << c.frameH;
+}
+
+TEST(WindowFit, AskedScaleIsCutToWhatFits) {
+    struct Case {
+        int asked, fitting, scale;
+    } cases[] = {
+        {0, 2, 2}, {-1, 3, 3},            // not asked: the largest that fits
+        {1, 2, 1}, {2, 2, 2},             // asked and fits
+        {4, 2, 2}, {3, 1, 1}, {9, 4, 4},  // too large for the display, or at all
+    };
+    for (const Case& c : cases) EXPECT_EQ(fit::StartScale(c.asked, c.fitting), c.scale) << c.asked << " " << c.fitting;
 }
 
 TEST(WindowFit, PictureIsCentredAtTheLargestWholeScale) {
@@ -98,7 +116,7 @@ TEST_F(Fullscreen, F11AndAltReturnToggleALetterboxedPictureAndTheMouseFollows) {
     SDL_GetWindowSize(video::window, &w, &h);
     SDL_Rect usable;
     ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
-    const int autoScale = fit::AutoScale(usable.h, 480);
+    const int autoScale = fit::LargestFittingScale(usable.w, usable.h, 0, 0, 640, 480);
     EXPECT_EQ(w, 640 * autoScale) << "no WindowScale: the display's size chooses";
     EXPECT_EQ(h, 480 * autoScale);
 

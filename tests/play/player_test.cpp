@@ -488,7 +488,7 @@ TEST_F(PlayerTest, RespectClearAddsFramesLeftShowsItThenEnds) {
     EXPECT_EQ(player().score, 1020);
 }
 
-TEST_F(PlayerTest, RespectBoardWithNoPairLeftEndsAtOnceWithItsScore) {
+TEST_F(PlayerTest, RespectBoardWithNoPairLeftEndsWithItsScoreAfterAPauseToReadIt) {
     game().mode = MODE_RESPECT;
     player().Reset();
     player().readyCountdown = 0;
@@ -508,10 +508,18 @@ TEST_F(PlayerTest, RespectBoardWithNoPairLeftEndsAtOnceWithItsScore) {
     Frame(CellX(8), CellY(9), 1);
     EXPECT_EQ(player().score, 20);
     EXPECT_EQ(player().endReason, END_NO_PAIRS);
-    EXPECT_EQ(player().endCountdown, END_FRAMES) << "straight to the end phase";
-    EXPECT_EQ(Plays(SE_END), 1);
+    EXPECT_EQ(player().clearedHold, CLEARED_HOLD_FRAMES) << "the board and its word stay up first";
+    EXPECT_EQ(player().endCountdown, 0);
     EXPECT_EQ(player().timeLeft, 996) << "no time bonus";
     EXPECT_TRUE(player().IsNewBest(game().mode));
+    // Clicks during the pause change nothing, and the clock stands.
+    for (int f = 0; f < CLEARED_HOLD_FRAMES - 1; ++f) Frame(CellX(8), CellY(9), f % 2);
+    EXPECT_EQ(player().endCountdown, 0);
+    EXPECT_EQ(Plays(SE_END), 0);
+    Frame(CellX(8), CellY(9), 0);
+    EXPECT_EQ(player().endCountdown, END_FRAMES) << "then the end phase";
+    EXPECT_EQ(Plays(SE_END), 1);
+    EXPECT_EQ(player().timeLeft, 996);
     for (int f = 0; f < END_FRAMES; ++f) Frame(CellX(8), CellY(9), f % 2);
     EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
     EXPECT_EQ(player().score, 20);

@@ -1,7 +1,8 @@
-// Replays recorded before the rules were moved onto a state they are given
-// (kept_replays/, with what they re-played to then) must re-play to exactly
-// the same outcome now: a move of code that changes one frame of one game
-// silently breaks every ranked replay in the field.
+// Replays recorded by earlier builds (kept_replays/, with what they re-play
+// to) must re-play to exactly the same outcome now: a move of code that
+// changes one frame of one game silently breaks every ranked replay in the
+// field. A change of the rules on purpose raises their version, and the
+// replays of the old version are then refused, never re-played differently.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,6 +63,26 @@ TEST(KeptReplays, ReplayToTheOutcomesTheyHadWhenRecorded) {
         EXPECT_EQ(run.abandoned ? 1 : 0, k.abandoned);
         EXPECT_EQ(run.unreadEvents ? 1 : 0, k.unread);
     }
+}
+
+TEST(KeptReplays, ThoseOfEarlierRulesAreRefusedNotReplayed) {
+    // Respect games that ended with no pairs left: these rules end them two
+    // seconds later, so re-playing them would give other frame counts.
+    int refused = 0;
+    for (const Kept& k : Index()) {
+        const std::vector<unsigned char> body = Bytes(Folder() + "rules1/" + k.file);
+        if (body.empty()) continue;
+        SCOPED_TRACE(k.file);
+        ++refused;
+        ASSERT_GT(body.size(), SCORE_RECORD_SIZE);
+        const Verification v = VerifyScoreBody(body.data(), body.size());
+        EXPECT_EQ(v.verdict, Verdict::BadReplay);
+        EXPECT_EQ(v.replayError, ReplayError::OtherRules);
+        Replay replay;
+        EXPECT_EQ(DecodeReplay(body.data() + SCORE_RECORD_SIZE, body.size() - SCORE_RECORD_SIZE, replay),
+                  ReplayError::OtherRules);
+    }
+    EXPECT_EQ(refused, 4) << "rules1/ holds the four Respect games of the old rules";
 }
 
 }  // namespace

@@ -157,22 +157,24 @@ def _hazard(mask):
     return img
 
 
-def _finish(big):
-    return big.resize((T, T), Image.LANCZOS)
+def _finish(big, size=T):
+    """The supersampled drawing brought down to its size: 24 on the board,
+    larger for the desktop icons, which are drawn, never enlarged."""
+    return big.resize((size, size), Image.LANCZOS)
 
 
-def piece(kind):
+def piece(kind, size=T):
     if kind == 0:
         return empty_cell()
     if kind == 9:
         return wild_frame(0, baked_glow=True)
     m = _mask(kind)
     if kind == 7:
-        return _finish(_hazard(m))
+        return _finish(_hazard(m), size)
     name, base = KINDS[kind]
     img = _gem(m, base, kind)
     _detail(img, kind, base)
-    return _finish(img)
+    return _finish(img, size)
 
 
 def empty_cell():
@@ -188,9 +190,9 @@ def empty_cell():
     return _finish(img)
 
 
-def shadow(kind):
+def shadow(kind, size=T):
     if kind == 0:
-        return Image.new("RGBA", (T, T), (0, 0, 0, 0))
+        return Image.new("RGBA", (size, size), (0, 0, 0, 0))
     if kind == 9:
         m = _lantern_mask()
     else:
@@ -199,7 +201,7 @@ def shadow(kind):
     sh.paste(m, (int(0.8 * S), int(1.6 * S)))
     sh = sh.point(lambda v: v * 150 // 255).filter(ImageFilter.GaussianBlur(1.1 * S))
     img = with_mask((4, 12, 6), sh)
-    return _finish(img)
+    return _finish(img, size)
 
 
 # ---- wild firefly lantern ---------------------------------------------------

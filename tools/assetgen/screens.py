@@ -5,7 +5,7 @@ import random
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from . import characters, layout
+from . import characters, layout, pieces
 from .core import (COND_B, INK, ROUND_B, SANS_B, SERIF, SERIF_B, SERIF_BI, SERIF_I, SS, blur,
                    down, draw_text, font, glow_dot, gradient, hi, mix, new, over, paragraph, rgba,
                    rounded_mask, with_mask)
@@ -787,16 +787,24 @@ def now_loading():
     return img
 
 
-def icon(assets):
-    size = 64
+def icon(assets, size=64):
+    """The window and desktop icon: four pieces on a framed moss tile. At 64
+    pixels the pieces are the board's own tiles; larger icons draw them at
+    their size."""
     c = hi(size, size)
     d = ImageDraw.Draw(c)
-    k = SS
+    k = SS * size / 64
     d.rounded_rectangle([1 * k, 1 * k, 62 * k, 62 * k], 12 * k, fill=(36, 70, 44, 255),
-                        outline=(200, 160, 80, 255), width=3 * k)
+                        outline=(200, 160, 80, 255), width=round(3 * k))
     img = down(c)
     obj = assets[0]
+    cell = 24 * size // 64
     for (kind, x, y) in ((1, 8, 8), (3, 32, 8), (4, 8, 32), (8, 32, 32)):
-        over(img, tile_of(assets[1], kind), (x, y))
-        over(img, tile_of(obj, kind), (x, y))
+        at = (x * size // 64, y * size // 64)
+        if size == 64:
+            over(img, tile_of(assets[1], kind), at)
+            over(img, tile_of(obj, kind), at)
+        else:
+            over(img, pieces.shadow(kind, cell), at)
+            over(img, pieces.piece(kind, cell), at)
     return img
