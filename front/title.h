@@ -50,9 +50,10 @@ constexpr ButtonRect ModeOptionRect(int k) { return {232 + 96 * k, 256, 312 + 96
 // The character's portrait above its option (drawn only, never clicked).
 constexpr ButtonRect PortraitRect(int k) { return {230 + 96 * k, 106, 314 + 96 * k, 190}; }
 constexpr ButtonRect START_BUTTON_RECT = {280, 303, 360, 327};
-// "RANKED" or "UNRANKED" under START, centred on it (18-pixel glyphs).
-constexpr float RANKED_LINE_CENTRE_X = 320.0f;
-constexpr float RANKED_LINE_Y = 336.0f;
+// "RANKED" or "UNRANKED" beside START, on the parchment left free between
+// the mode row and the rules text (18-pixel glyphs, centred on this x).
+constexpr float RANKED_LINE_CENTRE_X = 470.0f;
+constexpr float RANKED_LINE_Y = 304.0f;
 
 // The key cursor's stops on the Start page, row by row.
 enum StartChoice : int {

@@ -46,7 +46,7 @@ def local_page(art, picture, entries, mode):
 
 def main(args):
     with Session(args, "local") as s:
-        t = PlayThrough(s)
+        t = PlayThrough(s, ranked_line="UNRANKED")
         s.start_xvfb()
         s.server_port = closed_port()  # RankingServer points at nobody
         s.make_workdir(ranking=True)

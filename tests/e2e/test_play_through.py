@@ -49,10 +49,10 @@ def outline(image, box, colour):
     return out
 
 
-# Under START, the line that says whether the next game is ranked: shown
+# Beside START, the line that says whether the next game is ranked: shown
 # only where a ranking server is configured. The servers these tests start
 # deal no tickets, so every game here is unranked.
-RANKED_LINE = (320, 336)
+RANKED_LINE = (470, 304)
 
 
 class PlayThrough:

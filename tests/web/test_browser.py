@@ -243,6 +243,11 @@ def main():
         return 1
     out = args.out or tempfile.mkdtemp(prefix="korva-web-test-")
     os.makedirs(out, exist_ok=True)
+    # A ranking left by an earlier run would keep that run's better score
+    # for the same name, and this run's registration would not show.
+    for stale in ("ranking.db", "ranking.db-wal", "ranking.db-shm"):
+        if os.path.exists(os.path.join(out, stale)):
+            os.remove(os.path.join(out, stale))
     log("output in " + out)
     test = BrowserTest(args, out)
     try:
