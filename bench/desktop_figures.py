@@ -1,16 +1,14 @@
 #!/usr/bin/python3
-"""KORVAMOSS beside Debian's swell-foop under one private Xvfb.
+"""KORVAMOSS's start-up, idle CPU and memory under one private Xvfb.
 
-  /usr/bin/python3 bench/desktop_compare.py --build-dir BUILD [--runs 5] [--idle 30]
+  /usr/bin/python3 bench/desktop_figures.py --build-dir BUILD [--runs 5] [--idle 30]
 
-For each program, measured from outside in the same way: time from starting
-the process to its window being mapped and visible (polled every 5 ms),
-then the share of one core it uses while idle (from /proc/PID/stat over
---idle seconds, starting 5 s after the window appeared: KORVAMOSS is then on
-its title, swell-foop on its board), and its peak resident memory (VmHWM).
-KORVAMOSS is also timed from inside with bench/startup_probe: first presented
-frame and hand-over to the title. Needs xvfb, xdotool and swell-foop
-(apt-get install swell-foop)."""
+Measured from outside: time from starting the process to its window being
+mapped and visible (polled every 5 ms), then the share of one core it uses
+while idle on its title (from /proc/PID/stat over --idle seconds, starting
+5 s after the window appeared), and its peak resident memory (VmHWM). Also
+timed from inside with bench/startup_probe: first presented frame and
+hand-over to the title. Needs xvfb and xdotool."""
 
 import argparse
 import os
@@ -99,17 +97,15 @@ def main():
     log = open(os.path.join(scratch, "xvfb.log"), "w")
     xvfb, display = start_xvfb(log)
     try:
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", GSETTINGS_BACKEND="memory",
-                   NO_AT_BRIDGE="1")
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
         work = os.path.join(scratch, "game")
         shutil.copytree(os.path.join(args.source_dir, "game"), work)
-        results = {"korvamoss": [], "swell-foop": []}
+        results = {"korvamoss": []}
         probe = []
         for run in range(args.runs):
             idle = args.idle if run == 0 else 0  # the idle figures once, start-up every run
             results["korvamoss"].append(run_program([os.path.join(build, "korvamoss")], work, env, "^KORVAMOSS$", idle))
-            results["swell-foop"].append(run_program(["/usr/games/swell-foop"], scratch, env, "Swell Foop", idle))
             t0 = time.monotonic()
             out = subprocess.run([os.path.join(build, "bench", "startup_probe"), "%.6f" % t0], cwd=work, env=env,
                                  capture_output=True, text=True, timeout=60).stdout
