@@ -9,6 +9,7 @@
 #include "core/assets.h"
 #include "core/paths.h"
 #include "platform/files.h"
+#include "platform/local_date.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
 
@@ -86,11 +87,10 @@ LocalScores DecodeLocalScores(const std::string& text) {
 }
 
 std::string LocalDate(int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    if (localtime_r(&t, &parts) == nullptr) return {};
+    int year = 0, month = 0, day = 0;
+    if (!LocalCalendarDate(seconds, &year, &month, &day)) return {};
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
     return text;
 }
 
