@@ -246,6 +246,8 @@ def main(args):
             win.launch("--replay", "Z:" + replay_path.replace("/", "\\"))
             win.window = win.find_window("KORVAMOSS")
             expected = win.art.text(win.art.over_black("gameover.png"), "%06d" % score, 420, 128)
+            # The clock ended the game, and the headline says so.
+            expected = win.art.text(expected, "TIME UP", 188 - (18 * 6 + 24) // 2, 138)
             # Nothing was played in this folder before, so the score is the mode's best.
             expected = win.art.text(expected, "NEW BEST!", 420, 164)
             # Playback ignores the watcher's keys, so P takes no picture: the
@@ -257,7 +259,8 @@ def main(args):
                 check(win.game.poll() is None, "the Windows playback ended (%s) before game over with %06d"
                       % (win.game.returncode, score))
                 picture = client_area(grab_window(win.display, win.window))
-                if picture is not None and matches(picture, expected):
+                # The REPLAY mark sits in the margin under y 456 while a replay plays.
+                if picture is not None and matches(picture, expected, (0, 0, 640, 456)):
                     seen = picture
                 time.sleep(0.25)
             log("the Windows build's playback ends on game over with %06d" % score)
