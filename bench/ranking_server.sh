@@ -28,19 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. "$ROOT/bench/server_start.sh"
 start_server() {  # start_server DB
-  "$SERVER" --port 0 --db "$1" --trust-proxy 127.0.0.1 --access-log off > "$WORK/out" &
-  pid=$!
-  for _ in $(seq 100); do
-    PORT=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
-    [ -n "$PORT" ] && return 0
-    sleep 0.1
-  done
-  echo "server did not start" >&2
-  exit 1
-}
-stop_server() {
-  kill -TERM "$pid"; wait "$pid" || true; pid=""
+  start_server_with 100 --db "$1" --trust-proxy 127.0.0.1 --access-log off
 }
 
 # Fresh records for register.cgi: name "b" + number, frame count = number.

@@ -24,19 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. "$ROOT/bench/server_start.sh"
 start_server() {  # start_server ACCESS_LOG
-  "$SERVER" --port 0 --ops-port off --db "$WORK/ranking.db" --access-log "$1" > "$WORK/out" &
-  pid=$!
-  for _ in $(seq 100); do
-    PORT=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
-    [ -n "$PORT" ] && return 0
-    sleep 0.1
-  done
-  echo "server did not start" >&2
-  exit 1
-}
-stop_server() {
-  kill -TERM "$pid"; wait "$pid" || true; pid=""
+  start_server_with 100 --ops-port off --db "$WORK/ranking.db" --access-log "$1"
 }
 
 for log in off on off on; do

@@ -23,20 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. "$ROOT/bench/server_start.sh"
 start_server() {  # start_server DB [options...]
   local db=$1; shift
-  "$SERVER" --port 0 --db "$db" --access-log off "$@" > "$WORK/out" &
-  pid=$!
-  for _ in $(seq 300); do
-    PORT=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/out")
-    [ -n "$PORT" ] && return 0
-    sleep 0.1
-  done
-  echo "server did not start" >&2
-  exit 1
-}
-stop_server() {
-  kill -TERM "$pid"; wait "$pid" || true; pid=""
+  start_server_with 300 --db "$db" --access-log off "$@"
 }
 run_wrk() {  # run_wrk LABEL PORT
   echo "== $1: ranking.cgi?mode=0, 2 threads, 16 connections, ${SECONDS_PER_RUN}s"
