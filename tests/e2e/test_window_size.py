@@ -70,19 +70,30 @@ def main(args):
         time.sleep(0.3)
         check(t.title_matches(s.screenshot()), "with the pointer away the title is not as shipped")
         s.move(bar_x + sx, bar_y + sy)
-        time.sleep(0.3)
-        screen = s.grab_screen()
+        # The game's own picture first: X delivers the motion before the key,
+        # so the saved frame has START lit. The grab of the screen is then
+        # taken until it shows that frame, because a loaded machine may
+        # present it a little later than the file is written.
+        game = s.screenshot().convert("RGB")
+        deadline = time.monotonic() + 5
+        while True:
+            screen = s.grab_screen()
+            window = screen.crop((x, y, x + 1000, y + 700))
+            picture = window.crop((bar_x, bar_y, bar_x + 640, bar_y + 480))
+            # Below the bobbing logo and the lit START, and above the line
+            # that confirms a screenshot, the screen stands still.
+            if matches(picture, game, (0, 270, 640, 410)):
+                break
+            if time.monotonic() >= deadline:
+                s.keep(screen, "window-resized-1000x700-not-the-game-picture")
+                s.keep(game, "window-resized-1000x700-game-screenshot")
+                check(False, "the picture inside the bars is not the game's screen at 1x")
+            time.sleep(0.2)
         s.keep(screen, "window-resized-1000x700-bars-and-pointer-on-start")
-        window = screen.crop((x, y, x + 1000, y + 700))
-        picture = window.crop((bar_x, bar_y, bar_x + 640, bar_y + 480))
         for name, box in (("left bar", (0, 0, bar_x, 700)), ("top bar", (0, 0, 1000, bar_y)),
                           ("right bar", (bar_x + 640, 0, 1000, 700)), ("bottom bar", (0, bar_y + 480, 1000, 700))):
             colours = window.crop(box).getcolors(1 << 20)
             check(colours == [(colours[0][0], (0, 0, 0))], "the %s is not all black" % name)
-        # Below the bobbing logo and the lit START, and above the line that
-        # confirms a screenshot, the screen stands still.
-        check(matches(picture, s.screenshot().convert("RGB"), (0, 270, 640, 410)),
-              "the picture inside the bars is not the game's screen at 1x")
         log("1x picture at (%d, %d) inside black bars; the pointer reaches START through them" % (bar_x, bar_y))
 
         # Closed and started again: where and as large as it was.
