@@ -4,7 +4,8 @@
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/packaging.cmake KORVA_VERSION_LINE REGEX "^set\\(KORVA_VERSION ")
 string(REGEX REPLACE "^set\\(KORVA_VERSION ([^)]+)\\).*" "\\1" KORVA_VERSION "${KORVA_VERSION_LINE}")
 
-# The zip: both programs, the shipped game/ files and the README, in a
+# The zip: both programs, the shipped game/ files, the catalogues of the
+# player's language (locale/) and the README, in a
 # folder named like the zip. scripts/windows makes it.
 set(KORVA_ZIP_NAME korvamoss-${KORVA_VERSION}-windows-x64)
 
@@ -35,10 +36,11 @@ set(KORVA_ZIP_STAGE ${CMAKE_BINARY_DIR}/${KORVA_ZIP_NAME})
 add_custom_target(windows_zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${KORVA_ZIP_STAGE} ${KORVA_ZIP_STAGE}.zip
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/game ${KORVA_ZIP_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/locale ${KORVA_ZIP_STAGE}/locale
   COMMAND ${CMAKE_STRIP} -o ${KORVA_ZIP_STAGE}/korvamoss.exe $<TARGET_FILE:korvamoss>
   COMMAND ${CMAKE_STRIP} -o ${KORVA_ZIP_STAGE}/korva-settings.exe $<TARGET_FILE:korva-settings>
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${KORVA_ZIP_STAGE}/README.txt
   COMMAND zip -qrX ${KORVA_ZIP_NAME}.zip ${KORVA_ZIP_NAME}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS korvamoss korva-settings
+  DEPENDS korvamoss korva-settings catalogues
   COMMENT "Packing ${KORVA_ZIP_NAME}.zip" VERBATIM)

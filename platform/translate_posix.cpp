@@ -18,6 +18,16 @@ namespace {
 
 constexpr const char kDomain[] = "korvamoss";
 
+}  // namespace
+
+// glibc keeps the texts it has found, keyed by the messages locale but not
+// by LANGUAGE; gettext's documented way to say that LANGUAGE changed is to
+// bump this counter, without which a second start in another language
+// would still answer in the first.
+extern "C" int _nl_msg_cat_cntr;
+
+namespace {
+
 bool translating = false;
 
 std::string ProgramFolder() {
@@ -71,6 +81,7 @@ bool StartTranslationsIn(const std::string& folder) {
     const char* messages = setlocale(LC_MESSAGES, "");
     if (messages == nullptr || IsPlainCLocale(messages)) setlocale(LC_MESSAGES, "C.UTF-8");
     setenv("LANGUAGE", (choice.language == "en" ? std::string("en") : choice.language + ":en").c_str(), 1);
+    ++_nl_msg_cat_cntr;
     bindtextdomain(kDomain, folder.c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");
     translating = true;

@@ -55,13 +55,17 @@ set(KORVA_WEB_LINK
 
 # The shipped folder, as an installed game finds it beside its program
 # (the page gives the program the path /korvamoss/bin/korvamoss).
-set(KORVA_WEB_PRELOAD --preload-file ${CMAKE_SOURCE_DIR}/game@/korvamoss/share/korvamoss)
+# The catalogues go where the installed layout keeps them (share/locale).
+include(${CMAKE_SOURCE_DIR}/packaging/catalogues.cmake)
+set(KORVA_WEB_PRELOAD --preload-file ${CMAKE_SOURCE_DIR}/game@/korvamoss/share/korvamoss
+  --preload-file ${CMAKE_BINARY_DIR}/locale@/korvamoss/share/locale)
 
 add_executable(korvamoss ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
 target_link_libraries(korvamoss PRIVATE korva)
 target_link_options(korvamoss PRIVATE ${KORVA_WEB_LINK} ${KORVA_WEB_PRELOAD})
 set_target_properties(korvamoss PROPERTIES SUFFIX ".js")
-set_property(TARGET korvamoss APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/game/config.txt)
+set_property(TARGET korvamoss APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/game/config.txt ${KORVA_MO_FILES})
+add_dependencies(korvamoss catalogues)
 
 # The browser tests' player: the scene bot in the real page, on the same
 # library and the same data.
@@ -71,4 +75,5 @@ if(KORVA_TESTS)
   target_link_libraries(korvamoss-bot PRIVATE korva)
   target_link_options(korvamoss-bot PRIVATE ${KORVA_WEB_LINK} ${KORVA_WEB_PRELOAD})
   set_target_properties(korvamoss-bot PROPERTIES SUFFIX ".js")
+  add_dependencies(korvamoss-bot catalogues)
 endif()

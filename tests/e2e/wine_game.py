@@ -8,8 +8,9 @@ Linux build (scripts/windows --test runs this after the Windows suites):
 - a game recorded by the Linux build (its replays/ file), played by the
   Windows build with --replay, ends on the game-over screen with the score
   the Linux game recorded;
-- with a config error the Windows message box appears titled エラー, and
-  Return dismisses it with exit code -1.
+- with a config error the Windows message box appears, titled Error under
+  an English locale and エラー under a Japanese one (the catalogues in the
+  zip's locale/), and Return dismisses it with exit code -1.
 
 Only Debian's python3, python3-pil, wine, Xvfb and xdotool are used."""
 
@@ -80,11 +81,19 @@ class WineSession(Session):
         return self.env(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                         SDL_AUDIODRIVER="dummy")
 
-    def launch(self, *extra):
+    def launch(self, *extra, language=None):
         """Starts the game from another folder: it must find its own."""
         self.game_log = open(os.path.join(self.scratch, "game.log"), "w")
         exe = os.path.join(self.workdir, "korvamoss.exe")
         env = self.wine_env()
+        if language is not None:
+            # Wine reads the program's path in the host's locale, so it must
+            # be one every machine has (C.UTF-8); the game's language is then
+            # named by LANGUAGE, which a C.UTF-8 locale honours.
+            for name in ("LC_ALL", "LC_MESSAGES"):
+                env.pop(name, None)
+            env["LANG"] = "C.UTF-8"
+            env["LANGUAGE"] = language
         env.pop("SDL_VIDEODRIVER", None)  # the real choice: Windows' own
         self.game = subprocess.Popen(["wine", exe] + list(extra), cwd=self.scratch, stdin=subprocess.DEVNULL,
                                      stdout=self.game_log, stderr=subprocess.STDOUT, env=env,
@@ -268,21 +277,22 @@ def main(args):
                 seen.save(os.path.join(args.shots, "game.png"))
             check(win.wait_exit(30) == 0, "the playback ended with %s, not 0" % win.game.returncode)
 
-            # -- a config error's box
+            # -- a config error's box, in the player's language
             win.configure("toolongname1")
-            win.launch()
-            box = win.find_window("エラー")
-            log("message box window %s" % box)
-            time.sleep(1.0)
-            if args.shots:
-                grab_window(win.display, box).save(os.path.join(args.shots, "message_box.png"))
-            win.xdotool("windowfocus", box, check_rc=False)
-            time.sleep(0.3)
-            win.xdotool("key", "Return")
-            code = win.wait_exit(30)
-            # -1 from Windows is 255 on this side.
-            check(code == 255, "after Return the game ended with %s, not -1 (255)" % code)
-            log("Return dismissed the box; exit code -1")
+            for language, title, shot in (("", "Error", "message_box.png"), ("ja", "エラー", "message_box_ja.png")):
+                win.launch(language=language)
+                box = win.find_window(title)
+                log("LANGUAGE=%s: message box window %s titled %s" % (language, box, title))
+                time.sleep(1.0)
+                if args.shots:
+                    grab_window(win.display, box).save(os.path.join(args.shots, shot))
+                win.xdotool("windowfocus", box, check_rc=False)
+                time.sleep(0.3)
+                win.xdotool("key", "Return")
+                code = win.wait_exit(30)
+                # -1 from Windows is 255 on this side.
+                check(code == 255, "after Return the game ended with %s, not -1 (255)" % code)
+                log("Return dismissed the box; exit code -1")
     finally:
         if not args.keep:
             shutil.rmtree(scratch, ignore_errors=True)

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 #include <map>
 #include <string>
 
+#include "core/mo_catalogue.h"
+#include "platform/catalogue_lookup.h"
 #include "platform/translate.h"
 
 namespace {
@@ -104,6 +111,61 @@ TEST_F(Translations, WithoutCataloguesTheGameKeepsItsOwnWords) {
 TEST_F(Translations, TextsWithoutAnEntryStayAsTheyAre) {
     ASSERT_TRUE(StartUnder("C.UTF-8"));
     EXPECT_STREQ(Tr("not in any catalogue"), "not in any catalogue");
+}
+
+// Windows and the browser look texts up with the game's own reader
+// (catalogue_lookup.cpp); here, where the C library's gettext is at hand,
+// both must give every text the same answer, a contributed language with
+// English behind it included.
+TEST_F(Translations, TheGamesOwnLookupAnswersAsGettextDoes) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("korva-locale-" + std::to_string(getpid()));
+    fs::create_directories(folder / "de" / "LC_MESSAGES");
+    fs::create_directories(folder / "en" / "LC_MESSAGES");
+    fs::copy_file(KORVA_BINARY_DIR "/locale/en/LC_MESSAGES/korvamoss.mo", folder / "en/LC_MESSAGES/korvamoss.mo");
+    {
+        std::ofstream po(folder / "de.po");
+        po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+              "msgid \"エラー\"\nmsgstr \"Fehler\"\n";
+    }
+    const std::string msgfmt = "msgfmt -o '" + (folder / "de/LC_MESSAGES/korvamoss.mo").string() + "' '" +
+                               (folder / "de.po").string() + "'";
+    ASSERT_EQ(std::system(msgfmt.c_str()), 0);
+
+    std::ifstream file(folder / "en/LC_MESSAGES/korvamoss.mo", std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    MoCatalogue english;
+    ASSERT_TRUE(english.Load(bytes.str()));
+    std::vector<std::string> ids{"エラー", "not in any catalogue"};
+    for (size_t k = 0; k < english.size(); ++k) ids.emplace_back(english.IdAt(k));
+
+    for (const char* lang : {"en_US.UTF-8", "C", "de_DE.UTF-8", "fr_FR.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        // gettext's start sets LANGUAGE: the last language's must not stay.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+        setenv("LANG", lang, 1);
+        ASSERT_TRUE(StartTranslationsIn(folder.string()));  // the C library's gettext
+        const Env env{{{"LANG", lang}}};
+        ASSERT_TRUE(StartCatalogueLookup(folder.string(), env));
+        EXPECT_EQ(CatalogueLookupOn(), !JapaneseTexts());
+        for (const std::string& id : ids) EXPECT_STREQ(CatalogueText(id.c_str()), Tr(id.c_str())) << id;
+        StopCatalogueLookup();
+        StopTranslations();
+    }
+    ASSERT_TRUE(StartCatalogueLookup(folder.string(), Env{{{"LANG", "de_DE.UTF-8"}}}));
+    EXPECT_STREQ(CatalogueText("エラー"), "Fehler");
+    EXPECT_STREQ(CatalogueText(kLongName), "The Name in the settings file is too long.");
+    StopCatalogueLookup();
+    fs::remove_all(folder);
+}
+
+TEST(CatalogueLookup, WithoutAnEnglishCatalogueTheGameKeepsItsOwnWords) {
+    const auto english = [](const char* name) { return std::string(name) == std::string("LANG") ? "en_US" : ""; };
+    EXPECT_FALSE(StartCatalogueLookup("/nonexistent/locale", english));
+    EXPECT_FALSE(CatalogueLookupOn());
+    EXPECT_STREQ(CatalogueText("エラー"), "エラー");
+    EXPECT_EQ(CatalogueText(nullptr), nullptr);
 }
 
 }  // namespace
