@@ -6,8 +6,10 @@
 #include "app/config.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/translate.h"
 
-const char kNameQuestion[] = "プレイヤー名を入力してください。ランキングに登録されます。英数字 (0-9, a-z, A-Z) で1~8文字。";
+// Looked up with Tr where it is asked.
+const char kNameQuestion[] = N_("プレイヤー名を入力してください。ランキングに登録されます。英数字 (0-9, a-z, A-Z) で1~8文字。");
 
 namespace {
 
@@ -53,7 +55,7 @@ bool ChooseNameAtFirstStart(const GamePaths& paths,
         if (!ask(problem, &name)) return false;
         const char* refused = PlayerNameProblem(name);
         if (!refused) break;
-        problem = refused;
+        problem = Tr(refused);
     }
     const std::string text = WithPlayerName(shipped, name);
     // 0600 as for the copy the desktop game makes: the file may come to hold a secret.

@@ -1,6 +1,6 @@
 #include "platform/catalogue_lookup.h"
 
-#include "core/mo_catalogue.h"
+#include "platform/mo_catalogue.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "platform/translate.h"

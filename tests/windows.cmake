@@ -21,8 +21,9 @@ set(WINE_SUITE_net ${T}/net/base64_test.cpp ${T}/net/credential_file_test.cpp ${
 set(WINE_SUITE_play ${T}/play/board_test.cpp ${T}/play/moves_test.cpp
   ${T}/play/savedata_test.cpp)
 set(WINE_SUITE_front ${T}/front/replay_files_test.cpp)
-set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/mo_catalogue_test.cpp ${T}/core/text_fields_test.cpp)
+set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/text_fields_test.cpp)
 file(GLOB WINE_SUITE_platform CONFIGURE_DEPENDS ${T}/platform/*_windows_test.cpp)
+list(APPEND WINE_SUITE_platform ${T}/platform/mo_catalogue_test.cpp)
 
 # A Wine prefix of the suite's own, made once before the suites and removed
 # after them, so nothing of the user's ~/.wine is read or changed.

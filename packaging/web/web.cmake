@@ -57,8 +57,9 @@ set(KORVA_WEB_LINK
 # (the page gives the program the path /korvamoss/bin/korvamoss).
 # The catalogues go where the installed layout keeps them (share/locale).
 include(${CMAKE_SOURCE_DIR}/packaging/catalogues.cmake)
-set(KORVA_WEB_PRELOAD --preload-file ${CMAKE_SOURCE_DIR}/game@/korvamoss/share/korvamoss
-  --preload-file ${CMAKE_BINARY_DIR}/locale@/korvamoss/share/locale)
+# (SHELL: keeps CMake from folding the second --preload-file into the first.)
+set(KORVA_WEB_PRELOAD "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/game@/korvamoss/share/korvamoss"
+  "SHELL:--preload-file ${CMAKE_BINARY_DIR}/locale@/korvamoss/share/locale")
 
 add_executable(korvamoss ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
 target_link_libraries(korvamoss PRIVATE korva)

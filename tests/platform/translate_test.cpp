@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "core/mo_catalogue.h"
+#include "platform/mo_catalogue.h"
 #include "platform/catalogue_lookup.h"
 #include "platform/translate.h"
 

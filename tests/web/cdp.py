@@ -26,6 +26,9 @@ CHROMIUM_FLAGS = [
     # Audio may start without a click, as after the player's first one.
     "--autoplay-policy=no-user-gesture-required",
     "--window-size=1024,768", "--force-device-scale-factor=1",
+    # The page's language (navigator.languages) is the player's, whatever
+    # the machine's locale: the game speaks English to this browser.
+    "--lang=en-US",
 ]
 
 

@@ -3,7 +3,7 @@
 (--web-root) on loopback:
 
 1. the first start asks for the Name on the page, refuses a bad one with the
-   config file's own message, and the page then reaches the title (checked
+   config file's own message in the browser's language (English), and the page then reaches the title (checked
    against the shipped art);
 2. clicks through the real page (menu, Start page) start a game, whose board
    is read off the canvas;
@@ -35,7 +35,8 @@ from e2e_support import Art, Failure, check, log, matches, mean_difference  # no
 MENU_START = (507, 240)          # centre of the title's first menu entry
 START_BUTTON = (320, 315)        # the Start page's start button
 PARKED = (630, 470)              # off the board and off every button
-BAD_NAME_MESSAGE = "設定ファイルに登録されているNameに使用できない文字が含まれています。"
+BAD_NAME_MESSAGE = "The Name in the settings file holds a character that cannot be used."
+NAME_QUESTION = "Enter your player name. It is shown in the ranking. 1 to 8 letters or digits (0-9, a-z, A-Z)."
 NAME = "WebTest1"
 HOME = "/home/web_user"
 SAVE = HOME + "/.local/share/korvamoss/save.dat"
@@ -163,6 +164,8 @@ class BrowserTest:
         self.browser.navigate(self.server.url("/product/qz41/play/"))
         self.browser.wait_for("document.getElementById('ask').classList.contains('shown')",
                               "the Name form", 60)
+        question = self.browser.evaluate("document.getElementById('ask-question').textContent")
+        check(question == NAME_QUESTION, "the Name is asked with %r" % question)
         # A bad Name is refused with the config file's own message.
         self.browser.evaluate("document.getElementById('ask-answer').value = ''")
         self.browser.insert_text("bad!")

@@ -1,7 +1,7 @@
 // The game's own reader of compiled catalogues: what it answers from a
 // catalogue, and that a damaged file gives nothing at all rather than a
 // read outside it.
-#include "core/mo_catalogue.h"
+#include "platform/mo_catalogue.h"
 
 #include <gtest/gtest.h>
 

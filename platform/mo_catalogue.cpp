@@ -1,4 +1,4 @@
-#include "core/mo_catalogue.h"
+#include "platform/mo_catalogue.h"
 
 #include <algorithm>
 #include <cstdint>
