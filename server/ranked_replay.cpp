@@ -137,9 +137,15 @@ bool CRankedReplays::Check(const std::string& body, uint64_t now, ReplayAnswer& 
         answer = Refuse(400, PressVerdictText(presses.verdict), &record, ReplayOutcome::InhumanPresses);
         return true;
     }
-    if (!store.Contains(record)) {
-        answer = Refuse(409, "record not registered", &record, ReplayOutcome::Unregistered);
-        return true;
+    switch (store.Contains(record)) {
+        case Stored::No:
+            answer = Refuse(409, "record not registered", &record, ReplayOutcome::Unregistered);
+            return true;
+        case Stored::Failed:
+            answer = StoreAway(store);
+            return true;
+        case Stored::Yes:
+            break;
     }
     switch (store.NameKey(record.name, ticket.key)) {
         case KeyMatch::Other:

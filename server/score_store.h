@@ -36,6 +36,7 @@ enum class MarkResult { Marked, Unknown, Failed };
 // A ranked game's name and key: the name is unbound, bound to this key, or
 // bound to another one.
 enum class KeyMatch { Free, Same, Other, Failed };
+enum class Stored { Yes, No, Failed };
 // Fresh the first time a ticket is spent anywhere, Used afterwards.
 enum class TicketUse { Fresh, Used, Failed };
 // Verified: the record is marked and the name is its key's from now on.
@@ -88,8 +89,9 @@ public:
     // Number of stored records (all modes).
     virtual int64_t Count() = 0;
 
-    // Whether exactly this record (name, mode, score, frame count) is stored.
-    virtual bool Contains(const ScoreRecord& record) = 0;
+    // Whether exactly this record (name, mode, score, frame count) is stored;
+    // Failed when the database could not say, which is not "absent".
+    virtual Stored Contains(const ScoreRecord& record) = 0;
 
     // Whether requests can be served right now: the database is reachable
     // and takes writes. Cheap when anything was written a moment ago;

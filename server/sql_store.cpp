@@ -185,10 +185,12 @@ int64_t CSqlStore::Count() {
     return Number(results[0].rows[0][0]);
 }
 
-bool CSqlStore::Contains(const ScoreRecord& record) {
+Stored CSqlStore::Contains(const ScoreRecord& record) {
     std::vector<SqlResult> results;
-    return backend->Run({{StatementId::Find, RecordParams(record, false)}}, &results) == SqlOutcome::Ok &&
-           results[0].rows.size() == 1;
+    if (backend->Run({{StatementId::Find, RecordParams(record, false)}}, &results) != SqlOutcome::Ok) {
+        return Stored::Failed;
+    }
+    return results[0].rows.size() == 1 ? Stored::Yes : Stored::No;
 }
 
 bool CSqlStore::Healthy() {

@@ -43,7 +43,7 @@ public:
                                 const uint8_t ticketId[kTicketIdBytes], const PressFacts& facts) override;
     bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) override;
     int64_t Count() override;
-    bool Contains(const ScoreRecord& record) override;
+    Stored Contains(const ScoreRecord& record) override;
     bool Healthy() override;
     bool Reachable() override;
     PoolFigures Pool() override;

@@ -241,7 +241,7 @@ TEST(Operations, FullDiskIs503AndTheDatabaseStaysIntact) {
     auto store = OpenForCheck(db);
     ASSERT_TRUE(store);
     int missing = 0;
-    for (const ScoreRecord& r : answered) missing += store->Contains(r) ? 0 : 1;
+    for (const ScoreRecord& r : answered) missing += store->Contains(r) == Stored::Yes ? 0 : 1;
     EXPECT_EQ(missing, 0) << "of " << answered.size();
 }
 
@@ -337,7 +337,7 @@ TEST(Operations, OnlineBackupHoldsEveryRegistrationAnsweredBeforeIt) {
     for (const auto& [when, r] : answered) {
         if (when < began) {
             ++before;
-            missing += restored->Contains(r) ? 0 : 1;
+            missing += restored->Contains(r) == Stored::Yes ? 0 : 1;
         } else {
             ++after;
         }

@@ -262,6 +262,25 @@ TEST_P(RankedSuite, HonestRankedGameVerifiesOnceUnderItsNameAndKey) {
     EXPECT_TRUE(WIFEXITED(strict.Stop()));
 }
 
+// A store that cannot say whether the record is there has not said it is
+// absent: the player hears "later" (503), not "not registered" (409), and
+// the ticket is still good once the store answers again.
+TEST_P(RankedSuite, AStoreThatCannotLookTheRecordUpSaysLaterNotUnregistered) {
+    const Player player;
+    const Ranked game = PlayRanked(*desk, "carol", player, issued, 2024u);
+    CServerProcess server;
+    ASSERT_TRUE(Start(server)) << server.Log();
+    ASSERT_EQ(Register(server.port, game.record), 200);
+
+    ASSERT_TRUE(RawSql(database, "ALTER TABLE scores RENAME TO scores_away"));
+    const Answer away = Post(server.port, game.Body(), "127.0.0.70");
+    EXPECT_EQ(away.status, 503) << away.body;
+    ASSERT_TRUE(RawSql(database, "ALTER TABLE scores_away RENAME TO scores"));
+
+    const Answer back = Post(server.port, game.Body(), "127.0.0.71");
+    EXPECT_EQ(back.status, 200) << back.body << server.Log();
+}
+
 TEST_P(RankedSuite, TicketRequestsAreSignedAndFresh) {
     const Player player, other;
     CServerProcess server;

@@ -195,7 +195,7 @@ TEST_P(RankedStore, EarlierVerificationsDoNotCarryOver) {
     store = OpenForCheck(old);
     ASSERT_TRUE(store);
     const ScoreRecord earlier = Record("alice", 800);
-    EXPECT_TRUE(store->Contains(earlier));
+    EXPECT_EQ(store->Contains(earlier), Stored::Yes);
     EXPECT_FALSE(store->IsVerified(earlier));
     EXPECT_TRUE(Verified(0).empty());
     RankingList all;

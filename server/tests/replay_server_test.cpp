@@ -142,7 +142,7 @@ TEST_P(ReplaySuite, UnrankedReplaysAreNeverVerified) {
     auto check = OpenForCheck(database);
     ASSERT_TRUE(check);
     EXPECT_FALSE(check->IsVerified(alice.decoded));
-    EXPECT_FALSE(check->Contains(stranger.decoded));
+    EXPECT_EQ(check->Contains(stranger.decoded), Stored::No);
     EXPECT_EQ(check->Count(), 2);
     EXPECT_EQ(Ranking(port, 0), before[0]);
     EXPECT_EQ(Ranking(port, 1), before[1]);

@@ -139,11 +139,11 @@ TEST_P(ServerSuite, RegistersRanksRefusesAndPersists) {
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(Request(port, "/product/qz41/register.cgi?data=YWIAAAAAAAD_____ZAAAAAEA", "HEAD").status, 400);
     EXPECT_EQ(Ranking(port, 0), standard);
-    EXPECT_FALSE(OpenForCheck(database)->Contains(probe));
+    EXPECT_EQ(OpenForCheck(database)->Contains(probe), Stored::No);
     // A banned name is refused and stays out of the lists.
     ASSERT_EQ(OpenForCheck(database)->Ban("head", "test"), 1);
     EXPECT_EQ(Get(port, headTarget).status, 403);
-    EXPECT_FALSE(OpenForCheck(database)->Contains(probe));
+    EXPECT_EQ(OpenForCheck(database)->Contains(probe), Stored::No);
 
     EXPECT_TRUE(ExitedWith(server.Stop(), 0));
 
@@ -273,7 +273,7 @@ TEST_P(ServerSuite, KillNineLosesNoAnsweredRegistration) {
     ASSERT_TRUE(store);
     int missing = 0;
     for (const ScoreRecord& r : answered) {
-        if (!store->Contains(r)) ++missing;
+        if (store->Contains(r) != Stored::Yes) ++missing;
     }
     EXPECT_EQ(missing, 0) << "of " << answered.size() << " answered";
     EXPECT_GE(store->Count(), int64_t(answered.size()));

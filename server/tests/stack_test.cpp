@@ -298,7 +298,7 @@ TEST_F(StackThroughNginx, KillNineOneInstanceLosesNoAnsweredRegistration) {
     auto store = OpenForCheck(stack.env["PG_URI"]);
     ASSERT_TRUE(store);
     int missing = 0;
-    for (const ScoreRecord& r : answered) missing += store->Contains(r) ? 0 : 1;
+    for (const ScoreRecord& r : answered) missing += store->Contains(r) == Stored::Yes ? 0 : 1;
     EXPECT_EQ(missing, 0) << "of " << answered.size() << "; " << summary;
 
     // And the killed instance comes back on the same database.
