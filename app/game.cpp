@@ -106,7 +106,8 @@ void ReadPlayInput(PlayInput& out) {
     out.mouseY = input.mouseY;
     out.leftPressed = MousePressed(MOUSE_LEFT);
     out.rightPressed = MousePressed(MOUSE_RIGHT);
-    out.escapeDown = IsKeyDown(KEY_ESCAPE) != 0;
+    // The pad's Back is its Escape, in a game as on the title pages.
+    out.escapeDown = IsKeyDown(KEY_ESCAPE) != 0 || IsPadButtonDown(PAD_BACK) != 0;
     out.keyCursor = input.keyCursor;
 }
 

@@ -143,6 +143,25 @@ TEST_F(LeaveQuestionTest, TheGameLeftThroughTheQuestionIsKeptAsOneLeftWithEscape
     EXPECT_EQ(replay.playFrames, askedAt + 1);
 }
 
+TEST_F(LeaveQuestionTest, ThePadAsksWithBackAndAnswersWithBOrA) {
+    const auto tapPad = [this](int button) {
+        harness::SetPadButton(button, true);
+        RunFrames(1);
+        harness::SetPadButton(button, false);
+        RunFrames(1);
+    };
+    player().score = 20;
+    tapPad(PAD_BACK);
+    ASSERT_TRUE(Asking()) << "Back in a game asks, as Escape does";
+    tapPad(PAD_B);
+    EXPECT_FALSE(Asking());
+    EXPECT_EQ(globals.scene, SCENE_PLAY) << "B stays";
+    tapPad(PAD_BACK);
+    ASSERT_TRUE(Asking());
+    tapPad(PAD_A);
+    EXPECT_EQ(globals.scene, SCENE_TITLE) << "A leaves";
+}
+
 TEST_F(LeaveQuestionTest, AGameWithoutAScoreIsLeftAtOnce) {
     ASSERT_EQ(player().score, 0);
     Tap(KEY_ESCAPE);
