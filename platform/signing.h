@@ -1,6 +1,6 @@
 // Ed25519 for the player's key: the key pair from a seed and a detached
-// signature. Only where the system's build carries a library for it (Linux,
-// libsodium); elsewhere SigningAvailable is false, no key is made and every
+// signature, from libsodium on every system (platform/signing_sodium.cpp).
+// Where it cannot start, SigningAvailable is false, no key is made and every
 // game stays unranked.
 #pragma once
 

@@ -1,8 +1,8 @@
 # The suites that need no window, cross-built and run under Wine (ctest runs
 # them through CMAKE_CROSSCOMPILING_EMULATOR): the config interpreter, the
-# rules and replays, hashes and OAuth, save data and replay files, and the Windows files of
-# platform/. Files that test POSIX calls (NAME_posix_test.cpp) or start
-# Linux programs stay out.
+# rules and replays, hashes and OAuth, save data and replay files, the player's
+# key signing, and the Windows files of platform/. Files that test POSIX calls
+# (NAME_posix_test.cpp) or start Linux programs stay out.
 find_package(GTest CONFIG REQUIRED)
 
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
@@ -23,7 +23,9 @@ set(WINE_SUITE_play ${T}/play/board_test.cpp ${T}/play/moves_test.cpp
 set(WINE_SUITE_front ${T}/front/replay_files_test.cpp)
 set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/text_fields_test.cpp)
 file(GLOB WINE_SUITE_platform CONFIGURE_DEPENDS ${T}/platform/*_windows_test.cpp)
-list(APPEND WINE_SUITE_platform ${T}/platform/mo_catalogue_test.cpp)
+# The game's own reader of the catalogues, and the player's key signing as
+# on Linux with the libsodium built for Windows.
+list(APPEND WINE_SUITE_platform ${T}/platform/mo_catalogue_test.cpp ${T}/platform/signing_test.cpp)
 
 # A Wine prefix of the suite's own, made once before the suites and removed
 # after them, so nothing of the user's ~/.wine is read or changed.

@@ -1,11 +1,16 @@
-# The browser build: Debian's emscripten, with SDL2 and its add-ons built
-# from Debian's source packages by scripts/web (KORVA_WEB_DEPS is where it
-# put them). Outputs korvamoss.js/.wasm/.data; scripts/web names them by
-# their content and writes the page.
+# The browser build: Debian's emscripten, with SDL2 and its add-ons, and
+# libsodium, built from Debian's source packages by scripts/web
+# (KORVA_WEB_DEPS and KORVA_WEB_SODIUM are where it put them). Outputs
+# korvamoss.js/.wasm/.data; scripts/web names them by their content and
+# writes the page.
 
 set(KORVA_WEB_DEPS "" CACHE PATH "SDL2, SDL2_image and SDL2_mixer built for the browser (scripts/web)")
 if(NOT EXISTS ${KORVA_WEB_DEPS}/lib/libSDL2.a)
   message(FATAL_ERROR "KORVA_WEB_DEPS (${KORVA_WEB_DEPS}) holds no libSDL2.a: build with scripts/web")
+endif()
+set(KORVA_WEB_SODIUM "" CACHE PATH "libsodium built for the browser (scripts/web)")
+if(NOT EXISTS ${KORVA_WEB_SODIUM}/lib/libsodium.a)
+  message(FATAL_ERROR "KORVA_WEB_SODIUM (${KORVA_WEB_SODIUM}) holds no libsodium.a: build with scripts/web")
 endif()
 
 file(GLOB KORVA_SOURCES CONFIGURE_DEPENDS
@@ -29,11 +34,13 @@ endforeach()
 list(FILTER KORVA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 
 add_library(korva STATIC ${KORVA_SOURCES})
-target_include_directories(korva PUBLIC ${CMAKE_SOURCE_DIR} ${KORVA_WEB_DEPS}/include/SDL2)
+target_include_directories(korva PUBLIC ${CMAKE_SOURCE_DIR} ${KORVA_WEB_DEPS}/include/SDL2
+                                         ${KORVA_WEB_SODIUM}/include)
 # Link the add-ons' archives by path: emscripten reads -lSDL2_mixer (and
 # -lSDL2_image) as a request for its own port, which it would download.
 target_link_libraries(korva PUBLIC
-  ${KORVA_WEB_DEPS}/lib/libSDL2_mixer.a ${KORVA_WEB_DEPS}/lib/libSDL2_image.a ${KORVA_WEB_DEPS}/lib/libSDL2.a)
+  ${KORVA_WEB_DEPS}/lib/libSDL2_mixer.a ${KORVA_WEB_DEPS}/lib/libSDL2_image.a ${KORVA_WEB_DEPS}/lib/libSDL2.a
+  ${KORVA_WEB_SODIUM}/lib/libsodium.a)
 
 set(KORVA_WEB_LINK
   # The game's loop stays as it is: each frame's sleep hands the page back

@@ -300,13 +300,13 @@ class Session:
         raise Failure("Xvfb did not start")
 
     # -- ranking server
-    def start_server(self):
+    def start_server(self, *extra):
         binary = os.path.join(self.build, "server", "korvamoss-server")
         check(os.access(binary, os.X_OK), "no ranking server at " + binary)
         db = os.path.join(self.scratch, "ranking.db")
         # Its access log goes to a file: a pipe nobody drains would fill up.
         out_path = os.path.join(self.scratch, "server.out")
-        proc = subprocess.Popen([binary, "--bind", "127.0.0.1", "--port", "0", "--db", db],
+        proc = subprocess.Popen([binary, "--bind", "127.0.0.1", "--port", "0", "--db", db] + list(extra),
                                 stdout=open(out_path, "w"),
                                 stderr=open(os.path.join(self.scratch, "server.log"), "w"))
         self.procs.append(proc)

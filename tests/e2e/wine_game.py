@@ -4,7 +4,10 @@ Linux build (scripts/windows --test runs this after the Windows suites):
 
 - the unzipped game, in a folder with a Japanese name, reaches the title in a
   window titled KORVAMOSS, and P writes ss/001.png: the same picture as the
-  Linux build's title screenshot at the same moment of the logo's bob;
+  Linux build's title screenshot at the same moment of the logo's bob, and
+  the first start made the player's key, which signs ranked games;
+- with a ranking server that deals ranked games, the Start page says RANKED
+  once the ticket, asked for with the player's signature, is in hand;
 - a game recorded by the Linux build (its replays/ file), played by the
   Windows build with --replay, ends on the game-over screen with the score
   the Linux game recorded;
@@ -36,6 +39,9 @@ MENU_START = (507, 240)
 START_BUTTON = (320, 315)
 BOARD_LEFT, BOARD_TOP, CELL = 24, 24, 24
 FOLDER = "ゲーム"  # the unzipped game's folder name: the wide calls must carry it
+# Beside START, the line that says whether the next game is ranked, centred
+# on this point (18-pixel advance, 24 high): RANKED or UNRANKED.
+RANKED_LINE = (470, 304)
 
 
 def parse_args():
@@ -67,13 +73,15 @@ class WineSession(Session):
         for name in ("korvamoss.exe", "korva-settings.exe", "README.txt", "config.txt", "data"):
             check(os.path.exists(os.path.join(self.workdir, name)), "the zip has no " + name)
 
-    def configure(self, name):
+    def configure(self, name, ranking_server=None):
         config = os.path.join(self.workdir, "config.txt")
         with open(config, encoding="utf-8") as f:
             text = f.read()
         # Whatever name an earlier step left there is replaced.
         text, count = re.subn(r'^Name : "[^"\n]*";', 'Name : "%s";' % name, text, flags=re.M)
         check(count == 1, "config.txt has no single Name line to replace")
+        if ranking_server:
+            text += '\nRankingServer : "%s";\n' % ranking_server
         with open(config, "w", encoding="utf-8") as f:
             f.write(text)
 
@@ -195,9 +203,15 @@ def main(args):
             linux.make_workdir(ranking=False, name="Tester9")
             linux.start_game()
 
-            # -- the title, both builds
+            # -- the title, both builds; the Windows game's ranking server
+            # deals ranked games
+            secret = os.path.join(win.scratch, "ticket.secret")
+            with open(secret, "wb") as f:
+                f.write(os.urandom(32))
+            os.chmod(secret, 0o600)
+            win.start_server("--ticket-secret", secret)
             win.unzip(args.windows_dir)
-            win.configure("Tester9")
+            win.configure("Tester9", win.server_url(""))
             win.launch()
             win.window = win.find_window("KORVAMOSS")
             log("Windows game window %s" % win.window)
@@ -225,6 +239,23 @@ def main(args):
             check(differing == 0, "the Windows title differs from the Linux one in %d pixels" % differing)
             if args.shots:
                 shutil.copy(os.path.join(win.workdir, "ss", "001.png"), os.path.join(args.shots, "title.png"))
+            # The first start made the player's key (libsodium), which signs
+            # ranked games: the magic, then the 32-byte seed.
+            key_path = os.path.join(win.workdir, "player.key")
+            check(os.path.isfile(key_path), "the Windows game made no player.key at its first start")
+            with open(key_path, "rb") as f:
+                key = f.read()
+            check(len(key) == 40 and key[:8] == b"KVPKEY01", "player.key is no key file (%d bytes)" % len(key))
+            # The Start page asks for a ticket, signed with that key; the
+            # server deals it and the line beside START says RANKED.
+            win.focus()
+            win.click(*MENU_START)
+            win.park_pointer()
+            x, y = RANKED_LINE
+            both = (x - 9 * len("UNRANKED"), y, x + 9 * len("UNRANKED"), y + 24)
+            ranked = win.art.text(win.art.over_black("start.png"), "RANKED", x - 9 * len("RANKED"), y)
+            win.wait_for_screen(lambda shot: matches(shot, ranked, box=both), "RANKED on the Windows Start page",
+                                timeout=30, pause=0.5)
 
             # -- a game recorded on Linux
             record_linux_game(linux)

@@ -7,8 +7,11 @@
    against the shipped art);
 2. clicks through the real page (menu, Start page) start a game, whose board
    is read off the canvas;
-3. the scene bot (bot.html) plays a whole game in the page and registers it
-   with the server that served it; the ranking lists it;
+3. the scene bot (bot.html) plays a whole ranked game in the page: the
+   server that served it deals a ticket for the player's key (Ed25519, made
+   and used by libsodium in the page), the game is dealt from it, and its
+   signed replay is verified at REGISTER; the server, listing verified
+   scores only, ranks it;
 4. after a reload, save.dat and config.txt are still there (IndexedDB), and
    the Name is not asked again.
 
@@ -41,6 +44,9 @@ NAME = "WebTest1"
 HOME = "/home/web_user"
 SAVE = HOME + "/.local/share/korvamoss/save.dat"
 CONFIG = HOME + "/.config/korvamoss/config.txt"
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
+# As far as the server can tell, the bot's game took this long.
+PLAYED_SECONDS = 300
 
 
 def parse_args():
@@ -53,12 +59,26 @@ def parse_args():
 
 
 class Server:
+    """The ranking server, dealing ranked games and listing only verified
+    scores. Its calendar clock is the real one shifted by the seconds in a
+    file (libfaketime reads it at every call): the bot's game takes seconds,
+    and a replay sent sooner than the game could have been played is refused."""
+
     def __init__(self, binary, web, folder):
         self.log_path = os.path.join(folder, "server.log")
         self._log = open(self.log_path, "wb")
+        secret = os.path.join(folder, "ticket.secret")
+        with open(secret, "wb") as f:
+            f.write(bytes((k * 37 + 11) % 256 for k in range(32)))
+        os.chmod(secret, 0o600)
+        self.clock = os.path.join(folder, "server-clock")
+        self.shift_clock(0)
+        env = dict(os.environ, LD_PRELOAD=FAKETIME, FAKETIME_TIMESTAMP_FILE=self.clock, FAKETIME_NO_CACHE="1",
+                   FAKETIME_DONT_FAKE_MONOTONIC="1")
         self.proc = subprocess.Popen(
             [binary, "--port", "0", "--bind", "127.0.0.1", "--db", os.path.join(folder, "ranking.db"),
-             "--web-root", web], stdout=self._log, stderr=subprocess.STDOUT)
+             "--web-root", web, "--ticket-secret", secret, "--verified-only"],
+            stdout=self._log, stderr=subprocess.STDOUT, env=env)
         self.port = None
         deadline = time.monotonic() + 20
         while self.port is None and time.monotonic() < deadline:
@@ -68,6 +88,10 @@ class Server:
                 if found:
                     self.port = int(found.group(1))
         check(self.port is not None, "the server did not come up: " + open(self.log_path).read())
+
+    def shift_clock(self, seconds):
+        with open(self.clock, "w") as f:
+            f.write("%+d" % seconds)
 
     def url(self, path):
         return "http://127.0.0.1:%d%s" % (self.port, path)
@@ -209,22 +233,30 @@ class BrowserTest:
 
     def bot_game_registers(self):
         self.browser.navigate(self.server.url("/product/qz41/play/bot.html"))
-        result = self.browser.wait_for(
-            "Module.korvaBot && ['registered', 'paths', 'start', 'title', 'game'].includes(Module.korvaBot.stage)"
-            " && Module.korvaBot", "the bot's game", 600, pause=1.0)
+        stopped = "Module.korvaBot && ['%s', 'paths', 'start', 'title', 'game'].includes(Module.korvaBot.stage)" \
+            " && Module.korvaBot"
+        result = self.browser.wait_for(stopped % "gameover", "the bot's game", 600, pause=1.0)
+        check(result["stage"] == "gameover", "the bot stopped at %s: %r" % (result["stage"], result))
+        check(result["ranked"], "the game was not dealt from a ticket (no player's key in the page?)")
+        # The game took its minute and a half, as far as the server can tell.
+        self.server.shift_clock(PLAYED_SECONDS)
+        self.browser.evaluate("Module.korvaRegisterNow = true")
+        result = self.browser.wait_for(stopped % "registered", "the bot's registration", 60, pause=0.5)
         log("bot: %s" % json.dumps(result, ensure_ascii=False))
         check(result["stage"] == "registered", "the bot stopped at %s" % result["stage"])
         check(result["name"] == NAME, "the bot played as %r, not the Name given on the page" % result["name"])
         check(result["clicks"] > 60 and result["score"] > 0, "the bot did not really play: %r" % result)
-        # 1 sent, 3 verified by the replay (front/gameover.h RegisterResult).
-        check(result["register"] in (1, 3), "registration ended as %r" % result["register"])
+        # 3: verified by its replay (front/gameover.h RegisterResult), as a
+        # ranked game from Linux is.
+        check(result["register"] == 3, "registration ended as %r, not verified; server log:\n%s"
+              % (result["register"], open(self.server.log_path).read()[-2000:]))
         ranking = self.server.get("/product/qz41/ranking.cgi?mode=0").decode("utf-8", "replace")
-        check(NAME in ranking and str(result["score"]) in ranking,
-              "the ranking does not list %s with %d:\n%s" % (NAME, result["score"], ranking))
+        check(ranking.splitlines()[:1] == ["1,%s,%d,0" % (NAME, result["score"])],
+              "the verified ranking does not list %s with %d first:\n%s" % (NAME, result["score"], ranking))
         self.browser.wait_for("Module.korvaFilesKept === true", "the files to reach IndexedDB", 20)
         save = self.page_file(SAVE)
         check(save, "no save.dat after a whole game")
-        log("the bot's game registered: %s, %d; save.dat %d bytes" % (NAME, result["score"], len(save)))
+        log("the bot's ranked game was verified: %s, %d; save.dat %d bytes" % (NAME, result["score"], len(save)))
         return save
 
     def files_survive_a_reload(self, save):

@@ -1,7 +1,8 @@
-// libsodium, which the Linux build links.
+// libsodium on every system: Debian's package on Linux, and on Windows and in
+// the browser the same version built from Debian's source package
+// (scripts/windows-deps, scripts/web). In the browser its random bytes come
+// from the page's crypto.getRandomValues.
 #include <sodium.h>
-
-#include <cstring>
 
 #include "platform/signing.h"
 

@@ -1,0 +1,111 @@
+// One HTTP GET in the browser that no frame waits for. The page has no
+// threads, so the request is the page's own fetch, left running between
+// frames: the frame starts it, and each frame asks the page whether the
+// answer is in. The bounds are HttpFetch's in the browser (platform/
+// http_web.cpp): one deadline, the answer cut to the buffer, no redirect
+// followed, never from a cache.
+#include <emscripten.h>
+
+#include <cstdint>
+
+#include "platform/background_fetch.h"
+
+namespace {
+
+// Enough for any answer the game asks for in the background (a ticket is
+// 151 characters); longer answers are cut like HttpFetch cuts them.
+constexpr int kAnswerCapacity = 1024;
+
+// The request's answer waits in the page under the fetch object's address.
+EM_JS(void, PageFetchStart, (int id, const char* address, int room, int totalMs), {
+    const url = UTF8ToString(address);
+    const job = { done: false, status: 0, bytes: new Uint8Array(0) };
+    Module.korvaFetches = Module.korvaFetches || {};
+    Module.korvaFetches[id] = job;
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), Math.max(totalMs, 0));
+    (async () => {
+        const got = new Uint8Array(room);
+        let used = 0;
+        try {
+            const response = await fetch(url, {
+                method: "GET", headers: { "Cache-Control": "no-cache", "Pragma": "no-cache" }, cache: "no-store",
+                redirect: "manual", credentials: "same-origin", signal: controller.signal
+            });
+            if (response.type === "opaqueredirect" || (response.status >= 300 && response.status < 400)) {
+                if (response.body) await response.body.cancel();
+                job.status = response.status >= 300 ? response.status : 0;
+            } else {
+                const reader = response.body ? response.body.getReader() : null;
+                while (reader) {
+                    const part = await reader.read();
+                    if (part.done) break;
+                    const take = Math.min(part.value.length, room - used);
+                    got.set(part.value.subarray(0, take), used);
+                    used += take;
+                    if (take < part.value.length || used === room) {
+                        await reader.cancel();
+                        break;
+                    }
+                }
+                job.status = response.status;
+                job.bytes = got.subarray(0, used);
+            }
+        } catch (e) {
+            job.status = 0;  // refused, broken off or out of time
+            job.bytes = new Uint8Array(0);
+        }
+        clearTimeout(timer);
+        job.done = true;
+    })();
+});
+
+// -1 while the answer is not in; else its length (copied to out, which has
+// room for it) and its status in *status, and the page forgets it.
+EM_JS(int, PageFetchTake, (int id, char* out, long* status), {
+    const job = Module.korvaFetches && Module.korvaFetches[id];
+    if (!job || !job.done) return -1;
+    delete Module.korvaFetches[id];
+    HEAPU8.set(job.bytes, out);
+    HEAP32[status >> 2] = job.status;
+    return job.bytes.length;
+});
+
+EM_JS(int, PageFetchDone, (int id), {
+    const job = Module.korvaFetches && Module.korvaFetches[id];
+    return job && job.done ? 1 : 0;
+});
+
+int Id(const CBackgroundFetch* fetch) { return int(reinterpret_cast<uintptr_t>(fetch)); }
+
+}  // namespace
+
+// A request still under way finishes in the page, unread.
+CBackgroundFetch::~CBackgroundFetch() = default;
+
+bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given) {
+    // An answer not yet taken is not thrown away by the next request.
+    if (running.load()) return false;
+    url = target;
+    options = given;
+    running = true;
+    PageFetchStart(Id(this), url.c_str(), kAnswerCapacity - 1, int(options.totalTimeoutMs));
+    return true;
+}
+
+void CBackgroundFetch::Wait() {
+    // The page's deadline ends the request; the game's stack waits here
+    // while the page runs (ASYNCIFY).
+    while (running.load() && !PageFetchDone(Id(this))) emscripten_sleep(10);
+}
+
+bool CBackgroundFetch::TakeAnswer(long& statusOut, std::string& bodyOut) {
+    if (!running.load()) return false;
+    char answer[kAnswerCapacity];
+    const int kept = PageFetchTake(Id(this), answer, &status);
+    if (kept < 0) return false;
+    running = false;
+    statusOut = status;
+    bodyOut.assign(answer, size_t(kept));
+    return true;
+}
