@@ -24,40 +24,15 @@ EM_JS(void, PageFetchStart, (int id, const char* address, int room, int totalMs)
     Module.korvaFetches[id] = job;
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(), Math.max(totalMs, 0));
-    (async () => {
-        const got = new Uint8Array(room);
-        let used = 0;
-        try {
-            const response = await fetch(url, {
-                method: "GET", headers: { "Cache-Control": "no-cache", "Pragma": "no-cache" }, cache: "no-store",
-                redirect: "manual", credentials: "same-origin", signal: controller.signal
-            });
-            if (response.type === "opaqueredirect" || (response.status >= 300 && response.status < 400)) {
-                if (response.body) await response.body.cancel();
-                job.status = response.status >= 300 ? response.status : 0;
-            } else {
-                const reader = response.body ? response.body.getReader() : null;
-                while (reader) {
-                    const part = await reader.read();
-                    if (part.done) break;
-                    const take = Math.min(part.value.length, room - used);
-                    got.set(part.value.subarray(0, take), used);
-                    used += take;
-                    if (take < part.value.length || used === room) {
-                        await reader.cancel();
-                        break;
-                    }
-                }
-                job.status = response.status;
-                job.bytes = got.subarray(0, used);
-            }
-        } catch (e) {
-            job.status = 0;  // refused, broken off or out of time
-            job.bytes = new Uint8Array(0);
-        }
+    Module.korvaFetchInto(url, {
+        method: "GET", headers: { "Cache-Control": "no-cache", "Pragma": "no-cache" }, signal: controller.signal
+    }, room).then(([got, used, status]) => {
+        // Without a status nothing counts, not even what came before the end.
+        job.status = status;
+        job.bytes = status ? got.subarray(0, used) : new Uint8Array(0);
         clearTimeout(timer);
         job.done = true;
-    })();
+    });
 });
 
 // -1 while the answer is not in; else its length (copied to out, which has

@@ -38,38 +38,9 @@ EM_ASYNC_JS(void, PageFetch,
         headers["Content-Type"] = "application/octet-stream";
         payload = HEAPU8.slice(body, body + bodySize);
     }
-    const one = async (url, room) => {
-        const got = new Uint8Array(room);
-        let used = 0;
-        let status = 0;
-        try {
-            const response = await fetch(url, {
-                method: post ? "POST" : "GET", headers: headers, body: payload, cache: "no-store",
-                redirect: "manual", credentials: "same-origin", signal: controller.signal
-            });
-            if (response.type === "opaqueredirect" || (response.status >= 300 && response.status < 400)) {
-                if (response.body) await response.body.cancel();
-                return [got, 0, response.status >= 300 ? response.status : 0];
-            }
-            const reader = response.body ? response.body.getReader() : null;
-            while (reader) {
-                const part = await reader.read();
-                if (part.done) break;
-                const take = Math.min(part.value.length, room - used);
-                got.set(part.value.subarray(0, take), used);
-                used += take;
-                // Once the buffer is full the rest is not worth waiting for.
-                if (take < part.value.length || used === room) {
-                    await reader.cancel();
-                    break;
-                }
-            }
-            status = response.status;
-        } catch (e) {
-            status = 0;  // refused, broken off or out of time: what came is kept, unanswered
-        }
-        return [got, used, status];
-    };
+    const one = (url, room) => Module.korvaFetchInto(url, {
+        method: post ? "POST" : "GET", headers: headers, body: payload, signal: controller.signal
+    }, room);
     const jobs = [];
     for (let i = 0; i < count; ++i) {
         jobs.push(one(UTF8ToString(HEAP32[(urls >> 2) + i]), HEAP32[(capacities >> 2) + i]));
