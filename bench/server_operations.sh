@@ -29,10 +29,21 @@ start_server() {  # start_server ACCESS_LOG
   start_server_with 100 --ops-port off --db "$WORK/ranking.db" --access-log "$1"
 }
 
+# The server's own CPU time (user + system, from /proc) per answered
+# request: on a 2-core machine wrk takes a core of its own, so requests per
+# second swing with whatever else runs, while the CPU a request costs the
+# server does not.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 for log in off on off on; do
   start_server "$log"
   echo "== access log $log: ranking.cgi?mode=0, 2 threads, 16 connections, ${SECONDS_PER_RUN}s"
-  wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" "http://127.0.0.1:$PORT/product/qz41/ranking.cgi?mode=0" | grep -E "Requests/sec|Non-2xx"
+  before=$(cpu_ticks)
+  wrk -t2 -c16 -d"${SECONDS_PER_RUN}s" "http://127.0.0.1:$PORT/product/qz41/ranking.cgi?mode=0" > "$WORK/wrk"
+  after=$(cpu_ticks)
+  grep -E "Requests/sec|Non-2xx" "$WORK/wrk"
+  requests=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' "$WORK/wrk")
+  echo "   server CPU per request: $(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" \
+    'BEGIN { printf "%.2f", n ? t / hz / n * 1e6 : 0 }') us"
   stop_server
   echo "   log lines written: $(($(wc -l < "$WORK/out") - 1))"
 done
