@@ -13,25 +13,8 @@ if(NOT EXISTS ${KORVA_WEB_SODIUM}/lib/libsodium.a)
   message(FATAL_ERROR "KORVA_WEB_SODIUM (${KORVA_WEB_SODIUM}) holds no libsodium.a: build with scripts/web")
 endif()
 
-file(GLOB KORVA_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp
-  ${CMAKE_SOURCE_DIR}/core/*.cpp
-  ${CMAKE_SOURCE_DIR}/script/*.cpp
-  ${CMAKE_SOURCE_DIR}/app/*.cpp
-  ${CMAKE_SOURCE_DIR}/play/*.cpp
-  ${CMAKE_SOURCE_DIR}/front/*.cpp
-  ${CMAKE_SOURCE_DIR}/net/*.cpp)
-list(REMOVE_ITEM KORVA_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
-# A platform file with a browser twin (X_web.cpp) gives way to it, whether
-# the desktop's is one file (X.cpp) or one per system (X_posix.cpp,
-# X_windows.cpp, X_x11.cpp).
-file(GLOB WEB_TWINS ${CMAKE_SOURCE_DIR}/platform/*_web.cpp)
-foreach(twin ${WEB_TWINS})
-  string(REGEX REPLACE "_web\\.cpp$" "" stem ${twin})
-  list(REMOVE_ITEM KORVA_SOURCES ${stem}.cpp ${stem}_posix.cpp ${stem}_windows.cpp ${stem}_x11.cpp)
-endforeach()
-# Without a twin, the POSIX file serves: emscripten's C library is POSIX.
-list(FILTER KORVA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
+set(KORVA_SYSTEM web)
+include(${CMAKE_SOURCE_DIR}/packaging/game_sources.cmake)
 
 add_library(korva STATIC ${KORVA_SOURCES})
 target_include_directories(korva PUBLIC ${CMAKE_SOURCE_DIR} ${KORVA_WEB_DEPS}/include/SDL2
