@@ -15,6 +15,13 @@ std::vector<FILE*> openFiles;  // handle = index + 1
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 std::string NormalisePath(const char* path) {
     std::string p = path ? path : "";
     std::replace(p.begin(), p.end(), '\\', '/');

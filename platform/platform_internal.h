@@ -10,6 +10,8 @@ void PlatformSoundEnd();
 void PlatformFilesEnd();
 // The game's spelling of a path ('\' read as '/').
 std::string NormalisePath(const char* path);
+// The folder part of a '/' path: "." for a bare name, "/" at the root.
+std::string FolderOf(const std::string& path);
 
 // ---- the system's own part (platform/*_<system>.cpp) -------------------------
 
