@@ -76,21 +76,6 @@ CURL* MakeHandle(const char* url, const HttpOptions& options, curl_slist* header
     return curl;
 }
 
-}  // namespace
-
-int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity) {
-    return HttpFetch(url, options, out, capacity, nullptr);
-}
-
-int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity, long* status) {
-    HttpRequest request{url, out, capacity, 0};
-    HttpFetchAll(&request, 1, options);
-    if (status) *status = request.status;
-    return request.kept;
-}
-
-namespace {
-
 // Answers every request from the tests' seam instead of the network.
 void AnswerFromSeam(HttpRequest* requests, int count, const Sink* sinks, const HttpOptions& options) {
     for (int i = 0; i < count; ++i) {

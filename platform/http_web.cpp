@@ -68,17 +68,6 @@ void SetHttpPostSeam(std::function<HttpPostAnswer(const std::string&, const std:
     httpPostSeam = std::move(hook);
 }
 
-int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity) {
-    return HttpFetch(url, options, out, capacity, nullptr);
-}
-
-int HttpFetch(const char* url, const HttpOptions& options, char* out, int capacity, long* status) {
-    HttpRequest request{url, out, capacity, 0};
-    HttpFetchAll(&request, 1, options);
-    if (status) *status = request.status;
-    return request.kept;
-}
-
 void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) {
     if (!requests || count <= 0) return;
     count = std::min(count, kMaxParallelRequests);
