@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "server/limits.h"
 #include "server/sql_store.h"
 
 namespace {
@@ -29,6 +31,10 @@ const char kUsage[] =
     "  ban NAME             refuse NAME's registrations (403) and hide its records\n"
     "  unban NAME           allow NAME again (its hidden records stay hidden)\n"
     "  free-name NAME       unbind NAME from the player's key, for another key to take\n"
+    "  free-names bound FROM TO   unbind every name bound from FROM up to TO (UTC, as\n"
+    "                       YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or Unix seconds)\n"
+    "  free-names block ADDRESS   unbind every name claimed from ADDRESS's block (IPv4 /24,\n"
+    "                       IPv6 /48; 203.0.113.7 and 203.0.113.0/24 name the same one)\n"
     "  export [FILE]        each name's best per mode as CSV (to FILE, written whole, or stdout)\n"
     "  audit                the audit trail\n"
     "The operator named in the audit trail is --operator, else SUDO_USER, else the login name.\n";
@@ -62,7 +68,10 @@ bool PlainName(const std::string& name) {
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
     std::string partial = path + ".partial";
-    int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+    // A stale or planted partial file (a link to elsewhere, say) is removed,
+    // never followed: the file is always made new here.
+    unlink(partial.c_str());
+    int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
     bool ok = fd >= 0;
     size_t done = 0;
     while (ok && done < text.size()) {
@@ -79,6 +88,31 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& e
         unlink(partial.c_str());
     }
     return ok;
+}
+
+// UTC: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS (Z optional), or Unix seconds.
+bool ParseTime(const std::string& text, int64_t& out) {
+    if (!text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos) {
+        out = std::strtoll(text.c_str(), nullptr, 10);
+        return true;
+    }
+    tm when{};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = '\0';
+    const int got = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
+                                &second, &tail);
+    const bool dateOnly = got == 3 && text.size() == 10;
+    const bool full = got == 6 || (got == 7 && tail == 'Z' && text.back() == 'Z');
+    if (!dateOnly && !full) return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    out = int64_t(timegm(&when));
+    return true;
 }
 
 int Report(int64_t changed, const char* what, const std::string& name, CSqlStore& store) {
@@ -116,6 +150,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = words[0];
+    if (command == "free-names") {
+        int64_t from = 0, to = 0;
+        std::string block;
+        const bool byTime = words.size() == 4 && words[1] == "bound" && ParseTime(words[2], from) &&
+                            ParseTime(words[3], to) && from < to;
+        const bool byBlock = words.size() == 3 && words[1] == "block" && !(block = BindingBlock(words[2])).empty();
+        if (!byTime && !byBlock) {
+            std::fprintf(stderr, "korvamoss-admin: bad arguments for 'free-names'\n%s", kUsage);
+            return 2;
+        }
+        std::string error;
+        std::unique_ptr<CSqlStore> store = OpenScoreStore(db, error, 1);
+        if (!store) {
+            std::fprintf(stderr, "korvamoss-admin: cannot open the database: %s\n", error.c_str());
+            return 1;
+        }
+        who = OperatorName(who);
+        if (byBlock) return Report(store->FreeNamesFromBlock(block, who), "free-names block", block, *store);
+        return Report(store->FreeNamesBoundBetween(from, to, who), "free-names bound",
+                      words[2] + " to " + words[3], *store);
+    }
     const bool takesName = command != "export" && command != "audit";
     const bool takesId = command == "hide" || command == "show" || command == "delete";
     size_t most = takesName ? (takesId ? 3 : 2) : (command == "export" ? 2 : 1);

@@ -401,7 +401,7 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
         if (request->readsBody && !request->suspended) {
             std::unique_ptr<ReplayJob> job;
             ReplayAnswer answer;
-            const bool now = ranked->Check(request->body, NowSeconds(), answer, job);
+            const bool now = ranked->Check(request->body, NowSeconds(), ClientKeyOf(connection), answer, job);
             std::string().swap(request->body);
             if (!now) {
                 // The re-play runs on a worker; this request thread goes
@@ -440,6 +440,7 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
 
 void CHttpServer::CountReplay(const ReplayAnswer& answer) {
     metrics.CountReplay(answer.outcome);
+    if (answer.bound) metrics.CountBinding();
     if (answer.cpuSeconds > 0.0) metrics.AddVerificationCpu(answer.cpuSeconds);
 }
 

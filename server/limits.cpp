@@ -55,6 +55,23 @@ std::string ClientKeyFromText(std::string_view text) {
     return "";
 }
 
+std::string BindingBlock(std::string_view clientKey) {
+    std::string address(clientKey.substr(0, clientKey.find('/')));
+    if (address.empty() || address.size() >= INET6_ADDRSTRLEN) return "";
+    in_addr v4;
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(&v4.s_addr);
+        bytes[3] = 0;
+        char text[INET_ADDRSTRLEN];
+        return inet_ntop(AF_INET, &v4, text, sizeof text) != nullptr ? std::string(text) + "/24" : "";
+    }
+    in6_addr v6;
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return "";
+    std::memset(v6.s6_addr + 6, 0, 10);
+    char text[INET6_ADDRSTRLEN];
+    return inet_ntop(AF_INET6, &v6, text, sizeof text) != nullptr ? std::string(text) + "/48" : "";
+}
+
 std::string AddressText(const sockaddr* address) {
     if (address == nullptr) return "";
     char text[INET6_ADDRSTRLEN];

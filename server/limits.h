@@ -19,6 +19,11 @@ std::string ClientKey(const sockaddr* address);
 // empty when it is not an IP address.
 std::string ClientKeyFromText(std::string_view text);
 
+// The block a client key belongs to, as name bindings are budgeted: IPv4 by
+// its /24 ("203.0.113.0/24"), IPv6 by its /48 ("2001:db8:7::/48"). Empty when
+// the key is not an address.
+std::string BindingBlock(std::string_view clientKey);
+
 // The whole address, for the log: IPv4 dotted, IPv6 compressed (a mapped
 // IPv4 address as IPv4). Empty when it is not an IP address.
 std::string AddressText(const sockaddr* address);

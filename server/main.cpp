@@ -43,11 +43,13 @@ struct Options {
     std::string ticketSecret;
     unsigned verifyWorkers = 0;
     std::string webRoot;
+    BindingRules binding;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N] [--db-pool N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
+    "                        [--names-per-block N] [--names-per-hour N] [--name-lapse-days N]\n"
     "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
     "                        [--ticket-secret FILE] [--verify-workers N]\n"
     "                        [--web-root DIR]\n"
@@ -64,6 +66,10 @@ const char kUsage[] =
     "                         (its own connections are not capped per address)\n"
     "  --access-log on|off    one line per request on standard output (default on)\n"
     "  --verified-only        list only scores verified by their replay (replay.cgi)\n"
+    "  --names-per-block N    names a day that verified games from one address block\n"
+    "                         (IPv4 /24, IPv6 /48) may claim (default 30)\n"
+    "  --names-per-hour N     names an hour the whole ranking may see claimed (default 300)\n"
+    "  --name-lapse-days N    a name with no verified game for N days is free again (default 180)\n"
     "  --ops-bind ADDRESS     address of /healthz and /metrics (default 127.0.0.1)\n"
     "  --ops-port N|off       their port (default: --port + 1000; with --port 0 a free one)\n"
     "  --backup FILE          copy the SQLite database to FILE while it is in use, and exit\n"
@@ -95,6 +101,29 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
         if (arg == "--verified-only") {
             options.verifiedOnly = true;
+            continue;
+        }
+        // How names are claimed: parsed here, apart from the other options.
+        if (arg.rfind("--names-per-block", 0) == 0 || arg.rfind("--names-per-hour", 0) == 0 ||
+            arg.rfind("--name-lapse-days", 0) == 0) {
+            const size_t split = arg.find('=');
+            const std::string option = arg.substr(0, split);
+            std::string text;
+            if (split != std::string::npos) {
+                text = arg.substr(split + 1);
+            } else if (i + 1 < argc) {
+                text = argv[++i];
+            }
+            int value = 0;
+            const bool known = option == "--names-per-block" || option == "--names-per-hour" ||
+                               option == "--name-lapse-days";
+            if (!known || !ParseNumber(text, 99999, value) || value < 1) {
+                std::fprintf(stderr, "korvamoss-server: bad %s '%s'\n%s", option.c_str(), text.c_str(), kUsage);
+                return 2;
+            }
+            if (option == "--names-per-block") options.binding.perBlockPerDay = value;
+            if (option == "--names-per-hour") options.binding.perHour = value;
+            if (option == "--name-lapse-days") options.binding.lapseSeconds = int64_t(value) * 24 * 3600;
             continue;
         }
         std::string name = arg;
@@ -322,6 +351,7 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 1;
     }
+    store->SetBindingRules(options.binding);
 
     // Ranked games: every instance sharing the ranking reads the same secret.
     std::unique_ptr<CTicketDesk> desk;

@@ -30,6 +30,10 @@ const char* ReplayOutcomeLabel(ReplayOutcome outcome) {
         case ReplayOutcome::InhumanPresses: return "inhuman_presses";
         case ReplayOutcome::NameTaken: return "name_taken";
         case ReplayOutcome::Busy: return "busy";
+        case ReplayOutcome::TicketVoided: return "ticket_voided";
+        case ReplayOutcome::OverBudget: return "over_budget";
+        case ReplayOutcome::NoScore: return "no_score";
+        case ReplayOutcome::Failed: return "failed";
     }
     return "other";
 }
@@ -121,6 +125,12 @@ std::string CMetrics::Render(const ScrapeFigures& figures) const {
                       static_cast<unsigned long long>(replays[size_t(o)].load(std::memory_order_relaxed)));
         out += line;
     }
+    std::snprintf(line, sizeof line,
+                  "# HELP korvamoss_name_bindings_total Names bound to a player's key by a verified game.\n"
+                  "# TYPE korvamoss_name_bindings_total counter\n"
+                  "korvamoss_name_bindings_total %llu\n",
+                  static_cast<unsigned long long>(nameBindings.load(std::memory_order_relaxed)));
+    out += line;
     std::snprintf(line, sizeof line,
                   "# HELP korvamoss_verification_cpu_seconds_total CPU time spent re-playing replays.\n"
                   "# TYPE korvamoss_verification_cpu_seconds_total counter\n"

@@ -34,6 +34,8 @@ public:
     void CountReplay(ReplayOutcome outcome) {
         replays[size_t(outcome)].fetch_add(1, std::memory_order_relaxed);
     }
+    // A verified game bound its name to the player's key.
+    void CountBinding() { nameBindings.fetch_add(1, std::memory_order_relaxed); }
     // CPU time one re-play took on its worker.
     void AddVerificationCpu(double seconds) {
         verificationCpuMicros.fetch_add(uint64_t(seconds * 1e6), std::memory_order_relaxed);
@@ -60,6 +62,7 @@ private:
     std::array<std::array<Series, kStatusSlots>, kRouteCount> series;
     std::array<std::atomic<uint64_t>, kReplayOutcomeCount> replays{};
     std::atomic<uint64_t> verificationCpuMicros{0};
+    std::atomic<uint64_t> nameBindings{0};
     std::atomic<uint64_t> refusedConnections{0};
     std::atomic<uint64_t> timedOut{0};
 };

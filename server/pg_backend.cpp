@@ -346,20 +346,27 @@ SqlOutcome CPostgresBackend::Run(std::initializer_list<SqlCall> calls, std::vect
         return SqlOutcome::Failed;
     }
     size_t i = 0;
-    bool ok = true;
+    bool ok = true, declined = false;
     for (const SqlCall& call : calls) {
-        ok = RunOne(conn, call, results != nullptr ? &(*results)[i] : nullptr);
+        SqlResult own;
+        SqlResult* result = results != nullptr ? &(*results)[i] : &own;
+        ok = RunOne(conn, call, result);
         if (!ok) break;
+        if (call.mustChange && result->changed == 0) {
+            declined = true;
+            break;
+        }
         ++i;
     }
     if (transaction) {
-        if (ok && !Command(conn, "COMMIT", error)) {
+        if (ok && !declined && !Command(conn, "COMMIT", error)) {
             SetError("commit: " + error);
             ok = false;
         }
-        if (!ok) Command(conn, "ROLLBACK", error);
+        if (!ok || declined) Command(conn, "ROLLBACK", error);
     }
-    return ok ? SqlOutcome::Ok : SqlOutcome::Failed;
+    if (!ok) return SqlOutcome::Failed;
+    return declined ? SqlOutcome::Declined : SqlOutcome::Ok;
 }
 
 bool IsPostgresLocation(const std::string& location) {

@@ -12,6 +12,7 @@
 #include "server/record.h"
 #include "server/replay_endpoint.h"
 #include "server/score_store.h"
+#include "server/limits.h"
 #include "server/tickets.h"
 #include "server/verify_pool.h"
 
@@ -58,13 +59,13 @@ double ThreadCpuSeconds() {
 
 }  // namespace
 
-CRankedReplays::CRankedReplays(CScoreStore& store, const CTicketDesk* desk, CVerifyPool& pool)
-    : store(store), desk(desk), pool(pool) {}
+CRankedReplays::CRankedReplays(CScoreStore& store, const CTicketDesk* desk, CVerifyPool& pool, ReplayRunner runner)
+    : store(store), desk(desk), pool(pool), runner(runner) {}
 
 CRankedReplays::~CRankedReplays() = default;
 
-bool CRankedReplays::Check(const std::string& body, uint64_t now, ReplayAnswer& answer,
-                           std::unique_ptr<ReplayJob>& job) {
+bool CRankedReplays::Check(const std::string& body, uint64_t now, const std::string& clientKey,
+                           ReplayAnswer& answer, std::unique_ptr<ReplayJob>& job) {
     if (body.size() > REPLAY_BODY_MAX) {
         answer = Answer(413, "body too large", ReplayOutcome::TooLarge);
         return true;
@@ -132,6 +133,12 @@ bool CRankedReplays::Check(const std::string& body, uint64_t now, ReplayAnswer& 
         answer = Refuse(400, "frame count beyond the time since the ticket", &record, ReplayOutcome::BadTicket);
         return true;
     }
+    // A game that scored nothing shows no play at all; listing it would only
+    // let a name be claimed for free.
+    if (record.score <= 0) {
+        answer = Refuse(400, "a game that scored nothing is not ranked", &record, ReplayOutcome::NoScore);
+        return true;
+    }
     const PressSummary presses = JudgePresses(replay);
     if (presses.verdict != PressVerdict::Human) {
         answer = Refuse(400, PressVerdictText(presses.verdict), &record, ReplayOutcome::InhumanPresses);
@@ -155,26 +162,43 @@ bool CRankedReplays::Check(const std::string& body, uint64_t now, ReplayAnswer& 
             answer = StoreAway(store);
             return true;
         case KeyMatch::Free:
+            if (presses.presses < store.Binding().minPresses) {
+                answer = Refuse(400,
+                                "a name is claimed only by a game of at least " +
+                                    std::to_string(store.Binding().minPresses) + " presses",
+                                &record, ReplayOutcome::NoScore);
+                return true;
+            }
+            break;
         case KeyMatch::Same:
             break;
     }
-    // The place is taken before the ticket is spent: a full queue must not
-    // cost the player the ticket.
+    switch (store.TicketIsLive(ticket.key, ticket.id)) {
+        case TicketLive::Voided:
+            answer = Refuse(409, "ticket voided: a newer one was dealt to this key", &record,
+                            ReplayOutcome::TicketVoided);
+            return true;
+        case TicketLive::Failed:
+            answer = StoreAway(store);
+            return true;
+        case TicketLive::Live:
+            break;
+    }
+    // Only a look: the ticket is spent with the verification itself. This
+    // spares a re-play for a ticket known to be spent.
+    switch (store.TicketSpent(ticket.id)) {
+        case Stored::Yes:
+            answer = Refuse(409, "ticket already used", &record, ReplayOutcome::TicketReused);
+            return true;
+        case Stored::Failed:
+            answer = StoreAway(store);
+            return true;
+        case Stored::No:
+            break;
+    }
     if (!pool.Reserve()) {
         answer = TryLater("verification queue full", 1, ReplayOutcome::Busy);
         return true;
-    }
-    switch (store.UseTicket(ticket.id, ticket.issued, now > kTicketLifetimeSeconds ? now - kTicketLifetimeSeconds : 0)) {
-        case TicketUse::Fresh:
-            break;
-        case TicketUse::Used:
-            pool.Cancel();
-            answer = Refuse(409, "ticket already used", &record, ReplayOutcome::TicketReused);
-            return true;
-        case TicketUse::Failed:
-            pool.Cancel();
-            answer = StoreAway(store);
-            return true;
     }
     job = std::make_unique<ReplayJob>();
     job->body = body;
@@ -182,6 +206,7 @@ bool CRankedReplays::Check(const std::string& body, uint64_t now, ReplayAnswer& 
     job->record = record;
     job->ticket = ticket;
     job->presses = presses;
+    job->block = BindingBlock(clientKey);
     return false;
 }
 
@@ -191,44 +216,81 @@ void CRankedReplays::Run(std::unique_ptr<ReplayJob> job, std::function<void(cons
 }
 
 ReplayAnswer CRankedReplays::Finish(const ReplayJob& job) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(job.body.data());
-    // Each re-play runs on a game state of its own, so the workers need no
-    // lock between them.
-    const double before = ThreadCpuSeconds();
-    const ReplayPostAnswer played = HandleReplayPost(bytes, job.body.size());
-    const double cpu = ThreadCpuSeconds() - before;
-    ReplayAnswer answer = [&] {
-        if (!played.markVerified) {
-            if (!played.log.empty()) std::fprintf(stderr, "korvamoss-server: %s\n", played.log.c_str());
-            const std::string why = played.body.empty() ? "refused" : played.body.substr(0, played.body.size() - 1);
-            return Answer(played.status, why, played.tampered ? ReplayOutcome::Tampered : ReplayOutcome::Malformed);
-        }
-        const ScoreRecord& record = job.record;
-        const uint64_t elapsedFrames = (job.now - job.ticket.issued) * 60u;
-        if (uint64_t(played.frames) > elapsedFrames + 60u) {
-            return Refuse(400, "game longer than the time since its ticket", &record, ReplayOutcome::BadTicket);
-        }
-        const PressFacts facts{job.presses.presses, job.presses.shortestInterval};
-        switch (store.RecordVerified(record, job.ticket.key, job.ticket.id, facts)) {
-            case VerifyResult::Verified:
-                return Answer(200, "verified", ReplayOutcome::Verified);
-            case VerifyResult::OtherKey:
-                return Refuse(403, "this name belongs to another player's key", &record, ReplayOutcome::NameTaken);
-            case VerifyResult::Unknown:
-                return Refuse(409, "record not registered", &record, ReplayOutcome::Unregistered);
-            case VerifyResult::Failed:
-                break;
-        }
-        return StoreAway(store);
-    }();
+    // A fault in one re-play (a bad allocation, a rules bug a crafted replay
+    // reaches) answers that replay and leaves the worker, and the server,
+    // running. The ticket is still good: nothing was written.
+    double cpu = 0.0;
+    ReplayAnswer answer;
+    try {
+        answer = Settle(job, cpu);
+    } catch (const std::exception& e) {
+        answer = Refuse(500, std::string("the re-play failed: ") + e.what(), &job.record, ReplayOutcome::Failed);
+    } catch (...) {
+        answer = Refuse(500, "the re-play failed", &job.record, ReplayOutcome::Failed);
+    }
     answer.cpuSeconds = cpu;
     return answer;
 }
 
-ReplayAnswer CRankedReplays::Verify(const std::string& body, uint64_t now) {
+ReplayAnswer CRankedReplays::Settle(const ReplayJob& job, double& cpu) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(job.body.data());
+    // Each re-play runs on a game state of its own, so the workers need no
+    // lock between them.
+    const double before = ThreadCpuSeconds();
+    const ReplayPostAnswer played = runner(bytes, job.body.size());
+    cpu = ThreadCpuSeconds() - before;
+    if (!played.markVerified) {
+        if (!played.log.empty()) std::fprintf(stderr, "korvamoss-server: %s\n", played.log.c_str());
+        const std::string why = played.body.empty() ? "refused" : played.body.substr(0, played.body.size() - 1);
+        return Answer(played.status, why, played.tampered ? ReplayOutcome::Tampered : ReplayOutcome::Malformed);
+    }
+    const ScoreRecord& record = job.record;
+    const uint64_t elapsedFrames = (job.now - job.ticket.issued) * 60u;
+    if (uint64_t(played.frames) > elapsedFrames + 60u) {
+        return Refuse(400, "game longer than the time since its ticket", &record, ReplayOutcome::BadTicket);
+    }
+    const PressFacts facts{job.presses.presses, job.presses.shortestInterval};
+    VerifiedGame game;
+    game.record = &record;
+    game.key = job.ticket.key;
+    game.ticketId = job.ticket.id;
+    game.issued = job.ticket.issued;
+    game.block = job.block;
+    bool bound = false;
+    switch (store.RecordVerified(game, facts, &bound)) {
+        case VerifyResult::Verified: {
+            ReplayAnswer answer = Answer(200, "verified", ReplayOutcome::Verified);
+            answer.bound = bound;
+            return answer;
+        }
+        case VerifyResult::OtherKey:
+            return Refuse(403, "this name belongs to another player's key", &record, ReplayOutcome::NameTaken);
+        case VerifyResult::Unknown:
+            return Refuse(409, "record not registered", &record, ReplayOutcome::Unregistered);
+        case VerifyResult::TicketUsed:
+            return Refuse(409, "ticket already used", &record, ReplayOutcome::TicketReused);
+        case VerifyResult::OverBudget: {
+            // The ticket stays good for its hour; the name can be claimed
+            // once the budget allows.
+            ReplayAnswer answer = Refuse(429, "this name can be claimed tomorrow", &record, ReplayOutcome::OverBudget);
+            answer.reply.headers.emplace_back("Retry-After", "3600");
+            return answer;
+        }
+        case VerifyResult::FewPresses:
+            return Refuse(400,
+                          "a name is claimed only by a game of at least " +
+                              std::to_string(store.Binding().minPresses) + " presses",
+                          &record, ReplayOutcome::NoScore);
+        case VerifyResult::Failed:
+            break;
+    }
+    return StoreAway(store);
+}
+
+ReplayAnswer CRankedReplays::Verify(const std::string& body, uint64_t now, const std::string& clientKey) {
     ReplayAnswer answer;
     std::unique_ptr<ReplayJob> job;
-    if (Check(body, now, answer, job)) return answer;
+    if (Check(body, now, clientKey, answer, job)) return answer;
     std::promise<ReplayAnswer> ready;
     std::future<ReplayAnswer> result = ready.get_future();
     Run(std::move(job), [&ready](const ReplayAnswer& a) { ready.set_value(a); });

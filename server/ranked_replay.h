@@ -1,9 +1,11 @@
 // replay.cgi for ranked games. The cheap checks come first, on the request
 // thread: body size, the record, the replay's shape, the ticket's seal, name,
 // words, age and signature, the presses, the registration, the name's key,
-// and finally the ticket is spent. Only then is a place in the verification
-// pool taken and the game re-played there; the request waits, suspended,
-// without holding a request thread.
+// whether the ticket is still live and unspent. Only then is a place in the
+// verification pool taken and the game re-played there; the request waits,
+// suspended, without holding a request thread. The ticket is spent in the
+// same transaction that marks the record verified, so a store that fails
+// then leaves it good for the game's retry.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "core/ticket.h"
 #include "rules/press_rules.h"
 #include "server/record.h"
+#include "server/replay_endpoint.h"
 #include "server/service.h"
 
 class CScoreStore;
@@ -28,6 +31,7 @@ struct ReplayJob {
     ScoreRecord record;
     Ticket ticket;
     PressSummary presses;
+    std::string block;  // the sender's address block, kept with a binding
 };
 
 // The answer to one replay.cgi request and what became of it, for the
@@ -36,27 +40,36 @@ struct ReplayAnswer {
     HttpReply reply;
     ReplayOutcome outcome = ReplayOutcome::Malformed;
     double cpuSeconds = 0.0;
+    bool bound = false;  // this game bound its name to the player's key
 };
+
+// What re-plays a body: the game's own rules, or a test's stand-in.
+using ReplayRunner = ReplayPostAnswer (*)(const unsigned char* body, size_t size);
 
 class CRankedReplays {
 public:
     // desk may be null: then no ticket can be checked and every replay is
     // refused as unranked.
-    CRankedReplays(CScoreStore& store, const CTicketDesk* desk, CVerifyPool& pool);
+    CRankedReplays(CScoreStore& store, const CTicketDesk* desk, CVerifyPool& pool,
+                   ReplayRunner runner = HandleReplayPost);
     ~CRankedReplays();
 
     // true: answer is the answer now. false: job holds a re-play that has its
     // place in the pool; hand it to Run.
-    bool Check(const std::string& body, uint64_t now, ReplayAnswer& answer, std::unique_ptr<ReplayJob>& job);
+    // clientKey is the sender's address as the limits see it.
+    bool Check(const std::string& body, uint64_t now, const std::string& clientKey, ReplayAnswer& answer,
+               std::unique_ptr<ReplayJob>& job);
     // Re-plays on a worker and calls done there with the answer.
     void Run(std::unique_ptr<ReplayJob> job, std::function<void(const ReplayAnswer&)> done);
     // Check and Run in one, waiting for the answer (tests and tools).
-    ReplayAnswer Verify(const std::string& body, uint64_t now);
+    ReplayAnswer Verify(const std::string& body, uint64_t now, const std::string& clientKey = "");
 
 private:
     ReplayAnswer Finish(const ReplayJob& job);
+    ReplayAnswer Settle(const ReplayJob& job, double& cpu);
 
     CScoreStore& store;
     const CTicketDesk* desk;
     CVerifyPool& pool;
+    ReplayRunner runner;
 };

@@ -37,12 +37,37 @@ enum class MarkResult { Marked, Unknown, Failed };
 // bound to another one.
 enum class KeyMatch { Free, Same, Other, Failed };
 enum class Stored { Yes, No, Failed };
-// Fresh the first time a ticket is spent anywhere, Used afterwards.
-enum class TicketUse { Fresh, Used, Failed };
-// Verified: the record is marked and the name is its key's from now on.
-// OtherKey: the name belongs to another key; nothing changed. Unknown: no
-// such registration; nothing changed.
-enum class VerifyResult { Verified, OtherKey, Unknown, Failed };
+// Verified: the record is marked, its ticket spent, and the name is its
+// key's from now on. Everything else changed nothing and left the ticket
+// good: OtherKey, the name belongs to another key; Unknown, no such
+// registration; TicketUsed, the ticket was spent already; OverBudget, the
+// name is free but its block (or the whole ranking) has bound as many names
+// as it may for now; FewPresses, the name is free and this game is too slight
+// to claim it.
+enum class VerifyResult { Verified, OtherKey, Unknown, TicketUsed, OverBudget, FewPresses, Failed };
+// Whether a ticket is its key's newest one (Voided: a newer one was dealt).
+enum class TicketLive { Live, Voided, Failed };
+
+// How a name comes to belong to a key, and stops.
+struct BindingRules {
+    // New bindings per address block (IPv4 /24, IPv6 /48) a day, and across
+    // the ranking an hour.
+    int perBlockPerDay = 30;
+    int perHour = 300;
+    // A binding whose name has had no verified game for this long lapses.
+    int64_t lapseSeconds = int64_t(180) * 24 * 3600;
+    // A name is claimed only by a game with at least this many presses.
+    int minPresses = 8;
+};
+
+// A ranked game re-played to its record, as the store keeps it.
+struct VerifiedGame {
+    const ScoreRecord* record = nullptr;
+    const uint8_t* key = nullptr;       // kPlayerKeyBytes
+    const uint8_t* ticketId = nullptr;  // kTicketIdBytes
+    uint64_t issued = 0;                // the ticket's issue time
+    std::string block;                  // the sender's address block
+};
 
 // What an operator looks at to find a bot among the verified games.
 struct PressFacts {
@@ -73,16 +98,22 @@ public:
     virtual MarkResult MarkVerified(const ScoreRecord& record) = 0;
     virtual bool IsVerified(const ScoreRecord& record) = 0;
 
-    // Ranked games. Whose key the name is (trust on first use).
+    // Ranked games. Whose key the name is (trust on first use; a lapsed
+    // binding is Free).
     virtual KeyMatch NameKey(const char* name, const uint8_t key[kPlayerKeyBytes]) = 0;
-    // Spends a ticket, in the one database every instance shares. Tickets
-    // issued before forgetBefore are dropped first (their age refuses them).
-    virtual TicketUse UseTicket(const uint8_t id[kTicketIdBytes], uint64_t issued, uint64_t forgetBefore) = 0;
-    // A ranked game re-played to its record: in one transaction, the name
-    // is bound to key if it is free, and when it is key's the record is
-    // marked verified and the game's press figures kept under its ticket.
-    virtual VerifyResult RecordVerified(const ScoreRecord& record, const uint8_t key[kPlayerKeyBytes],
-                                        const uint8_t ticketId[kTicketIdBytes], const PressFacts& facts) = 0;
+    virtual Stored IsBanned(const char* name) = 0;
+    // Whether a ticket was spent already (read only; the spending is part
+    // of RecordVerified).
+    virtual Stored TicketSpent(const uint8_t id[kTicketIdBytes]) = 0;
+    // A ticket dealt to key becomes its only live one.
+    virtual bool DealTicket(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued) = 0;
+    virtual TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes]) = 0;
+    // In one transaction: the ticket is spent, the name bound to the key if
+    // it is free (within the rules' budgets), and when it is the key's the
+    // record is marked verified and the game's press figures kept under its
+    // ticket. All or nothing: a failure leaves the ticket good. bound is set
+    // when this game bound the name.
+    virtual VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr) = 0;
     // The figures kept for one verified game.
     virtual bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) = 0;
 
@@ -103,6 +134,12 @@ public:
     virtual PoolFigures Pool() = 0;
 
     virtual std::string LastError() = 0;
+
+    void SetBindingRules(const BindingRules& rules) { binding = rules; }
+    const BindingRules& Binding() const { return binding; }
+
+protected:
+    BindingRules binding;
 };
 
 bool IsPostgresLocation(const std::string& location);

@@ -34,8 +34,12 @@ enum class ReplayOutcome {
     InhumanPresses,
     NameTaken,
     Busy,
+    TicketVoided,   // a newer ticket was dealt to the key
+    OverBudget,     // the name is free, but its block or the ranking bound enough names for now
+    NoScore,        // a game that scored nothing, or too slight to claim a name
+    Failed,         // the re-play itself broke (500)
 };
-constexpr int kReplayOutcomeCount = 13;
+constexpr int kReplayOutcomeCount = 17;
 
 enum MethodBit : unsigned { kGet = 1, kHead = 2, kPost = 4 };
 

@@ -32,6 +32,10 @@ struct SqlParam {
 struct SqlCall {
     StatementId id;
     std::vector<SqlParam> params;
+    // The transaction stands only if this call changes a row: otherwise
+    // it is rolled back whole and Run answers Declined, with the results of
+    // the calls up to this one.
+    bool mustChange = false;
 };
 
 // What one call gave back: every column as text (NULL reads as empty), and
@@ -41,7 +45,7 @@ struct SqlResult {
     int64_t changed = 0;
 };
 
-enum class SqlOutcome { Ok, Failed };
+enum class SqlOutcome { Ok, Declined, Failed };
 
 struct PoolFigures {
     int size = 0;              // connections the store may hold

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "server/tickets.h"
+
 namespace {
 
 int64_t SteadyMillis() {
@@ -119,7 +121,8 @@ MarkResult CSqlStore::MarkVerified(const ScoreRecord& record) {
 
 KeyMatch CSqlStore::NameKey(const char* name, const uint8_t key[kPlayerKeyBytes]) {
     std::vector<SqlResult> results;
-    if (backend->Run({{StatementId::NameKeyOf, {std::string(name), SqlParam::Bytes(key, kPlayerKeyBytes)}}},
+    if (backend->Run({{StatementId::NameKeyOf, {std::string(name), SqlParam::Bytes(key, kPlayerKeyBytes),
+                                                UnixSeconds() - binding.lapseSeconds}}},
                      &results) != SqlOutcome::Ok) {
         return KeyMatch::Failed;
     }
@@ -127,36 +130,96 @@ KeyMatch CSqlStore::NameKey(const char* name, const uint8_t key[kPlayerKeyBytes]
     return results[0].rows[0][0] == "1" ? KeyMatch::Same : KeyMatch::Other;
 }
 
-TicketUse CSqlStore::UseTicket(const uint8_t id[kTicketIdBytes], uint64_t issued, uint64_t forgetBefore) {
+Stored CSqlStore::IsBanned(const char* name) {
     std::vector<SqlResult> results;
-    bool ok = backend->Run({{StatementId::ForgetTickets, {int64_t(forgetBefore)}},
-                            {StatementId::UseTicket, {SqlParam::Bytes(id, kTicketIdBytes), int64_t(issued)}}},
-                           &results) == SqlOutcome::Ok;
-    NoteWrite(ok);
-    if (!ok) return TicketUse::Failed;
-    return results[1].changed == 1 ? TicketUse::Fresh : TicketUse::Used;
+    if (backend->Run({{StatementId::IsBanned, {std::string(name)}}}, &results) != SqlOutcome::Ok) return Stored::Failed;
+    return results[0].rows.empty() ? Stored::No : Stored::Yes;
 }
 
-VerifyResult CSqlStore::RecordVerified(const ScoreRecord& record, const uint8_t key[kPlayerKeyBytes],
-                                       const uint8_t ticketId[kTicketIdBytes], const PressFacts& facts) {
-    std::vector<SqlParam> withKey = RecordParams(record, true);
-    withKey.push_back(SqlParam::Bytes(key, kPlayerKeyBytes));
-    std::vector<SqlParam> bind = withKey, game = withKey;
-    bind.emplace_back(UnixSeconds());
-    game.push_back(SqlParam::Bytes(ticketId, kTicketIdBytes));
-    game.emplace_back(int64_t(facts.presses));
-    game.emplace_back(int64_t(facts.shortestInterval));
-    game.emplace_back(UnixSeconds());
+Stored CSqlStore::TicketSpent(const uint8_t id[kTicketIdBytes]) {
     std::vector<SqlResult> results;
-    bool ok = backend->Run({{StatementId::BindNameKey, bind},
-                            {StatementId::NameKeyOf, {std::string(record.name), SqlParam::Bytes(key, kPlayerKeyBytes)}},
-                            {StatementId::MarkVerifiedByKey, withKey},
-                            {StatementId::AddVerifiedGame, game}},
-                           &results) == SqlOutcome::Ok;
+    if (backend->Run({{StatementId::TicketSpent, {SqlParam::Bytes(id, kTicketIdBytes)}}}, &results) !=
+        SqlOutcome::Ok) {
+        return Stored::Failed;
+    }
+    return results[0].rows.empty() ? Stored::No : Stored::Yes;
+}
+
+bool CSqlStore::DealTicket(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued) {
+    const bool ok = backend->Run({{StatementId::DealTicket, {SqlParam::Bytes(key, kPlayerKeyBytes),
+                                                             SqlParam::Bytes(id, kTicketIdBytes), int64_t(issued)}}},
+                                 nullptr) == SqlOutcome::Ok;
     NoteWrite(ok);
-    if (!ok) return VerifyResult::Failed;
-    if (!results[1].rows.empty() && results[1].rows[0][0] != "1") return VerifyResult::OtherKey;
-    return results[2].changed > 0 ? VerifyResult::Verified : VerifyResult::Unknown;
+    return ok;
+}
+
+TicketLive CSqlStore::TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes]) {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::LatestTicket,
+                       {SqlParam::Bytes(key, kPlayerKeyBytes), SqlParam::Bytes(id, kTicketIdBytes)}}},
+                     &results) != SqlOutcome::Ok) {
+        return TicketLive::Failed;
+    }
+    // No row: dealt before the store kept the newest ticket of each key.
+    if (results[0].rows.empty()) return TicketLive::Live;
+    return results[0].rows[0][0] == "1" ? TicketLive::Live : TicketLive::Voided;
+}
+
+VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound) {
+    if (bound != nullptr) *bound = false;
+    const ScoreRecord& record = *game.record;
+    const int64_t now = UnixSeconds();
+    // Spent tickets are kept for a ticket's lifetime only; an older one is
+    // refused for its age before it gets here.
+    const int64_t forgetBefore = now - int64_t(kTicketLifetimeSeconds);
+    std::vector<SqlParam> withKey = RecordParams(record, true);
+    withKey.push_back(SqlParam::Bytes(game.key, kPlayerKeyBytes));
+    // A game too slight to claim a name binds nothing: its budget is none.
+    const bool mayClaim = facts.presses >= binding.minPresses;
+    std::vector<SqlParam> bind = withKey, verified = withKey;
+    bind.emplace_back(now);
+    bind.emplace_back(game.block);
+    bind.emplace_back(now - 24 * 3600);
+    bind.emplace_back(int64_t(mayClaim ? binding.perBlockPerDay : 0));
+    bind.emplace_back(now - 3600);
+    bind.emplace_back(int64_t(mayClaim ? binding.perHour : 0));
+    bind.emplace_back(now - binding.lapseSeconds);
+    verified.push_back(SqlParam::Bytes(game.ticketId, kTicketIdBytes));
+    verified.emplace_back(int64_t(facts.presses));
+    verified.emplace_back(int64_t(facts.shortestInterval));
+    verified.emplace_back(now);
+    const SqlParam name = std::string(record.name), key = SqlParam::Bytes(game.key, kPlayerKeyBytes);
+    std::vector<SqlResult> results;
+    const SqlOutcome outcome =
+        backend->Run({{StatementId::ForgetTickets, {forgetBefore}},
+                      {StatementId::UseTicket, {SqlParam::Bytes(game.ticketId, kTicketIdBytes), int64_t(game.issued)},
+                       true},
+                      {StatementId::BindNameKey, bind},
+                      {StatementId::NameKeyOf, {name, key, now - binding.lapseSeconds}},
+                      {StatementId::MarkVerifiedByKey, withKey, true},
+                      {StatementId::AddVerifiedGame, verified},
+                      {StatementId::TouchNameKey, {name, key, now}}},
+                     &results);
+    NoteWrite(outcome != SqlOutcome::Failed);
+    if (outcome == SqlOutcome::Failed) return VerifyResult::Failed;
+    if (outcome == SqlOutcome::Ok) {
+        if (bound != nullptr) *bound = results[2].changed > 0;
+        return VerifyResult::Verified;
+    }
+    // Declined, and rolled back: the ticket is still good.
+    if (results[1].changed == 0) return VerifyResult::TicketUsed;
+    if (!results[3].rows.empty() && results[3].rows[0][0] != "1") return VerifyResult::OtherKey;
+    if (!results[3].rows.empty()) return VerifyResult::Unknown;  // the name is the key's: the record is missing
+    // The name stayed free: no such record, or this game may not claim it.
+    switch (Contains(record)) {
+        case Stored::Failed:
+            return VerifyResult::Failed;
+        case Stored::No:
+            return VerifyResult::Unknown;
+        case Stored::Yes:
+            break;
+    }
+    return mayClaim ? VerifyResult::OverBudget : VerifyResult::FewPresses;
 }
 
 bool CSqlStore::FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) {
@@ -173,7 +236,7 @@ bool CSqlStore::FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out)
 
 bool CSqlStore::IsVerified(const ScoreRecord& record) {
     std::vector<SqlResult> results;
-    return backend->Run({{StatementId::FindVerified, RecordParams(record, false)}}, &results) == SqlOutcome::Ok &&
+    return backend->Run({{StatementId::FindVerified, RecordParams(record, true)}}, &results) == SqlOutcome::Ok &&
            results[0].rows.size() == 1 && results[0].rows[0][0] == "1";
 }
 
@@ -187,7 +250,7 @@ int64_t CSqlStore::Count() {
 
 Stored CSqlStore::Contains(const ScoreRecord& record) {
     std::vector<SqlResult> results;
-    if (backend->Run({{StatementId::Find, RecordParams(record, false)}}, &results) != SqlOutcome::Ok) {
+    if (backend->Run({{StatementId::Find, RecordParams(record, true)}}, &results) != SqlOutcome::Ok) {
         return Stored::Failed;
     }
     return results[0].rows.size() == 1 ? Stored::Yes : Stored::No;
@@ -274,6 +337,16 @@ int64_t CSqlStore::Unban(const std::string& name, const std::string& who) {
 
 int64_t CSqlStore::FreeName(const std::string& name, const std::string& who) {
     return Act({{StatementId::FreeName, {name}}, AuditCall(who, "free-name", name, "")}, 0);
+}
+
+int64_t CSqlStore::FreeNamesBoundBetween(int64_t from, int64_t to, const std::string& who) {
+    return Act({{StatementId::FreeNamesBoundBetween, {from, to}},
+                AuditCall(who, "free-names", "", "bound from " + std::to_string(from) + " to " + std::to_string(to))},
+               0);
+}
+
+int64_t CSqlStore::FreeNamesFromBlock(const std::string& block, const std::string& who) {
+    return Act({{StatementId::FreeNamesFromBlock, {block}}, AuditCall(who, "free-names", "", "block " + block)}, 0);
 }
 
 bool CSqlStore::ExportCsv(std::string& out, const std::string& who) {

@@ -38,9 +38,11 @@ public:
     MarkResult MarkVerified(const ScoreRecord& record) override;
     bool IsVerified(const ScoreRecord& record) override;
     KeyMatch NameKey(const char* name, const uint8_t key[kPlayerKeyBytes]) override;
-    TicketUse UseTicket(const uint8_t id[kTicketIdBytes], uint64_t issued, uint64_t forgetBefore) override;
-    VerifyResult RecordVerified(const ScoreRecord& record, const uint8_t key[kPlayerKeyBytes],
-                                const uint8_t ticketId[kTicketIdBytes], const PressFacts& facts) override;
+    Stored IsBanned(const char* name) override;
+    Stored TicketSpent(const uint8_t id[kTicketIdBytes]) override;
+    bool DealTicket(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued) override;
+    TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes]) override;
+    VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr) override;
     bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) override;
     int64_t Count() override;
     Stored Contains(const ScoreRecord& record) override;
@@ -60,6 +62,10 @@ public:
     int64_t Unban(const std::string& name, const std::string& who);
     // Lets another key take the name (it was bound to a player's key).
     int64_t FreeName(const std::string& name, const std::string& who);
+    // In bulk: every name bound in [from, to) (Unix seconds), or from one
+    // address block ("203.0.113.0/24", "2001:db8:7::/48").
+    int64_t FreeNamesBoundBetween(int64_t from, int64_t to, const std::string& who);
+    int64_t FreeNamesFromBlock(const std::string& block, const std::string& who);
     // Every name's best per mode, as CSV with a header line.
     bool ExportCsv(std::string& out, const std::string& who);
     // Each line: time, operator, action, name, detail.

@@ -211,21 +211,28 @@ SqlOutcome CSqliteBackend::Run(std::initializer_list<SqlCall> calls, std::vector
     bool transaction = calls.size() > 1;
     if (transaction && !Exec("BEGIN IMMEDIATE")) return SqlOutcome::Failed;
     size_t i = 0;
-    bool ok = true;
+    bool ok = true, declined = false;
     for (const SqlCall& call : calls) {
-        ok = RunOne(call, results != nullptr ? &(*results)[i] : nullptr);
+        SqlResult own;
+        SqlResult* result = results != nullptr ? &(*results)[i] : &own;
+        ok = RunOne(call, result);
         if (!ok) break;
+        if (call.mustChange && result->changed == 0) {
+            declined = true;
+            break;
+        }
         ++i;
     }
     if (transaction) {
-        if (ok) ok = Exec("COMMIT");
-        if (!ok) {
+        if (ok && !declined) ok = Exec("COMMIT");
+        if (!ok || declined) {
             std::string why = lastError;
             Exec("ROLLBACK");
             lastError = why;
         }
     }
-    return ok ? SqlOutcome::Ok : SqlOutcome::Failed;
+    if (!ok) return SqlOutcome::Failed;
+    return declined ? SqlOutcome::Declined : SqlOutcome::Ok;
 }
 
 bool CSqliteBackend::Backup(const std::string& target) {

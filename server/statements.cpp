@@ -31,29 +31,51 @@ constexpr Statement kStatements[] = {
     // registration order as in the full list.
     {StatementId::TopVerified, "top_verified",
      "SELECT name, score, player_character, 1 FROM best_verified"
-     " WHERE mode = $1 ORDER BY score DESC, score_id ASC LIMIT 10",
+     " WHERE mode = $1 AND score > 0 ORDER BY score DESC, score_id ASC LIMIT 10",
      nullptr},
     {StatementId::MarkVerified, "mark_verified",
      "UPDATE scores SET verified = TRUE WHERE " KORVA_RECORD_MATCH " AND player_character = $5", nullptr},
     {StatementId::FindVerified, "find_verified",
-     "SELECT CASE WHEN verified THEN 1 ELSE 0 END FROM scores WHERE " KORVA_RECORD_MATCH, nullptr},
+     "SELECT CASE WHEN verified THEN 1 ELSE 0 END FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5",
+     nullptr},
 
-    // A ranked game's verification, one transaction of the next four: the
-    // record ($1..$5) and the ticket's key ($6). A name is bound to the first
-    // key that verifies a game under it, and only while that game's record
-    // is on file; the record is marked, and its figures kept, only when the
-    // name's key is the ticket's. PostgreSQL needs the types of the values
-    // it inserts; SQLite would take BYTEA for a number.
+    // A ranked game's verification is one transaction: the ticket is spent
+    // (ForgetTickets, UseTicket), the name bound (BindNameKey) when it is
+    // free, the record marked and its figures kept (MarkVerifiedByKey,
+    // AddVerifiedGame) when the name is the ticket's key's, and the name's
+    // last verified game noted (TouchNameKey). The record is $1..$5 and the
+    // ticket's key $6. PostgreSQL needs the types of the values it inserts;
+    // SQLite would take BYTEA for a number.
+    //
+    // A name is bound only while its game's record is on file, within the
+    // block's daily budget ($8 the block, $9 a day ago, $10 its budget) and
+    // the global hourly one ($11 an hour ago, $12 its budget); a binding
+    // that saw no verified game since $13 has lapsed and goes to the new
+    // key. $7 is now.
     {StatementId::BindNameKey, "bind_name_key",
-     "INSERT INTO name_keys (name, public_key, bound_at) SELECT $1, $6, $7"
+     "INSERT INTO name_keys (name, public_key, bound_at, block, last_verified_at) SELECT $1, $6, $7, $8, $7"
      " WHERE EXISTS (SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5)"
-     " ON CONFLICT (name) DO NOTHING",
-     "INSERT INTO name_keys (name, public_key, bound_at) SELECT CAST($1 AS TEXT), CAST($6 AS BYTEA), CAST($7 AS BIGINT)"
+     " AND (SELECT count(*) FROM name_keys WHERE block = $8 AND bound_at >= $9) < $10"
+     " AND (SELECT count(*) FROM name_keys WHERE bound_at >= $11) < $12"
+     " ON CONFLICT (name) DO UPDATE SET public_key = excluded.public_key, bound_at = excluded.bound_at,"
+     " block = excluded.block, last_verified_at = excluded.last_verified_at"
+     " WHERE name_keys.last_verified_at < $13 AND name_keys.public_key <> excluded.public_key",
+     "INSERT INTO name_keys (name, public_key, bound_at, block, last_verified_at)"
+     " SELECT CAST($1 AS TEXT), CAST($6 AS BYTEA), CAST($7 AS BIGINT), CAST($8 AS TEXT), CAST($7 AS BIGINT)"
      " WHERE EXISTS (SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5)"
-     " ON CONFLICT (name) DO NOTHING"},
-    // No row: the name is free; 1: bound to this key; 0: to another.
+     " AND (SELECT count(*) FROM name_keys WHERE block = $8 AND bound_at >= CAST($9 AS BIGINT)) < CAST($10 AS BIGINT)"
+     " AND (SELECT count(*) FROM name_keys WHERE bound_at >= CAST($11 AS BIGINT)) < CAST($12 AS BIGINT)"
+     " ON CONFLICT (name) DO UPDATE SET public_key = excluded.public_key, bound_at = excluded.bound_at,"
+     " block = excluded.block, last_verified_at = excluded.last_verified_at"
+     " WHERE name_keys.last_verified_at < CAST($13 AS BIGINT) AND name_keys.public_key <> excluded.public_key"},
+    // No row: the name is free (or its binding lapsed before $3); 1: bound
+    // to this key; 0: to another.
     {StatementId::NameKeyOf, "name_key_of",
-     "SELECT CASE WHEN public_key = $2 THEN 1 ELSE 0 END FROM name_keys WHERE name = $1", nullptr},
+     "SELECT CASE WHEN public_key = $2 THEN 1 ELSE 0 END FROM name_keys"
+     " WHERE name = $1 AND last_verified_at >= CAST($3 AS BIGINT)",
+     nullptr},
+    {StatementId::TouchNameKey, "touch_name_key",
+     "UPDATE name_keys SET last_verified_at = CAST($3 AS BIGINT) WHERE name = $1 AND public_key = $2", nullptr},
     // Spent tickets are kept for their lifetime only; an older one is
     // refused for its age before it gets here.
     {StatementId::ForgetTickets, "forget_tickets", "DELETE FROM tickets_used WHERE issued < CAST($1 AS BIGINT)",
@@ -61,12 +83,12 @@ constexpr Statement kStatements[] = {
     // Changes one row the first time a ticket is spent, on any instance.
     {StatementId::UseTicket, "use_ticket",
      "INSERT INTO tickets_used (ticket_id, issued) VALUES ($1, CAST($2 AS BIGINT)) ON CONFLICT DO NOTHING", nullptr},
+    {StatementId::TicketSpent, "ticket_spent", "SELECT 1 FROM tickets_used WHERE ticket_id = $1", nullptr},
+    // Never a game that scored nothing: it proves no play.
     {StatementId::MarkVerifiedByKey, "mark_verified_by_key",
-     "UPDATE scores SET verified = TRUE WHERE " KORVA_RECORD_MATCH " AND player_character = $5"
+     "UPDATE scores SET verified = TRUE WHERE " KORVA_RECORD_MATCH " AND player_character = $5 AND score > 0"
      " AND EXISTS (SELECT 1 FROM name_keys k WHERE k.name = $1 AND k.public_key = $6)",
      nullptr},
-    // The game's press figures, for the operator; $7 the ticket id, $8 and $9
-    // presses and shortest interval, $10 the time.
     {StatementId::AddVerifiedGame, "add_verified_game",
      "INSERT INTO verified_games (ticket_id, score_id, name, mode, score, frame_count, player_character, presses,"
      " shortest_interval, verified_at) SELECT $7, id, name, mode, score, frame_count, player_character,"
@@ -82,8 +104,19 @@ constexpr Statement kStatements[] = {
      " ON CONFLICT (ticket_id) DO NOTHING"},
     {StatementId::VerifiedFacts, "verified_facts",
      "SELECT presses, shortest_interval FROM verified_games WHERE ticket_id = $1", nullptr},
+    // The newest ticket dealt to a key ($1) is the only live one: $2 its id,
+    // $3 its issue time. An older one arriving late does not win.
+    {StatementId::DealTicket, "deal_ticket",
+     "INSERT INTO latest_tickets (public_key, ticket_id, issued) VALUES ($1, $2, CAST($3 AS BIGINT))"
+     " ON CONFLICT (public_key) DO UPDATE SET ticket_id = excluded.ticket_id, issued = excluded.issued"
+     " WHERE excluded.issued >= latest_tickets.issued",
+     nullptr},
+    // 1: $2 is the key's newest ticket; 0: a newer one was dealt.
+    {StatementId::LatestTicket, "latest_ticket",
+     "SELECT CASE WHEN ticket_id = $2 THEN 1 ELSE 0 END FROM latest_tickets WHERE public_key = $1", nullptr},
     {StatementId::Count, "count", "SELECT count(*) FROM scores", nullptr},
-    {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH, nullptr},
+    {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5",
+     nullptr},
     // The health check writes at least as much as a registration does (a
     // new row and its pages), so a disk with room for small writes only, or
     // a read-only database, fails it as it fails registrations. PostgreSQL
@@ -132,6 +165,10 @@ constexpr Statement kStatements[] = {
      "INSERT INTO banned_names (name, banned_at) VALUES ($1, CAST($2 AS BIGINT)) ON CONFLICT DO NOTHING", nullptr},
     {StatementId::Unban, "unban", "DELETE FROM banned_names WHERE name = $1", nullptr},
     {StatementId::FreeName, "free_name", "DELETE FROM name_keys WHERE name = $1", nullptr},
+    // In bulk: every name bound in [$1, $2), or from one block.
+    {StatementId::FreeNamesBoundBetween, "free_names_bound_between",
+     "DELETE FROM name_keys WHERE bound_at >= CAST($1 AS BIGINT) AND bound_at < CAST($2 AS BIGINT)", nullptr},
+    {StatementId::FreeNamesFromBlock, "free_names_from_block", "DELETE FROM name_keys WHERE block = $1", nullptr},
     {StatementId::Export, "export",
      "SELECT b.mode, b.name, b.score, b.player_character, s.frame_count, CASE WHEN s.verified THEN 1 ELSE 0 END"
      " FROM best b JOIN scores s ON s.id = b.score_id ORDER BY b.mode, b.score DESC, b.score_id",
@@ -299,6 +336,99 @@ const Migration kMigrations[] = {
      "CREATE TRIGGER scores_raise_best_verified AFTER UPDATE OF verified ON scores FOR EACH ROW"
      " WHEN (NEW.verified AND NOT OLD.verified AND NOT NEW.hidden)"
      " EXECUTE FUNCTION korva_raise_best_verified();"},
+    // Fair ranked play. A record is one game's only with its character: the
+    // same name, mode, score and frame count under the other character is
+    // another record, so a predicted record registered first no longer
+    // takes the owner's place. A binding keeps the block it came from and
+    // when its name last had a verified game (so it can lapse, and an
+    // operator can free a block's names in bulk); each key's newest ticket
+    // is the only live one; and a game that scored nothing is never
+    // verified. SQLite cannot change a table's UNIQUE constraint: the table
+    // is made again, and the best tables (which point into it, and which
+    // follow from it) with it.
+    {5,
+     "CREATE TABLE scores_keyed ("
+     "  id INTEGER PRIMARY KEY,"
+     "  name TEXT NOT NULL,"
+     "  mode INTEGER NOT NULL,"
+     "  score INTEGER NOT NULL,"
+     "  frame_count INTEGER NOT NULL,"
+     "  player_character INTEGER NOT NULL,"
+     "  verified INTEGER NOT NULL DEFAULT 0,"
+     "  hidden INTEGER NOT NULL DEFAULT 0,"
+     "  UNIQUE (name, mode, score, frame_count, player_character));"
+     "INSERT INTO scores_keyed (id, name, mode, score, frame_count, player_character, verified, hidden)"
+     " SELECT id, name, mode, score, frame_count, player_character, verified AND score > 0, hidden FROM scores;"
+     "DROP TABLE best;"
+     "DROP TABLE best_verified;"
+     "DROP TABLE scores;"
+     "ALTER TABLE scores_keyed RENAME TO scores;"
+     "CREATE TABLE best ("
+     "  mode INTEGER NOT NULL,"
+     "  name TEXT NOT NULL,"
+     "  score INTEGER NOT NULL,"
+     "  player_character INTEGER NOT NULL,"
+     "  score_id INTEGER NOT NULL REFERENCES scores(id),"
+     "  PRIMARY KEY (mode, name)) WITHOUT ROWID;"
+     "CREATE INDEX best_order ON best (mode, score DESC, score_id);"
+     "CREATE TABLE best_verified ("
+     "  mode INTEGER NOT NULL,"
+     "  name TEXT NOT NULL,"
+     "  score INTEGER NOT NULL,"
+     "  player_character INTEGER NOT NULL,"
+     "  score_id INTEGER NOT NULL REFERENCES scores(id),"
+     "  PRIMARY KEY (mode, name)) WITHOUT ROWID;"
+     "CREATE INDEX best_verified_order ON best_verified (mode, score DESC, score_id);"
+     "INSERT INTO best (mode, name, score, player_character, score_id)"
+     " SELECT s.mode, s.name, s.score, s.player_character, s.id FROM scores s"
+     " WHERE NOT s.hidden AND NOT EXISTS ("
+     "  SELECT 1 FROM scores t WHERE t.name = s.name AND t.mode = s.mode AND NOT t.hidden"
+     "  AND (t.score > s.score OR (t.score = s.score AND t.id < s.id)));"
+     "INSERT INTO best_verified (mode, name, score, player_character, score_id)"
+     " SELECT s.mode, s.name, s.score, s.player_character, s.id FROM scores s"
+     " WHERE s.verified AND NOT s.hidden AND NOT EXISTS ("
+     "  SELECT 1 FROM scores t WHERE t.name = s.name AND t.mode = s.mode AND t.verified AND NOT t.hidden"
+     "  AND (t.score > s.score OR (t.score = s.score AND t.id < s.id)));"
+     "CREATE TRIGGER scores_raise_best AFTER INSERT ON scores BEGIN"
+     "  INSERT INTO best (mode, name, score, player_character, score_id)"
+     "  VALUES (NEW.mode, NEW.name, NEW.score, NEW.player_character, NEW.id)"
+     "  ON CONFLICT (mode, name) DO UPDATE SET"
+     "   score = excluded.score, player_character = excluded.player_character, score_id = excluded.score_id"
+     "  WHERE excluded.score > best.score;"
+     " END;"
+     "CREATE TRIGGER scores_raise_best_verified AFTER UPDATE OF verified ON scores"
+     " WHEN NEW.verified AND NOT OLD.verified AND NOT NEW.hidden BEGIN"
+     "  INSERT INTO best_verified (mode, name, score, player_character, score_id)"
+     "  VALUES (NEW.mode, NEW.name, NEW.score, NEW.player_character, NEW.id)"
+     "  ON CONFLICT (mode, name) DO UPDATE SET"
+     "   score = excluded.score, player_character = excluded.player_character, score_id = excluded.score_id"
+     "  WHERE excluded.score > best_verified.score"
+     "   OR (excluded.score = best_verified.score AND excluded.score_id < best_verified.score_id);"
+     " END;"
+     "ALTER TABLE name_keys ADD COLUMN block TEXT NOT NULL DEFAULT '';"
+     "ALTER TABLE name_keys ADD COLUMN last_verified_at INTEGER NOT NULL DEFAULT 0;"
+     "UPDATE name_keys SET last_verified_at = bound_at;"
+     "CREATE INDEX name_keys_block ON name_keys (block, bound_at);"
+     "CREATE INDEX name_keys_bound ON name_keys (bound_at);"
+     "CREATE TABLE latest_tickets (public_key BLOB PRIMARY KEY, ticket_id BLOB NOT NULL, issued INTEGER NOT NULL)"
+     " WITHOUT ROWID;",
+     // PostgreSQL changes the constraint in place; the verified best is
+     // rebuilt without the games that scored nothing.
+     "ALTER TABLE scores DROP CONSTRAINT IF EXISTS scores_name_mode_score_frame_count_key;"
+     "ALTER TABLE scores ADD CONSTRAINT scores_record_key UNIQUE (name, mode, score, frame_count, player_character);"
+     "UPDATE scores SET verified = false WHERE verified AND score <= 0;"
+     "DELETE FROM best_verified;"
+     "INSERT INTO best_verified (mode, name, score, player_character, score_id)"
+     " SELECT s.mode, s.name, s.score, s.player_character, s.id FROM scores s"
+     " WHERE s.verified AND NOT s.hidden AND NOT EXISTS ("
+     "  SELECT 1 FROM scores t WHERE t.name = s.name AND t.mode = s.mode AND t.verified AND NOT t.hidden"
+     "  AND (t.score > s.score OR (t.score = s.score AND t.id < s.id)));"
+     "ALTER TABLE name_keys ADD COLUMN block text NOT NULL DEFAULT '';"
+     "ALTER TABLE name_keys ADD COLUMN last_verified_at bigint NOT NULL DEFAULT 0;"
+     "UPDATE name_keys SET last_verified_at = bound_at;"
+     "CREATE INDEX name_keys_block ON name_keys (block, bound_at);"
+     "CREATE INDEX name_keys_bound ON name_keys (bound_at);"
+     "CREATE TABLE latest_tickets (public_key bytea PRIMARY KEY, ticket_id bytea NOT NULL, issued bigint NOT NULL);"},
 };
 
 // ?N is SQLite's numbered parameter; $N there would be a named one,

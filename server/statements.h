@@ -16,11 +16,16 @@ enum class StatementId {
     // Ranked games: a name's key, spent tickets, each verified game.
     BindNameKey,
     NameKeyOf,
+    TouchNameKey,
     ForgetTickets,
     UseTicket,
+    TicketSpent,
     MarkVerifiedByKey,
     AddVerifiedGame,
     VerifiedFacts,
+    // One live deal per key.
+    DealTicket,
+    LatestTicket,
     Count,
     Find,
     Probe,
@@ -36,6 +41,8 @@ enum class StatementId {
     Ban,
     Unban,
     FreeName,
+    FreeNamesBoundBetween,
+    FreeNamesFromBlock,
     Export,
     Audit,
     AuditTrail,
@@ -49,7 +56,7 @@ struct Statement {
 };
 
 // Room the backends keep for prepared statements.
-constexpr int kMaxStatements = 48;
+constexpr int kMaxStatements = 56;
 
 // Indexed by StatementId.
 const Statement& StatementFor(StatementId id);

@@ -54,6 +54,13 @@ HttpReply NoStore(HttpReply reply) {
     return reply;
 }
 
+HttpReply Later(CScoreStore& store) {
+    std::fprintf(stderr, "korvamoss-server: ticket: %s\n", store.LastError().c_str());
+    HttpReply reply = PlainReply(503, "try again later");
+    reply.headers.emplace_back("Retry-After", "5");
+    return NoStore(reply);
+}
+
 }  // namespace
 
 uint64_t NowSeconds() { return uint64_t(std::time(nullptr)); }
@@ -152,20 +159,30 @@ HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreSt
     if (!PlayerSigned(key, message, sizeof message, signature)) {
         return NoStore(PlainReply(400, "bad signature"));
     }
+    // A banned name's games are never stored, so a ticket would only
+    // promise a ranked game that cannot be.
+    switch (store.IsBanned(name.c_str())) {
+        case Stored::Yes:
+            return NoStore(PlainReply(403, "this name is banned from the ranking"));
+        case Stored::Failed:
+            return Later(store);
+        case Stored::No:
+            break;
+    }
     switch (store.NameKey(name.c_str(), key)) {
         case KeyMatch::Free:
         case KeyMatch::Same:
             break;
         case KeyMatch::Other:
             return NoStore(PlainReply(403, "this name belongs to another player's key"));
-        case KeyMatch::Failed: {
-            std::fprintf(stderr, "korvamoss-server: ticket: %s\n", store.LastError().c_str());
-            HttpReply reply = PlainReply(503, "try again later");
-            reply.headers.emplace_back("Retry-After", "5");
-            return NoStore(reply);
-        }
+        case KeyMatch::Failed:
+            return Later(store);
     }
+    // The newest ticket is the key's only live one: dealing it voids the
+    // ones before, so a player cannot hold several deals and play the best.
+    const Ticket ticket = desk.Issue(name, key, now);
+    if (!store.DealTicket(key, ticket.id, ticket.issued)) return Later(store);
     HttpReply reply;
-    reply.body = TicketText(desk.Issue(name, key, now));
+    reply.body = TicketText(ticket);
     return NoStore(reply);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,11 +20,13 @@
 #include "core/ticket.h"
 #include "play/replay.h"
 #include "server/record.h"
+#include "server/ranked_replay.h"
 #include "server/tests/backend.h"
 #include "server/tests/http_client.h"
 #include "server/tests/server_process.h"
 #include "server/tests/temp_dir.h"
 #include "server/tickets.h"
+#include "server/verify_pool.h"
 #include "tests/rules/headless_player.h"
 
 namespace {
@@ -281,6 +284,121 @@ TEST_P(RankedSuite, AStoreThatCannotLookTheRecordUpSaysLaterNotUnregistered) {
     EXPECT_EQ(back.status, 200) << back.body << server.Log();
 }
 
+// The ticket is spent with the verification, in one transaction: a store
+// that fails once the game has been re-played answers 503 with Retry-After
+// and leaves the ticket good, so the game's retry verifies.
+TEST_P(RankedSuite, AStoreFailureAfterTheReplayKeepsTheTicketForTheRetry) {
+    const Player player;
+    const Ranked game = PlayRanked(*desk, "ivan", player, issued, 777u);
+    CServerProcess server;
+    ASSERT_TRUE(Start(server)) << server.Log();
+    ASSERT_EQ(Register(server.port, game.record), 200);
+    ASSERT_TRUE(RawSql(database, "ALTER TABLE verified_games RENAME TO verified_games_away"));
+    const Answer failed = Post(server.port, game.Body(), "127.0.0.80");
+    EXPECT_EQ(failed.status, 503) << failed.body;
+    EXPECT_FALSE(failed.Header("retry-after").empty());
+    ASSERT_TRUE(RawSql(database, "ALTER TABLE verified_games_away RENAME TO verified_games"));
+    const Answer retried = Post(server.port, game.Body(), "127.0.0.81");
+    EXPECT_EQ(retried.status, 200) << retried.body << server.Log();
+}
+
+// What a name costs: a game without a press that scored nothing is never
+// verified, a newer ticket voids the older, a banned name gets no ticket,
+// and one block's games claim no more names than its budget; over it the
+// ticket stays good.
+TEST_P(RankedSuite, ANameCostsARealGame) {
+    const Player player, squatter;
+    // The whole game without a press: it scores nothing and re-plays to its
+    // record all the same.
+    Ranked idle = PlayRanked(*desk, "idle", squatter, issued, 55u);
+    idle.replay = Reencoded(idle.replay, [](Replay& r) { r.events.clear(); });
+    idle.record = ScoreRecordBytes("idle", 0, idle.Frames(), 0, 1);
+    CServerProcess server;
+    ASSERT_TRUE(Start(server, {"--names-per-block", "2"})) << server.Log();
+    const int port = server.port;
+    ASSERT_EQ(Register(port, idle.record), 200);
+    EXPECT_EQ(Post(port, idle.Body(), "127.0.0.90").status, 400);
+    EXPECT_EQ(Get(port, TicketQuery("idle", player, NowSeconds())).status, 200) << "the name stayed free";
+
+    // ticket.cgi deals one live ticket per key: the second voids the first.
+    const Answer first = Get(port, TicketQuery("jo", player, NowSeconds()));
+    const Answer second = Get(port, TicketQuery("jo", player, NowSeconds()));
+    Ticket older, newer;
+    ASSERT_TRUE(ParseTicketText(first.body, older)) << first.body;
+    ASSERT_TRUE(ParseTicketText(second.body, newer)) << second.body;
+    auto check = OpenForCheck(database);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->TicketIsLive(player.pk, older.id), TicketLive::Voided);
+    EXPECT_EQ(check->TicketIsLive(player.pk, newer.id), TicketLive::Live);
+    // And a game dealt from a voided ticket is refused for it (the two are
+    // dealt here long enough ago for the game to fit).
+    const Player holder;
+    const Ranked voided = PlayRanked(*desk, "lou", holder, issued, 61u);
+    const Ranked kept = PlayRanked(*desk, "lou", holder, issued + 1, 62u);
+    ASSERT_TRUE(check->DealTicket(holder.pk, voided.ticket.id, voided.ticket.issued));
+    ASSERT_TRUE(check->DealTicket(holder.pk, kept.ticket.id, kept.ticket.issued));
+    ASSERT_EQ(Register(port, voided.record), 200);
+    ASSERT_EQ(Register(port, kept.record), 200);
+    const Answer refused = Post(port, voided.Body(), "127.0.0.91");
+    EXPECT_EQ(refused.status, 409) << refused.body;
+    EXPECT_NE(refused.body.find("voided"), std::string::npos) << refused.body;
+    EXPECT_EQ(Post(port, kept.Body(), "127.0.0.92").status, 200);
+
+    // A banned name is told so at the ticket, not after its game.
+    ASSERT_TRUE(RawSql(database, "INSERT INTO banned_names (name, banned_at) VALUES ('kim', 0)"));
+    const Answer banned = Get(port, TicketQuery("kim", player, NowSeconds()));
+    EXPECT_EQ(banned.status, 403);
+    EXPECT_NE(banned.body.find("banned"), std::string::npos) << banned.body;
+
+    // Four names from one /24 with a budget of two.
+    int verified = 0, over = 0;
+    for (int k = 0; k < 4; ++k) {
+        const Player each;
+        const std::string name = "q" + std::to_string(k);
+        Ranked r = PlayRanked(*desk, name.c_str(), each, issued, 300u + uint32_t(k));
+        ASSERT_EQ(Register(port, r.record), 200);
+        const Answer a = Post(port, r.Body(), "127.0.44." + std::to_string(10 + k));
+        if (a.status == 200) ++verified;
+        if (a.status == 429) {
+            ++over;
+            EXPECT_NE(a.body.find("claimed tomorrow"), std::string::npos) << a.body;
+            EXPECT_FALSE(a.Header("retry-after").empty());
+            // Its ticket is good: from another block the same game verifies.
+            EXPECT_EQ(Post(port, r.Body(), "127.0.45." + std::to_string(10 + k)).status, 200);
+        }
+    }
+    EXPECT_EQ(verified, 2);
+    EXPECT_EQ(over, 2);
+    const std::string metrics = Get(server.opsPort, "/metrics").body;
+    // lou's and the four q names.
+    EXPECT_NE(metrics.find("korvamoss_name_bindings_total 5\n"), std::string::npos) << metrics;
+    EXPECT_TRUE(WIFEXITED(server.Stop()));
+}
+
+// A fault inside one re-play answers that replay 500; the worker, and the
+// ticket, live on.
+TEST_P(RankedSuite, AFaultInOneReplayAnswersItAndTheWorkersGoOn) {
+    const Player player;
+    const Ranked game = PlayRanked(*desk, "nora", player, issued, 4711u);
+    auto store = OpenForCheck(database);
+    ASSERT_TRUE(store);
+    ScoreRecord record;
+    ASSERT_EQ(DecodeScoreRecord(Base64UrlEncode(game.record.data(), game.record.size()), record), RecordError::None);
+    ASSERT_EQ(store->Register(record), StoreResult::Stored);
+    CVerifyPool pool(1, 4);
+    CRankedReplays faulty(*store, desk.get(), pool, [](const unsigned char*, size_t) -> ReplayPostAnswer {
+        throw std::runtime_error("a fault in the rules");
+    });
+    const ReplayAnswer broken = faulty.Verify(AsText(game.Body()), NowSeconds(), "127.0.0.1");
+    EXPECT_EQ(broken.reply.status, 500);
+    EXPECT_EQ(broken.outcome, ReplayOutcome::Failed);
+    EXPECT_EQ(store->TicketSpent(game.ticket.id), Stored::No);
+    CRankedReplays honest(*store, desk.get(), pool);
+    const ReplayAnswer verified = honest.Verify(AsText(game.Body()), NowSeconds(), "127.0.0.1");
+    EXPECT_EQ(verified.reply.status, 200) << verified.reply.body;
+    pool.Stop();
+}
+
 TEST_P(RankedSuite, TicketRequestsAreSignedAndFresh) {
     const Player player, other;
     CServerProcess server;
@@ -322,7 +440,8 @@ TEST_P(RankedSuite, ReplayFloodLeavesReadsServed) {
         games.push_back(PlayRanked(*desk, name, player, issued, 100u + uint32_t(k)));
     }
     CServerProcess server;
-    ASSERT_TRUE(Start(server)) << server.Log();
+    // Every name from one block here: its budget is not what this tests.
+    ASSERT_TRUE(Start(server, {"--names-per-block", "1000"})) << server.Log();
     const int port = server.port;
     for (const Ranked& g : games) ASSERT_EQ(Register(port, g.record), 200);
 

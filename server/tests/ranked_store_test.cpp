@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "server/limits.h"
 #include "server/pg_backend.h"
 #include "server/sqlite_backend.h"
 #include "server/tests/backend.h"
@@ -18,12 +21,13 @@
 
 namespace {
 
-ScoreRecord Record(const char* name, int score, int mode = 0) {
+ScoreRecord Record(const char* name, int score, int mode = 0, int character = 0) {
     ScoreRecord r;
-    std::strncpy(r.name, name, PLAYER_NAME_MAX);
+    std::snprintf(r.name, sizeof r.name, "%s", name);
     r.score = score;
     r.frameCount = uint32_t(1000 + score);
     r.mode = uint8_t(mode);
+    r.character = uint8_t(character);
     return r;
 }
 
@@ -38,6 +42,21 @@ struct TicketId {
 };
 
 using Rows = std::vector<std::pair<std::string, int>>;
+
+// A game with presses enough to claim a name, from one block.
+constexpr PressFacts kPlayed{40, 9};
+
+VerifyResult Verify(CScoreStore& store, const ScoreRecord& record, const uint8_t* key, const uint8_t* ticket,
+                    const PressFacts& facts = kPlayed, const std::string& block = "198.51.100.0/24",
+                    bool* bound = nullptr) {
+    VerifiedGame game;
+    game.record = &record;
+    game.key = key;
+    game.ticketId = ticket;
+    game.issued = uint64_t(std::time(nullptr)) - 100;
+    game.block = block;
+    return store.RecordVerified(game, facts, bound);
+}
 
 class RankedStore : public ::testing::TestWithParam<Backend> {
 protected:
@@ -69,51 +88,185 @@ TEST_P(RankedStore, FirstKeyToVerifyOwnsTheNameUntilFreed) {
     for (const ScoreRecord& r : {first, second}) ASSERT_EQ(store->Register(r), StoreResult::Stored);
     EXPECT_EQ(store->NameKey("alice", a.bytes), KeyMatch::Free);
 
-    ASSERT_EQ(store->RecordVerified(first, a.bytes, TicketId(1).bytes, PressFacts{40, 9}), VerifyResult::Verified)
+    bool bound = false;
+    ASSERT_EQ(Verify(*store, first, a.bytes, TicketId(1).bytes, kPlayed, "198.51.100.0/24", &bound),
+              VerifyResult::Verified)
         << store->LastError();
+    EXPECT_TRUE(bound);
     EXPECT_EQ(store->NameKey("alice", a.bytes), KeyMatch::Same);
     EXPECT_EQ(store->NameKey("alice", b.bytes), KeyMatch::Other);
     EXPECT_EQ(store->NameKey("Alice", b.bytes), KeyMatch::Free) << "names are kept as typed";
 
     // Another key's game under the name changes nothing at all.
-    EXPECT_EQ(store->RecordVerified(second, b.bytes, TicketId(2).bytes, PressFacts{}), VerifyResult::OtherKey);
+    EXPECT_EQ(Verify(*store, second, b.bytes, TicketId(2).bytes), VerifyResult::OtherKey);
+    EXPECT_EQ(store->TicketSpent(TicketId(2).bytes), Stored::No) << "a refused game keeps its ticket";
     EXPECT_FALSE(store->IsVerified(second));
     PressFacts facts;
     EXPECT_FALSE(store->FactsOf(TicketId(2).bytes, facts));
     // A record nobody registered binds no name.
-    EXPECT_EQ(store->RecordVerified(Record("bob", 70), b.bytes, TicketId(3).bytes, PressFacts{}),
-              VerifyResult::Unknown);
+    EXPECT_EQ(Verify(*store, Record("bob", 70), b.bytes, TicketId(3).bytes), VerifyResult::Unknown);
     EXPECT_EQ(store->NameKey("bob", b.bytes), KeyMatch::Free);
 
     // Freed by the operator, the name goes to the next key that verifies.
     EXPECT_EQ(store->FreeName("alice", "ops"), 1);
     EXPECT_EQ(store->NameKey("alice", a.bytes), KeyMatch::Free);
-    EXPECT_EQ(store->RecordVerified(second, b.bytes, TicketId(4).bytes, PressFacts{}), VerifyResult::Verified);
+    EXPECT_EQ(Verify(*store, second, b.bytes, TicketId(4).bytes), VerifyResult::Verified);
     EXPECT_EQ(store->NameKey("alice", b.bytes), KeyMatch::Same);
     EXPECT_EQ(store->NameKey("alice", a.bytes), KeyMatch::Other);
 }
 
 TEST_P(RankedStore, TicketIsSpentOnceAcrossInstances) {
     const TicketId id(7);
-    std::atomic<int> fresh{0}, used{0};
+    const Key key(3);
+    const ScoreRecord game = Record("erin", 640);
+    ASSERT_EQ(store->Register(game), StoreResult::Stored);
+    std::atomic<int> verified{0}, used{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             // A handle of its own on the same database, as a second instance has.
             auto mine = OpenForCheck(database);
             ASSERT_TRUE(mine);
-            const TicketUse use = mine->UseTicket(id.bytes, 1000, 0);
-            EXPECT_NE(use, TicketUse::Failed) << mine->LastError();
-            (use == TicketUse::Fresh ? fresh : used)++;
+            const VerifyResult result = Verify(*mine, game, key.bytes, id.bytes);
+            EXPECT_TRUE(result == VerifyResult::Verified || result == VerifyResult::TicketUsed)
+                << int(result) << " " << mine->LastError();
+            (result == VerifyResult::Verified ? verified : used)++;
         });
     }
     for (std::thread& t : threads) t.join();
-    EXPECT_EQ(fresh.load(), 1);
+    EXPECT_EQ(verified.load(), 1);
     EXPECT_EQ(used.load(), 3);
-    EXPECT_EQ(store->UseTicket(TicketId(8).bytes, 1000, 0), TicketUse::Fresh) << "another ticket";
-    // Tickets past their lifetime are forgotten (their age refuses them
-    // before they get here).
-    EXPECT_EQ(store->UseTicket(id.bytes, 1000, 2000), TicketUse::Fresh);
+    EXPECT_EQ(store->TicketSpent(id.bytes), Stored::Yes);
+    EXPECT_EQ(store->TicketSpent(TicketId(8).bytes), Stored::No);
+}
+
+// Spending the ticket and marking the record are one transaction: a store
+// that fails at the last step leaves the ticket good, and the retry
+// verifies.
+TEST_P(RankedStore, AFailedStoreLeavesTheTicketGood) {
+    const Key key(4);
+    const TicketId id(21);
+    const ScoreRecord game = Record("frank", 720);
+    ASSERT_EQ(store->Register(game), StoreResult::Stored);
+    ASSERT_TRUE(RawSql(database, "ALTER TABLE verified_games RENAME TO verified_games_away"));
+    EXPECT_EQ(Verify(*store, game, key.bytes, id.bytes), VerifyResult::Failed);
+    ASSERT_TRUE(RawSql(database, "ALTER TABLE verified_games_away RENAME TO verified_games"));
+    EXPECT_EQ(store->TicketSpent(id.bytes), Stored::No);
+    EXPECT_FALSE(store->IsVerified(game));
+    EXPECT_EQ(store->NameKey("frank", key.bytes), KeyMatch::Free) << "nor is the name bound";
+    EXPECT_EQ(Verify(*store, game, key.bytes, id.bytes), VerifyResult::Verified) << store->LastError();
+    EXPECT_TRUE(store->IsVerified(game));
+}
+
+// A name costs a real game: never a game that scored nothing, never one too
+// slight, and only so many names a day from one address block and an hour
+// across the ranking. Over the budget the ticket stays good.
+TEST_P(RankedStore, NamesAreClaimedOnlyByRealGamesWithinTheBudgets) {
+    BindingRules rules;
+    rules.perBlockPerDay = 5;
+    rules.perHour = 8;
+    store->SetBindingRules(rules);
+    const Key key(5);
+    int ticket = 100;
+    // Zero score and few presses bind nothing and list nothing.
+    const ScoreRecord zero = Record("zed", 0), slight = Record("slight", 300);
+    ASSERT_EQ(store->Register(zero), StoreResult::Stored);
+    ASSERT_EQ(store->Register(slight), StoreResult::Stored);
+    EXPECT_EQ(Verify(*store, zero, key.bytes, TicketId(ticket++).bytes), VerifyResult::Unknown);
+    EXPECT_EQ(Verify(*store, slight, key.bytes, TicketId(ticket++).bytes, PressFacts{rules.minPresses - 1, 12}),
+              VerifyResult::FewPresses);
+    EXPECT_EQ(store->NameKey("zed", key.bytes), KeyMatch::Free);
+    EXPECT_EQ(store->NameKey("slight", key.bytes), KeyMatch::Free);
+    EXPECT_TRUE(Verified(0).empty());
+
+    // 100 addresses of one /24, each a name of its own: the block's budget.
+    int verified = 0, over = 0;
+    for (int i = 0; i < 100; ++i) {
+        char name[9];
+        std::snprintf(name, sizeof name, "b%d", i);
+        const ScoreRecord r = Record(name, 100 + i);
+        ASSERT_EQ(store->Register(r), StoreResult::Stored);
+        const TicketId id(ticket++);
+        const VerifyResult result =
+            Verify(*store, r, Key(uint8_t(i)).bytes, id.bytes, kPlayed, BindingBlock("10.1.2." + std::to_string(i)));
+        if (result == VerifyResult::Verified) ++verified;
+        if (result == VerifyResult::OverBudget) {
+            ++over;
+            EXPECT_EQ(store->TicketSpent(id.bytes), Stored::No) << "a game over the budget keeps its ticket";
+            EXPECT_FALSE(store->IsVerified(r));
+        }
+    }
+    EXPECT_EQ(verified, rules.perBlockPerDay);
+    EXPECT_EQ(over, 100 - rules.perBlockPerDay);
+    // Other blocks bind until the ranking's hour is used up.
+    verified = 0;
+    for (int i = 0; i < 6; ++i) {
+        char name[9];
+        std::snprintf(name, sizeof name, "c%d", i);
+        const ScoreRecord r = Record(name, 50 + i);
+        ASSERT_EQ(store->Register(r), StoreResult::Stored);
+        verified += Verify(*store, r, Key(uint8_t(200 + i)).bytes, TicketId(ticket++).bytes, kPlayed,
+                           BindingBlock("10.9." + std::to_string(i) + ".1")) == VerifyResult::Verified;
+    }
+    EXPECT_EQ(verified, rules.perHour - rules.perBlockPerDay);
+    // A name its key holds already costs no budget.
+    const ScoreRecord again = Record("b0", 999);
+    ASSERT_EQ(store->Register(again), StoreResult::Stored);
+    EXPECT_EQ(Verify(*store, again, Key(0).bytes, TicketId(ticket++).bytes, kPlayed, BindingBlock("10.1.2.0")),
+              VerifyResult::Verified);
+
+    // The operator frees a block's names in bulk, and a time window's.
+    EXPECT_EQ(store->FreeNamesFromBlock("10.1.2.0/24", "ops"), rules.perBlockPerDay);
+    EXPECT_EQ(store->NameKey("b0", Key(0).bytes), KeyMatch::Free);
+    EXPECT_EQ(store->NameKey("c0", Key(200).bytes), KeyMatch::Same);
+    const int64_t now = int64_t(std::time(nullptr));
+    EXPECT_EQ(store->FreeNamesBoundBetween(now - 600, now + 600, "ops"), rules.perHour - rules.perBlockPerDay);
+    EXPECT_EQ(store->NameKey("c0", Key(200).bytes), KeyMatch::Free);
+}
+
+// A binding whose name has had no verified game for the lapse time is free
+// for the next key.
+TEST_P(RankedStore, AnIdleBindingLapses) {
+    const Key a(6), b(7);
+    const ScoreRecord first = Record("gina", 400), second = Record("gina", 410);
+    ASSERT_EQ(store->Register(first), StoreResult::Stored);
+    ASSERT_EQ(store->Register(second), StoreResult::Stored);
+    ASSERT_EQ(Verify(*store, first, a.bytes, TicketId(1).bytes), VerifyResult::Verified);
+    EXPECT_EQ(store->NameKey("gina", b.bytes), KeyMatch::Other);
+    const int64_t longAgo = int64_t(std::time(nullptr)) - store->Binding().lapseSeconds - 60;
+    ASSERT_TRUE(RawSql(database, "UPDATE name_keys SET last_verified_at = " + std::to_string(longAgo)));
+    EXPECT_EQ(store->NameKey("gina", b.bytes), KeyMatch::Free);
+    EXPECT_EQ(Verify(*store, second, b.bytes, TicketId(2).bytes), VerifyResult::Verified) << store->LastError();
+    EXPECT_EQ(store->NameKey("gina", a.bytes), KeyMatch::Other);
+}
+
+// One live deal per key: a newer ticket voids the older, and an older one
+// recorded late does not take its place.
+TEST_P(RankedStore, ANewerTicketVoidsTheOlder) {
+    const Key key(8);
+    const TicketId first(1), second(2);
+    EXPECT_EQ(store->TicketIsLive(key.bytes, first.bytes), TicketLive::Live) << "none dealt yet";
+    ASSERT_TRUE(store->DealTicket(key.bytes, first.bytes, 1000));
+    EXPECT_EQ(store->TicketIsLive(key.bytes, first.bytes), TicketLive::Live);
+    ASSERT_TRUE(store->DealTicket(key.bytes, second.bytes, 1001));
+    EXPECT_EQ(store->TicketIsLive(key.bytes, first.bytes), TicketLive::Voided);
+    EXPECT_EQ(store->TicketIsLive(key.bytes, second.bytes), TicketLive::Live);
+    ASSERT_TRUE(store->DealTicket(key.bytes, first.bytes, 1000));
+    EXPECT_EQ(store->TicketIsLive(key.bytes, second.bytes), TicketLive::Live);
+    EXPECT_EQ(store->TicketIsLive(Key(9).bytes, first.bytes), TicketLive::Live) << "each key its own";
+}
+
+// A record is one game's only with its character: a predicted record
+// registered under the other character first does not take its place.
+TEST_P(RankedStore, TheRecordsKeyIncludesTheCharacter) {
+    const ScoreRecord ivo = Record("hana", 880, 0, 0), pellar = Record("hana", 880, 0, 1);
+    ASSERT_EQ(store->Register(pellar), StoreResult::Stored);
+    EXPECT_EQ(store->Contains(ivo), Stored::No);
+    EXPECT_EQ(store->Register(ivo), StoreResult::Stored);
+    EXPECT_EQ(store->Register(ivo), StoreResult::Duplicate);
+    EXPECT_EQ(Verify(*store, ivo, Key(10).bytes, TicketId(1).bytes), VerifyResult::Verified);
+    EXPECT_TRUE(store->IsVerified(ivo));
+    EXPECT_FALSE(store->IsVerified(pellar));
 }
 
 TEST_P(RankedStore, VerifiedListIsEachNamesBestVerifiedScore) {
@@ -133,8 +286,7 @@ TEST_P(RankedStore, VerifiedListIsEachNamesBestVerifiedScore) {
         ++n;
         if (!g.verified) continue;
         const Key key(uint8_t(g.name[0]));
-        ASSERT_EQ(store->RecordVerified(r, key.bytes, TicketId(n).bytes, PressFacts{10 + n, n}),
-                  VerifyResult::Verified)
+        ASSERT_EQ(Verify(*store, r, key.bytes, TicketId(n).bytes, PressFacts{10 + n, n}), VerifyResult::Verified)
             << store->LastError();
     }
     // alice's unproven 5000 does not count; equal scores rank by
