@@ -14,6 +14,7 @@
 #include "app/screenshot.h"
 #include "front/gameover.h"
 #include "front/leave_question.h"
+#include "front/upload_queue.h"
 #include "front/title.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -141,6 +142,9 @@ void UpdateScene() {
     RecordBeforeUpdate();
     if (CScene* scene = RunningScene()) scene->Update();
     RecordAfterUpdate();
+    // Registrations and ranked replays that did not get through, sent again
+    // in the background whatever the scene (never while watching a replay).
+    if (!PlaybackActive()) PumpUploads();
     globals.frameCount += 1;
 }
 

@@ -23,6 +23,13 @@
 
 #include "core/score_record.h"
 
+// A ticket may be verified only after its game could have been played
+// (issue time + played frames / 60) and at most this long after its issue:
+// time enough to read the Start page, play the longest game (81 s), sit on
+// the game-over screen and retry a failed upload, yet short enough that the
+// store of used tickets can forget the older ones. The game sends a ranked
+// replay again until then.
+constexpr uint64_t kTicketLifetimeSeconds = 60 * 60;
 constexpr uint8_t kTicketVersion = 1;
 constexpr int kTicketIdBytes = 16;
 constexpr int kTicketNameBytes = int(PLAYER_NAME_MAX);

@@ -1,4 +1,5 @@
 #include "front/gameover.h"
+#include "front/upload_queue.h"
 
 #include <cstdio>
 
@@ -24,6 +25,9 @@ NoteLines RegisterNote(RegisterResult result) {
         case RegisterResult::Unreachable: return {"Server not", "reached."};
         case RegisterResult::Verified: return {"Score sent,", "verified."};
         case RegisterResult::Refused: return {"The server", "refused it."};
+        case RegisterResult::NoServer: return {"UNRANKED: no", "server set."};
+        case RegisterResult::Retrying: return {"Not sent yet;", "retrying."};
+        case RegisterResult::GaveUp: return {"Not sent:", "time ran out."};
         case RegisterResult::None: break;
     }
     return {"", ""};
@@ -51,7 +55,18 @@ const char* EndHeadline(int32_t endReason) {
 
 RegisterResult CGameover::CurrentRegisterResult() const {
     const CPlayer* player = &globals.game->player;
-    return player != nullptr && resultGame == player->gameSerial ? registerResult : RegisterResult::None;
+    if (player == nullptr || resultGame != player->gameSerial) return RegisterResult::None;
+    if (registerResult != RegisterResult::Retrying) return registerResult;
+    // Sent again in the background: the line follows it to its end.
+    switch (UploadStateOf(uploadId)) {
+        case UploadState::Sent: return RegisterResult::Sent;
+        case UploadState::Verified: return RegisterResult::Verified;
+        case UploadState::Refused: return RegisterResult::Refused;
+        case UploadState::Expired: return RegisterResult::GaveUp;
+        case UploadState::Trying:
+        case UploadState::None: break;
+    }
+    return RegisterResult::Retrying;
 }
 
 ShareResult CGameover::CurrentShareResult() const {

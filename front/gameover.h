@@ -37,7 +37,9 @@ constexpr int GAMEOVER_BEST_Y = 164;
 
 // What became of this game's registration. Verified and Refused are for a
 // server that checks the game and says so.
-enum class RegisterResult : int { None, Sent, Unreachable, Verified, Refused };
+// Retrying: not through yet, being sent again in the background; GaveUp:
+// its time ran out first.
+enum class RegisterResult : int { None, Sent, Unreachable, Verified, Refused, NoServer, Retrying, GaveUp };
 // What became of the last share of this game.
 enum class ShareResult : int { None, Opened, OpenedNoClipboard, NoBrowser, NoBrowserOrClipboard };
 
@@ -64,9 +66,12 @@ std::string RegisterAddress(const std::string& rankingServer, const PackedScoreR
 // replay, in one POST of at most REPLAY_BODY_MAX bytes.
 std::string ReplayAddress(const std::string& rankingServer);
 // Posts record + replay with at most timeLeftMs for the whole request; returns
-// the HTTP status (0: not sent or no answer).
+// the HTTP status (0: not sent or no answer) and the answer's Retry-After.
 int SendReplay(const std::string& rankingServer, const PackedScoreRecord& record,
-               const std::vector<unsigned char>& replay, long timeLeftMs);
+               const std::vector<unsigned char>& replay, long timeLeftMs, int* retryAfterSeconds = nullptr);
+// The record followed by the replay, signed with the player's key when the
+// game is ranked; empty when there is no replay or it is too large.
+std::vector<unsigned char> SignedReplayBody(const PackedScoreRecord& record, const std::vector<unsigned char>& replay);
 
 // The Twitter share-page address for a score, its status text in
 // percent-encoded UTF-8. rankingServer gives the product page's host.
@@ -93,6 +98,7 @@ public:
     // starts with none.
     int32_t resultGame = -1;
     RegisterResult registerResult = RegisterResult::None;
+    int uploadId = 0;  // while Retrying: the queued upload (front/upload_queue)
     ShareResult shareResult = ShareResult::None;
 
     RegisterResult CurrentRegisterResult() const;

@@ -17,11 +17,13 @@ constexpr int64_t kRetryFrames = 5 * 60;
 constexpr uint64_t kTicketKeepSeconds = 50 * 60;
 
 struct TicketSlot {
+    TicketRefusal refusal = TicketRefusal::None;
     bool inHand = false;
     uint8_t bytes[kTicketBytes] = {};
     Ticket ticket;
     uint64_t receivedAt = 0;
     bool gameTicketed = false;
+    uint64_t gameReceivedAt = 0;
     uint8_t gameBytes[kTicketBytes] = {};
     int64_t retryAfterFrame = 0;
     std::string askedName;
@@ -61,8 +63,11 @@ void PollTicket() {
                         std::memcmp(ticket.key, CurrentPlayerKey().publicKey, kPlayerKeyBytes) == 0;
     if (!usable) {
         slot.retryAfterFrame = globals.frameCount + kRetryFrames;
+        // No answer says nothing new about the name or the clock.
+        if (status != 0) slot.refusal = TicketRefusalOf(status, body);
         return;
     }
+    slot.refusal = TicketRefusal::None;
     slot.ticket = ticket;
     PackTicket(ticket, slot.bytes);
     slot.receivedAt = Now();
@@ -79,11 +84,14 @@ bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]) {
     if (!slot.gameTicketed) return false;
     std::memcpy(words, slot.ticket.words, sizeof slot.ticket.words);
     std::memcpy(slot.gameBytes, slot.bytes, kTicketBytes);
+    slot.gameReceivedAt = slot.receivedAt;
     std::memcpy(bytes, slot.bytes, kTicketBytes);
     return true;
 }
 
 const uint8_t* CurrentGameTicket() { return slot.gameTicketed ? slot.gameBytes : nullptr; }
+
+uint64_t CurrentGameTicketReceived() { return slot.gameTicketed ? slot.gameReceivedAt : 0; }
 
 void ResetTickets() {
     long status;
@@ -92,4 +100,26 @@ void ResetTickets() {
     fetch.Wait();
     fetch.TakeAnswer(status, body);
     slot = TicketSlot{};
+}
+
+// The server's own words (server/tickets.cpp): a 403 is the name's, a 400
+// about the clock is the computer's.
+TicketRefusal TicketRefusalOf(long status, const std::string& body) {
+    if (status == 403) return body.find("banned") != std::string::npos ? TicketRefusal::Banned : TicketRefusal::NameTaken;
+    if (status == 400 && body.find("clock") != std::string::npos) return TicketRefusal::Clock;
+    return TicketRefusal::None;
+}
+
+RankedLines RankedTicketLines() {
+    if (settings.rankingServer.empty()) return {kUnrankedLine, kNoServerLine};
+    if (TicketInHand()) return {kRankedLine, nullptr};
+    // A refusal for another name than the one now set says nothing of it.
+    if (slot.askedName != globals.playerName) return {kUnrankedLine, nullptr};
+    switch (slot.refusal) {
+        case TicketRefusal::Banned: return {kUnrankedLine, kBannedLine};
+        case TicketRefusal::NameTaken: return {kUnrankedLine, kNameTakenLine};
+        case TicketRefusal::Clock: return {kUnrankedLine, kClockLine};
+        case TicketRefusal::None: break;
+    }
+    return {kUnrankedLine, nullptr};
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/ticket.h"
 
@@ -21,9 +22,30 @@ bool TicketInHand();
 bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]);
 // The ticket of the game being played or just ended (null: unranked).
 const uint8_t* CurrentGameTicket();
+// When that ticket came, by this computer's clock (Unix seconds).
+uint64_t CurrentGameTicketReceived();
 // Forget everything (tests; a new game run).
 void ResetTickets();
 
 // What the New Game page says about the next game.
 constexpr const char* kRankedLine = "RANKED";
 constexpr const char* kUnrankedLine = "UNRANKED";
+// And, under it, why a game will be unranked when the player can do
+// something about it (the page's bitmap font has room for 18 letters).
+constexpr const char* kNoServerLine = "NO SERVER SET";
+constexpr const char* kBannedLine = "NAME BANNED";
+constexpr const char* kNameTakenLine = "NAME NOT YOURS";
+constexpr const char* kClockLine = "CHECK YOUR CLOCK";
+
+// Why ticket.cgi refused, when the player can act on it: the name is
+// banned, bound to another key, or the computer's clock is too far off.
+// None for anything else (no answer, a busy server).
+enum class TicketRefusal { None, Banned, NameTaken, Clock };
+TicketRefusal TicketRefusalOf(long status, const std::string& body);
+
+struct RankedLines {
+    const char* first;   // RANKED or UNRANKED
+    const char* second;  // the reason, or null
+};
+// The Start page's two lines about the next game.
+RankedLines RankedTicketLines();

@@ -255,10 +255,11 @@ void CTitle::DrawStartPage() const {
         if (HitRect(ModeOptionRect(k))) DrawHighlight(ModeOptionRect(k));
     }
     if (HitRect(START_BUTTON_RECT)) DrawHighlight(START_BUTTON_RECT);
-    // Only where there is a ranking to be on.
-    if (!settings.rankingServer.empty()) {
-        const char* line = TicketInHand() ? kRankedLine : kUnrankedLine;
-        DrawBitmapText(line, RANKED_LINE_CENTRE_X - 9.0f * float(std::strlen(line)), RANKED_LINE_Y);
+    const RankedLines lines = RankedTicketLines();
+    DrawBitmapText(lines.first, RANKED_LINE_CENTRE_X - 9.0f * float(std::strlen(lines.first)), RANKED_LINE_Y);
+    if (lines.second != nullptr) {
+        DrawBitmapText(lines.second, RANKED_LINE_CENTRE_X - 9.0f * float(std::strlen(lines.second)),
+                       RANKED_LINE_Y + 28.0f);
     }
 }
 

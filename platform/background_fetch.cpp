@@ -12,9 +12,21 @@ CBackgroundFetch::~CBackgroundFetch() {
     if (worker.joinable()) worker.join();
 }
 
+bool CBackgroundFetch::StartPost(const std::string& target, const HttpOptions& given, const std::string& sent) {
+    if (running.load() || done.load()) return false;
+    postBody = sent;
+    post = true;
+    const bool started = Start(target, given);
+    if (!started) post = false;
+    return started;
+}
+
 bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given) {
     // An answer not yet taken is not thrown away by the next request.
-    if (running.load() || done.load()) return false;
+    if (running.load() || done.load()) {
+        post = false;
+        return false;
+    }
     if (worker.joinable()) worker.join();
     url = target;
     // The thread outlives the caller's strings.
@@ -28,10 +40,22 @@ bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given
     body.clear();
     done = false;
     running = true;
-    worker = std::thread([this] {
+    retryAfter = 0;
+    const bool posting = post;
+    post = false;
+    if (!posting) postBody.clear();
+    worker = std::thread([this, posting] {
         char answer[kAnswerCapacity];
         long got = 0;
-        const int kept = HttpFetch(url.c_str(), options, answer, kAnswerCapacity, &got);
+        int kept = 0;
+        if (posting) {
+            int wait = 0;
+            got = HttpPost(url.c_str(), options, postBody.data(), postBody.size(), answer, kAnswerCapacity, &kept,
+                           &wait);
+            retryAfter = wait;
+        } else {
+            kept = HttpFetch(url.c_str(), options, answer, kAnswerCapacity, &got);
+        }
         status = got;
         body.assign(answer, size_t(kept > 0 ? kept : 0));
         done = true;

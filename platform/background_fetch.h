@@ -1,4 +1,4 @@
-// One HTTP GET on a thread of its own, so a frame never waits for it: the
+// One HTTP GET (or POST) on a thread of its own, so a frame never waits for it: the
 // frame starts it, then looks each frame whether the answer has come. The
 // request has HttpFetch's bounds (time, size, no redirects, the test seam).
 #pragma once
@@ -19,12 +19,16 @@ public:
 
     // False while a previous request is under way or its answer untaken.
     bool Start(const std::string& url, const HttpOptions& options);
+    // The same for a POST of body (HttpPost's bounds).
+    bool StartPost(const std::string& url, const HttpOptions& options, const std::string& body);
     bool Busy() const { return running.load(); }
     // Until a request under way has its answer (bounded by its timeout).
     void Wait();
     // True once, when an answer (or the failure to get one) is in: status
     // (0 when nothing came) and body are then the request's.
     bool TakeAnswer(long& status, std::string& body);
+    // The taken answer's Retry-After in seconds (0: none, or not readable).
+    int RetryAfter() const { return retryAfter; }
 
 private:
     std::thread worker;
@@ -36,4 +40,7 @@ private:
     HttpOptions options;
     long status = 0;
     std::string body;
+    std::string postBody;
+    bool post = false;
+    int retryAfter = 0;
 };

@@ -1,4 +1,4 @@
-// One HTTP GET in the browser that no frame waits for. The page has no
+// One HTTP GET (or POST) in the browser that no frame waits for. The page has no
 // threads, so the request is the page's own fetch, left running between
 // frames: the frame starts it, and each frame asks the page whether the
 // answer is in. The bounds are HttpFetch's in the browser (platform/
@@ -17,16 +17,19 @@ namespace {
 constexpr int kAnswerCapacity = 1024;
 
 // The request's answer waits in the page under the fetch object's address.
-EM_JS(void, PageFetchStart, (int id, const char* address, int room, int totalMs), {
+// A POST sends size bytes at sent (copied at once: the page keeps them).
+EM_JS(void, PageFetchStart, (int id, const char* address, int room, int totalMs, const char* sent, int size, int post), {
     const url = UTF8ToString(address);
     const job = { done: false, status: 0, bytes: new Uint8Array(0) };
     Module.korvaFetches = Module.korvaFetches || {};
     Module.korvaFetches[id] = job;
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(), Math.max(totalMs, 0));
-    Module.korvaFetchInto(url, {
-        method: "GET", headers: { "Cache-Control": "no-cache", "Pragma": "no-cache" }, signal: controller.signal
-    }, room).then(([got, used, status]) => {
+    const init = post
+        ? { method: "POST", headers: { "Cache-Control": "no-cache", "Content-Type": "application/octet-stream" },
+            body: HEAPU8.slice(sent, sent + size), signal: controller.signal }
+        : { method: "GET", headers: { "Cache-Control": "no-cache", "Pragma": "no-cache" }, signal: controller.signal };
+    Module.korvaFetchInto(url, init, room).then(([got, used, status]) => {
         // Without a status nothing counts, not even what came before the end.
         job.status = status;
         job.bytes = status ? got.subarray(0, used) : new Uint8Array(0);
@@ -64,7 +67,20 @@ bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given
     url = target;
     options = given;
     running = true;
-    PageFetchStart(Id(this), url.c_str(), kAnswerCapacity - 1, int(options.totalTimeoutMs));
+    retryAfter = 0;
+    PageFetchStart(Id(this), url.c_str(), kAnswerCapacity - 1, int(options.totalTimeoutMs), nullptr, 0, 0);
+    return true;
+}
+
+bool CBackgroundFetch::StartPost(const std::string& target, const HttpOptions& given, const std::string& sent) {
+    if (running.load()) return false;
+    url = target;
+    options = given;
+    running = true;
+    // The page's fetch does not hand its headers over: no Retry-After here.
+    retryAfter = 0;
+    PageFetchStart(Id(this), url.c_str(), kAnswerCapacity - 1, int(options.totalTimeoutMs), sent.data(),
+                   int(sent.size()), 1);
     return true;
 }
 

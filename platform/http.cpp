@@ -187,8 +187,9 @@ void SetHttpPostSeam(std::function<HttpPostAnswer(const std::string&, const std:
 }
 
 int HttpPost(const char* url, const HttpOptions& options, const void* body, size_t size, char* out,
-             int capacity, int* answerBytes) {
+             int capacity, int* answerBytes, int* retryAfterSeconds) {
     if (answerBytes) *answerBytes = 0;
+    if (retryAfterSeconds) *retryAfterSeconds = 0;
     if (!out || capacity < 1 || (!body && size > 0)) return 0;
     out[0] = 0;
     Sink sink{out, capacity - 1, 0};
@@ -199,6 +200,7 @@ int HttpPost(const char* url, const HttpOptions& options, const void* body, size
         std::memcpy(out, answer.body.data(), size_t(sink.used));
         out[sink.used] = 0;
         if (answerBytes) *answerBytes = sink.used;
+        if (retryAfterSeconds) *retryAfterSeconds = std::max(answer.retryAfter, 0);
         return answer.status;
     }
     if (!url) return 0;
@@ -220,6 +222,12 @@ int HttpPost(const char* url, const HttpOptions& options, const void* body, size
     long status = 0;
     if (curl_easy_perform(curl) == CURLE_OK || sink.used > 0) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        // Seconds, or an HTTP date turned into seconds from now; bounded, so
+        // a server cannot put a retry off for ever.
+        curl_off_t retryAfter = 0;
+        if (retryAfterSeconds && curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK) {
+            *retryAfterSeconds = int(std::min<curl_off_t>(std::max<curl_off_t>(retryAfter, 0), 24 * 3600));
+        }
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

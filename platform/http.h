@@ -54,13 +54,16 @@ void SetHttpSeam(std::function<std::string(const std::string& url, const HttpOpt
 // cut to capacity - 1 bytes and terminated. Redirects are not followed, so a
 // body never goes anywhere but url. Returns the HTTP status (0 when no answer
 // came); *answerBytes, when given, gets the number of answer bytes kept.
+// *retryAfterSeconds, when given, gets the answer's Retry-After in seconds
+// (0 when it has none, or where the build cannot read it).
 int HttpPost(const char* url, const HttpOptions& options, const void* body, size_t size, char* out,
-             int capacity, int* answerBytes = nullptr);
+             int capacity, int* answerBytes = nullptr, int* retryAfterSeconds = nullptr);
 
 // Test seam for HttpPost: the hook gets the url and the body and returns the
 // status and the answer it wants delivered.
 struct HttpPostAnswer {
     int status = 0;
     std::string body;
+    int retryAfter = 0;  // seconds
 };
 void SetHttpPostSeam(std::function<HttpPostAnswer(const std::string& url, const std::string& body)> hook);

@@ -108,8 +108,11 @@ void HttpFetchAll(HttpRequest* requests, int count, const HttpOptions& options) 
 }
 
 int HttpPost(const char* url, const HttpOptions& options, const void* body, size_t size, char* out, int capacity,
-             int* answerBytes) {
+             int* answerBytes, int* retryAfterSeconds) {
     if (answerBytes) *answerBytes = 0;
+    // The page's fetch does not hand its headers over: the game's own
+    // back-off stands in for Retry-After.
+    if (retryAfterSeconds) *retryAfterSeconds = 0;
     if (!out || capacity < 1 || (!body && size > 0)) return 0;
     out[0] = 0;
     if (httpPostSeam) {
@@ -118,6 +121,7 @@ int HttpPost(const char* url, const HttpOptions& options, const void* body, size
         std::memcpy(out, answer.body.data(), size_t(used));
         out[used] = 0;
         if (answerBytes) *answerBytes = used;
+        if (retryAfterSeconds) *retryAfterSeconds = answer.retryAfter > 0 ? answer.retryAfter : 0;
         return answer.status;
     }
     if (!url) return 0;

@@ -14,12 +14,6 @@
 
 class CScoreStore;
 
-// A ticket may be verified only after its game could have been played
-// (issue time + played frames / 60) and at most this long after its issue:
-// time enough to read the Start page, play the longest game (81 s), sit on
-// the game-over screen and retry a failed upload, yet short enough that the
-// store of used tickets can forget the older ones.
-constexpr uint64_t kTicketLifetimeSeconds = 60 * 60;
 // A signed ticket request is believed this far either side of the server's
 // clock, so one overheard request cannot be sent again tomorrow.
 constexpr uint64_t kTicketRequestSkewSeconds = 300;

@@ -266,8 +266,8 @@ TEST_P(RankingStoreTest, OperatorHidesDeletesBansAndFreesNames) {
 
     // A name bound to a player's key is freed; other bindings stay.
     const char* bytes = GetParam() == Backend::Postgres ? "'\\x0102'::bytea" : "x'0102'";
-    ASSERT_TRUE(RawSql(database, std::string("INSERT INTO name_keys VALUES ('ab', ") + bytes + ", 1), ('cd', " +
-                                      bytes + ", 2)"));
+    ASSERT_TRUE(RawSql(database, std::string("INSERT INTO name_keys (name, public_key, bound_at) VALUES ('ab', ") +
+                                      bytes + ", 1), ('cd', " + bytes + ", 2)"));
     EXPECT_EQ(store->FreeName("ab", "ops"), 1);
     EXPECT_EQ(store->FreeName("ab", "ops"), 0);
     EXPECT_EQ(store->FreeName("cd", "ops"), 1);

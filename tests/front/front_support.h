@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "front/upload_queue.h"
 #include "core/globals.h"
 #include "play/game_state.h"
 #include "app/loading.h"
@@ -149,6 +150,8 @@ protected:
         WriteSounds(folder);
     }
     void TearDown() override {
+        // Uploads left waiting by one test are not sent during the next.
+        ForgetUploadsInMemory();
         test::GameFixture::TearDown();
         settings = savedSettings;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "core/sound_tables.h"
 #include "core/settings.h"
 #include "front/gameover.h"
+#include "front/replay_files.h"
+#include "front/upload_queue.h"
 #include "platform/http.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
@@ -171,16 +174,34 @@ TEST_F(GameoverScene, RegisterWithoutAServerSaysSoAndDoesNotSendAgain) {
         globals.gameover->timer = GAMEOVER_FADE_FRAMES;
         Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
         RunFrames(1);
-        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Server not");
-        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "reached.");
+        // Not lost: the screen says it is being sent again in the background.
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "Not sent yet;");
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "retrying.");
+        EXPECT_EQ(QueuedUploads(), 1);
         const int tried = server.Connections();
         EXPECT_EQ(tried, c.listening ? 1 : 0);
         Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
         RunFrames(2);
         EXPECT_EQ(server.Connections(), tried) << "a second press sends nothing";
-        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "reached.");
+        EXPECT_EQ(QueuedUploads(), 1) << "nor queues it twice";
+        EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "retrying.");
+        // As when the game ends: nothing is left waiting for the next case.
+        ForgetUploadsInMemory();
+        std::error_code ignored;
+        std::filesystem::remove_all(ReplayFolder(), ignored);
         EXPECT_EQ(globals.scene, SCENE_GAMEOVER);
     }
+    // With no ranking server set there is nowhere to send it, and the
+    // screen says so.
+    settings.rankingServer.clear();
+    globals.game->player.Reset();
+    EnterGameover(4321);
+    globals.gameover->timer = GAMEOVER_FADE_FRAMES;
+    Press(REGISTER_BUTTON_RECT.left, REGISTER_BUTTON_RECT.top, LEFT);
+    RunFrames(1);
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y, 14), "UNRANKED: no");
+    EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_REGISTER_NOTE_Y + 28, 14), "server set.");
+    EXPECT_EQ(QueuedUploads(), 0);
 }
 
 TEST(RegisterResultOf, AnswersSortIntoSentRefusedAndUnreachable) {
@@ -195,7 +216,8 @@ TEST(RegisterResultOf, AnswersSortIntoSentRefusedAndUnreachable) {
     }
     // Every result but None has words on screen, none wider than the panel.
     for (RegisterResult r : {RegisterResult::Sent, RegisterResult::Unreachable, RegisterResult::Verified,
-                             RegisterResult::Refused}) {
+                             RegisterResult::Refused, RegisterResult::NoServer, RegisterResult::Retrying,
+                             RegisterResult::GaveUp}) {
         const NoteLines note = RegisterNote(r);
         EXPECT_GT(std::string(note.first).size(), 0u);
         EXPECT_LE(std::string(note.first).size(), 13u);

@@ -107,11 +107,15 @@ TEST_F(RankedTicket, OfflineAndForeignAnswersStayUnranked) {
         if (url.find(TICKET_PATH) != std::string::npos) ++asked;
         return answer;
     });
-    // No ranking server: nothing is asked and nothing is said.
+    // No ranking server: nothing is asked, and the page says why the game
+    // will be unranked.
     OpenStartPage("");
     RunFrames(20);
     EXPECT_EQ(asked.load(), 0);
-    EXPECT_EQ(Line(kUnrankedLine), "");
+    EXPECT_EQ(Line(kUnrankedLine), kUnrankedLine);
+    const int length = int(std::strlen(kNoServerLine));
+    EXPECT_EQ(fronttest::ReadText(int(RANKED_LINE_CENTRE_X) - 9 * length, int(RANKED_LINE_Y) + 28, length),
+              kNoServerLine);
 
     const std::string foreign[] = {"", "not a ticket", TicketFor("someone"), TicketFor(globals.playerName.c_str()) + "x"};
     settings.rankingServer = "http://127.0.0.1:9";
@@ -130,6 +134,23 @@ TEST_F(RankedTicket, OfflineAndForeignAnswersStayUnranked) {
     Press((START_BUTTON_RECT.left + START_BUTTON_RECT.right) / 2, START_BUTTON_RECT.top + 4, 1);
     ASSERT_EQ(globals.scene, SCENE_PLAY);
     EXPECT_EQ(CurrentGameTicket(), nullptr);
+}
+
+// What ticket.cgi answers when the player, not the server, has to act.
+TEST(TicketRefusal, TheServersWordsSayWhatThePlayerCanFix) {
+    const struct {
+        long status;
+        const char* body;
+        TicketRefusal refusal;
+    } cases[] = {
+        {403, "this name is banned from the ranking", TicketRefusal::Banned},
+        {403, "this name belongs to another player's key", TicketRefusal::NameTaken},
+        {400, "request time is too far from the server's clock", TicketRefusal::Clock},
+        {400, "bad signature", TicketRefusal::None},
+        {503, "try again later", TicketRefusal::None},
+        {0, "", TicketRefusal::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TicketRefusalOf(c.status, c.body), c.refusal) << c.status << " " << c.body;
 }
 
 }  // namespace
