@@ -12,9 +12,12 @@
 namespace {
 
 // A failed request is not repeated for 5 s (frames at 60 a second), and a
-// ticket older than 50 min is dropped: the server keeps one for an hour.
+// ticket older than 50 min is dropped: the server keeps one for an hour. A
+// ticket in hand for more than a minute is replaced by a fresh one (kept
+// until the fresh one comes), so a deal spends little time outside play.
 constexpr int64_t kRetryFrames = 5 * 60;
 constexpr uint64_t kTicketKeepSeconds = 50 * 60;
+constexpr uint64_t kTicketFreshSeconds = 60;
 
 struct TicketSlot {
     TicketRefusal refusal = TicketRefusal::None;
@@ -42,7 +45,8 @@ void AskForTicket() {
                         Now() > slot.receivedAt + kTicketKeepSeconds)) {
         slot.inHand = false;
     }
-    if (slot.inHand || fetch.Busy() || globals.frameCount < slot.retryAfterFrame) return;
+    const bool fresh = slot.inHand && Now() <= slot.receivedAt + kTicketFreshSeconds;
+    if (fresh || fetch.Busy() || globals.frameCount < slot.retryAfterFrame) return;
     slot.askedName = globals.playerName;
     HttpOptions options;
     options.agent = globals.productCode.c_str();
@@ -79,6 +83,13 @@ bool TicketInHand() {
 }
 
 bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]) {
+    // A fresh ticket on its way was dealt now: the server would count it a
+    // second deal during this game and void the game's. So it is waited for
+    // (within the request's own time limit) and the game dealt from it.
+    if (slot.inHand && fetch.Busy()) {
+        fetch.Wait();
+        PollTicket();
+    }
     slot.gameTicketed = TicketInHand() && Now() <= slot.receivedAt + kTicketKeepSeconds;
     slot.inHand = false;
     if (!slot.gameTicketed) return false;

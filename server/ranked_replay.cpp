@@ -173,9 +173,14 @@ bool CRankedReplays::Check(const std::string& body, uint64_t now, const std::str
         case KeyMatch::Same:
             break;
     }
-    switch (store.TicketIsLive(ticket.key, ticket.id)) {
+    // One deal in play per player: a ticket dealt to the key while this game
+    // was being played (from its ticket's issue to its last frame) voids it,
+    // so a burst of tickets cannot be simulated side by side and the best
+    // one played.
+    switch (store.TicketIsLive(ticket.key, ticket.id, ticket.issued,
+                               ticket.issued + uint64_t(replay.playFrames) / 60u)) {
         case TicketLive::Voided:
-            answer = Refuse(409, "ticket voided: a newer one was dealt to this key", &record,
+            answer = Refuse(409, "ticket voided: another was dealt to this key during its game", &record,
                             ReplayOutcome::TicketVoided);
             return true;
         case TicketLive::Failed:

@@ -45,7 +45,8 @@ enum class Stored { Yes, No, Failed };
 // as it may for now; FewPresses, the name is free and this game is too slight
 // to claim it.
 enum class VerifyResult { Verified, OtherKey, Unknown, TicketUsed, OverBudget, FewPresses, Failed };
-// Whether a ticket is its key's newest one (Voided: a newer one was dealt).
+// Whether a ticket's game was the key's only deal in play (Voided: another
+// ticket was dealt to the key while it was being played).
 enum class TicketLive { Live, Voided, Failed };
 
 // How a name comes to belong to a key, and stops.
@@ -105,9 +106,12 @@ public:
     // Whether a ticket was spent already (read only; the spending is part
     // of RecordVerified).
     virtual Stored TicketSpent(const uint8_t id[kTicketIdBytes]) = 0;
-    // A ticket dealt to key becomes its only live one.
+    // Notes a ticket dealt to key (kept for a ticket's lifetime).
     virtual bool DealTicket(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued) = 0;
-    virtual TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes]) = 0;
+    // Whether another ticket was dealt to key between this one's issue and
+    // the end of its game (endedBy, Unix seconds).
+    virtual TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes],
+                                    uint64_t issued, uint64_t endedBy) = 0;
     // In one transaction: the ticket is spent, the name bound to the key if
     // it is free (within the rules' budgets), and when it is the key's the
     // record is marked verified and the game's press figures kept under its

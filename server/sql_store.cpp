@@ -146,23 +146,25 @@ Stored CSqlStore::TicketSpent(const uint8_t id[kTicketIdBytes]) {
 }
 
 bool CSqlStore::DealTicket(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued) {
-    const bool ok = backend->Run({{StatementId::DealTicket, {SqlParam::Bytes(key, kPlayerKeyBytes),
+    const int64_t forgetBefore = int64_t(issued) - int64_t(kTicketLifetimeSeconds);
+    const bool ok = backend->Run({{StatementId::ForgetDeals, {forgetBefore}},
+                                  {StatementId::DealTicket, {SqlParam::Bytes(key, kPlayerKeyBytes),
                                                              SqlParam::Bytes(id, kTicketIdBytes), int64_t(issued)}}},
                                  nullptr) == SqlOutcome::Ok;
     NoteWrite(ok);
     return ok;
 }
 
-TicketLive CSqlStore::TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes]) {
+TicketLive CSqlStore::TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes],
+                                   uint64_t issued, uint64_t endedBy) {
     std::vector<SqlResult> results;
-    if (backend->Run({{StatementId::LatestTicket,
-                       {SqlParam::Bytes(key, kPlayerKeyBytes), SqlParam::Bytes(id, kTicketIdBytes)}}},
+    if (backend->Run({{StatementId::LatestTicket, {SqlParam::Bytes(key, kPlayerKeyBytes),
+                                                   SqlParam::Bytes(id, kTicketIdBytes), int64_t(issued),
+                                                   int64_t(endedBy)}}},
                      &results) != SqlOutcome::Ok) {
         return TicketLive::Failed;
     }
-    // No row: dealt before the store kept the newest ticket of each key.
-    if (results[0].rows.empty()) return TicketLive::Live;
-    return results[0].rows[0][0] == "1" ? TicketLive::Live : TicketLive::Voided;
+    return results[0].rows.empty() ? TicketLive::Live : TicketLive::Voided;
 }
 
 VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound) {

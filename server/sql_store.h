@@ -41,7 +41,8 @@ public:
     Stored IsBanned(const char* name) override;
     Stored TicketSpent(const uint8_t id[kTicketIdBytes]) override;
     bool DealTicket(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued) override;
-    TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes]) override;
+    TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued,
+                            uint64_t endedBy) override;
     VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr) override;
     bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) override;
     int64_t Count() override;

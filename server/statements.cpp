@@ -104,16 +104,20 @@ constexpr Statement kStatements[] = {
      " ON CONFLICT (ticket_id) DO NOTHING"},
     {StatementId::VerifiedFacts, "verified_facts",
      "SELECT presses, shortest_interval FROM verified_games WHERE ticket_id = $1", nullptr},
-    // The newest ticket dealt to a key ($1) is the only live one: $2 its id,
-    // $3 its issue time. An older one arriving late does not win.
+    // Every ticket dealt to a key ($1: its id $2, issued at $3), kept for a
+    // ticket's lifetime.
     {StatementId::DealTicket, "deal_ticket",
-     "INSERT INTO latest_tickets (public_key, ticket_id, issued) VALUES ($1, $2, CAST($3 AS BIGINT))"
-     " ON CONFLICT (public_key) DO UPDATE SET ticket_id = excluded.ticket_id, issued = excluded.issued"
-     " WHERE excluded.issued >= latest_tickets.issued",
+     "INSERT INTO dealt_tickets (ticket_id, public_key, issued) VALUES ($2, $1, CAST($3 AS BIGINT))"
+     " ON CONFLICT (ticket_id) DO NOTHING",
      nullptr},
-    // 1: $2 is the key's newest ticket; 0: a newer one was dealt.
-    {StatementId::LatestTicket, "latest_ticket",
-     "SELECT CASE WHEN ticket_id = $2 THEN 1 ELSE 0 END FROM latest_tickets WHERE public_key = $1", nullptr},
+    // Another ticket dealt to the key ($1) while the game of ticket $2 was
+    // being played (from its issue $3 to its end $4): the player held two
+    // deals at once, and this one is void.
+    {StatementId::LatestTicket, "other_deal_in_play",
+     "SELECT 1 FROM dealt_tickets WHERE public_key = $1 AND ticket_id <> $2"
+     " AND issued >= CAST($3 AS BIGINT) AND issued <= CAST($4 AS BIGINT) LIMIT 1",
+     nullptr},
+    {StatementId::ForgetDeals, "forget_deals", "DELETE FROM dealt_tickets WHERE issued < CAST($1 AS BIGINT)", nullptr},
     {StatementId::Count, "count", "SELECT count(*) FROM scores", nullptr},
     {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5",
      nullptr},
@@ -341,8 +345,8 @@ const Migration kMigrations[] = {
     // another record, so a predicted record registered first no longer
     // takes the owner's place. A binding keeps the block it came from and
     // when its name last had a verified game (so it can lapse, and an
-    // operator can free a block's names in bulk); each key's newest ticket
-    // is the only live one; and a game that scored nothing is never
+    // operator can free a block's names in bulk); a ticket is void when
+    // another was dealt to its key while its game was played; and a game that scored nothing is never
     // verified. SQLite cannot change a table's UNIQUE constraint: the table
     // is made again, and the best tables (which point into it, and which
     // follow from it) with it.
@@ -410,8 +414,10 @@ const Migration kMigrations[] = {
      "UPDATE name_keys SET last_verified_at = bound_at;"
      "CREATE INDEX name_keys_block ON name_keys (block, bound_at);"
      "CREATE INDEX name_keys_bound ON name_keys (bound_at);"
-     "CREATE TABLE latest_tickets (public_key BLOB PRIMARY KEY, ticket_id BLOB NOT NULL, issued INTEGER NOT NULL)"
-     " WITHOUT ROWID;",
+     "CREATE TABLE dealt_tickets (ticket_id BLOB PRIMARY KEY, public_key BLOB NOT NULL, issued INTEGER NOT NULL)"
+     " WITHOUT ROWID;"
+     "CREATE INDEX dealt_tickets_key ON dealt_tickets (public_key, issued);"
+     "CREATE INDEX dealt_tickets_issued ON dealt_tickets (issued);",
      // PostgreSQL changes the constraint in place; the verified best is
      // rebuilt without the games that scored nothing.
      "ALTER TABLE scores DROP CONSTRAINT IF EXISTS scores_name_mode_score_frame_count_key;"
@@ -428,7 +434,9 @@ const Migration kMigrations[] = {
      "UPDATE name_keys SET last_verified_at = bound_at;"
      "CREATE INDEX name_keys_block ON name_keys (block, bound_at);"
      "CREATE INDEX name_keys_bound ON name_keys (bound_at);"
-     "CREATE TABLE latest_tickets (public_key bytea PRIMARY KEY, ticket_id bytea NOT NULL, issued bigint NOT NULL);"},
+     "CREATE TABLE dealt_tickets (ticket_id bytea PRIMARY KEY, public_key bytea NOT NULL, issued bigint NOT NULL);"
+     "CREATE INDEX dealt_tickets_key ON dealt_tickets (public_key, issued);"
+     "CREATE INDEX dealt_tickets_issued ON dealt_tickets (issued);"},
 };
 
 // ?N is SQLite's numbered parameter; $N there would be a named one,

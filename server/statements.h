@@ -23,9 +23,10 @@ enum class StatementId {
     MarkVerifiedByKey,
     AddVerifiedGame,
     VerifiedFacts,
-    // One live deal per key.
+    // One deal in play per key.
     DealTicket,
     LatestTicket,
+    ForgetDeals,
     Count,
     Find,
     Probe,

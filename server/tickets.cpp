@@ -178,8 +178,8 @@ HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreSt
         case KeyMatch::Failed:
             return Later(store);
     }
-    // The newest ticket is the key's only live one: dealing it voids the
-    // ones before, so a player cannot hold several deals and play the best.
+    // Noted, so that a ticket whose game was under way when this one was
+    // dealt is void: one deal in play per player.
     const Ticket ticket = desk.Issue(name, key, now);
     if (!store.DealTicket(key, ticket.id, ticket.issued)) return Later(store);
     HttpReply reply;

@@ -320,23 +320,27 @@ TEST_P(RankedSuite, ANameCostsARealGame) {
     EXPECT_EQ(Post(port, idle.Body(), "127.0.0.90").status, 400);
     EXPECT_EQ(Get(port, TicketQuery("idle", player, NowSeconds())).status, 200) << "the name stayed free";
 
-    // ticket.cgi deals one live ticket per key: the second voids the first.
-    const Answer first = Get(port, TicketQuery("jo", player, NowSeconds()));
-    const Answer second = Get(port, TicketQuery("jo", player, NowSeconds()));
+    // ticket.cgi notes every ticket it deals: a burst of two, and the game
+    // of the first is void (the second was dealt while it was played).
+    const uint64_t now = NowSeconds();
+    const Answer first = Get(port, TicketQuery("jo", player, now));
+    const Answer second = Get(port, TicketQuery("jo", player, now));
     Ticket older, newer;
     ASSERT_TRUE(ParseTicketText(first.body, older)) << first.body;
     ASSERT_TRUE(ParseTicketText(second.body, newer)) << second.body;
     auto check = OpenForCheck(database);
     ASSERT_TRUE(check);
-    EXPECT_EQ(check->TicketIsLive(player.pk, older.id), TicketLive::Voided);
-    EXPECT_EQ(check->TicketIsLive(player.pk, newer.id), TicketLive::Live);
-    // And a game dealt from a voided ticket is refused for it (the two are
-    // dealt here long enough ago for the game to fit).
+    // (Dealt in one second, each voids the other: a burst leaves nothing.)
+    EXPECT_EQ(check->TicketIsLive(player.pk, older.id, older.issued, older.issued + 80), TicketLive::Voided);
+    // And a game dealt from a ticket whose key got another during it is
+    // refused for it (dealt here long enough ago for the game to fit); the
+    // one dealt after it ended verifies.
     const Player holder;
     const Ranked voided = PlayRanked(*desk, "lou", holder, issued, 61u);
-    const Ranked kept = PlayRanked(*desk, "lou", holder, issued + 1, 62u);
+    const Ranked kept = PlayRanked(*desk, "lou", holder, issued + 100, 62u);
     ASSERT_TRUE(check->DealTicket(holder.pk, voided.ticket.id, voided.ticket.issued));
     ASSERT_TRUE(check->DealTicket(holder.pk, kept.ticket.id, kept.ticket.issued));
+    ASSERT_TRUE(check->DealTicket(holder.pk, Ranked{}.ticket.id, issued + 30)) << "a burst during the first game";
     ASSERT_EQ(Register(port, voided.record), 200);
     ASSERT_EQ(Register(port, kept.record), 200);
     const Answer refused = Post(port, voided.Body(), "127.0.0.91");

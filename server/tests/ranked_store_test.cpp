@@ -240,20 +240,23 @@ TEST_P(RankedStore, AnIdleBindingLapses) {
     EXPECT_EQ(store->NameKey("gina", a.bytes), KeyMatch::Other);
 }
 
-// One live deal per key: a newer ticket voids the older, and an older one
-// recorded late does not take its place.
-TEST_P(RankedStore, ANewerTicketVoidsTheOlder) {
-    const Key key(8);
-    const TicketId first(1), second(2);
-    EXPECT_EQ(store->TicketIsLive(key.bytes, first.bytes), TicketLive::Live) << "none dealt yet";
-    ASSERT_TRUE(store->DealTicket(key.bytes, first.bytes, 1000));
-    EXPECT_EQ(store->TicketIsLive(key.bytes, first.bytes), TicketLive::Live);
-    ASSERT_TRUE(store->DealTicket(key.bytes, second.bytes, 1001));
-    EXPECT_EQ(store->TicketIsLive(key.bytes, first.bytes), TicketLive::Voided);
-    EXPECT_EQ(store->TicketIsLive(key.bytes, second.bytes), TicketLive::Live);
-    ASSERT_TRUE(store->DealTicket(key.bytes, first.bytes, 1000));
-    EXPECT_EQ(store->TicketIsLive(key.bytes, second.bytes), TicketLive::Live);
-    EXPECT_EQ(store->TicketIsLive(Key(9).bytes, first.bytes), TicketLive::Live) << "each key its own";
+// One deal in play per key: a ticket is void when another was dealt to its
+// key while its game was being played; a ticket dealt before it, or after
+// its game ended, leaves it alone.
+TEST_P(RankedStore, AnotherDealDuringTheGameVoidsIt) {
+    const Key key(8), other(9);
+    const TicketId before(1), game(2), during(3), after(4), elsewhere(5);
+    EXPECT_EQ(store->TicketIsLive(key.bytes, game.bytes, 1000, 1080), TicketLive::Live) << "none dealt yet";
+    ASSERT_TRUE(store->DealTicket(key.bytes, before.bytes, 990));
+    ASSERT_TRUE(store->DealTicket(key.bytes, game.bytes, 1000));
+    ASSERT_TRUE(store->DealTicket(key.bytes, after.bytes, 1090));
+    ASSERT_TRUE(store->DealTicket(other.bytes, elsewhere.bytes, 1040));
+    EXPECT_EQ(store->TicketIsLive(key.bytes, game.bytes, 1000, 1080), TicketLive::Live);
+    ASSERT_TRUE(store->DealTicket(key.bytes, during.bytes, 1040));
+    EXPECT_EQ(store->TicketIsLive(key.bytes, game.bytes, 1000, 1080), TicketLive::Voided);
+    EXPECT_EQ(store->TicketIsLive(key.bytes, before.bytes, 990, 995), TicketLive::Live);
+    EXPECT_EQ(store->TicketIsLive(key.bytes, before.bytes, 990, 1070), TicketLive::Voided);
+    EXPECT_EQ(store->TicketIsLive(key.bytes, after.bytes, 1090, 1170), TicketLive::Live);
 }
 
 // A record is one game's only with its character: a predicted record

@@ -17,6 +17,7 @@
 #include "front/title.h"
 #include "net/player_key.h"
 #include "platform/http.h"
+#include "platform/seams.h"
 #include "tests/front/front_support.h"
 
 namespace {
@@ -98,6 +99,57 @@ TEST_F(RankedTicket, SlowServerNeverHoldsAFrameAndTheTicketDealsTheGame) {
     ASSERT_TRUE(UnpackTicket(CurrentGameTicket(), kTicketBytes, dealt));
     EXPECT_EQ(dealt.words[0], 0x12345678u);
     EXPECT_FALSE(TicketInHand()) << "a ticket deals one game";
+}
+
+// A ticket held over a minute is replaced by a fresh one; START with the
+// fresh one on its way deals from it (the server counts it a second deal
+// in play, which would void a game dealt from the old one).
+TEST_F(RankedTicket, ATicketHeldOverAMinuteIsRefreshedAndTheFreshOneDeals) {
+    std::atomic<int64_t> clock{1000000};
+    SetCalendarClock([&] { return clock.load(); });
+    std::atomic<int> asked{0};
+    std::atomic<bool> release{true};
+    std::atomic<uint32_t> word{1};
+    SetHttpSeam([&](const std::string& url, const HttpOptions&) {
+        if (url.find(TICKET_PATH) == std::string::npos) return std::string();
+        ++asked;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Ticket t;
+        t.id[0] = uint8_t(word.load());
+        t.issued = 1000;
+        std::strcpy(t.name, globals.playerName.c_str());
+        std::memcpy(t.key, CurrentPlayerKey().publicKey, kPlayerKeyBytes);
+        t.words[0] = word.load();
+        return TicketText(t);
+    });
+    OpenStartPage("http://127.0.0.1:9");
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (!TicketInHand() && Clock::now() < until) RunFrames(1);
+    ASSERT_TRUE(TicketInHand());
+    RunFrames(30);
+    EXPECT_EQ(asked.load(), 1) << "a ticket under a minute old is kept";
+
+    // A minute on, a fresh one is asked for; the old one stays in hand
+    // (RANKED) until it comes, and START waits for it.
+    release = false;
+    word = 2;
+    clock += 61;
+    const auto again = Clock::now() + std::chrono::seconds(3);
+    while (asked.load() < 2 && Clock::now() < again) RunFrames(1);
+    ASSERT_EQ(asked.load(), 2);
+    EXPECT_TRUE(TicketInHand());
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    Press((START_BUTTON_RECT.left + START_BUTTON_RECT.right) / 2, START_BUTTON_RECT.top + 4, 1);
+    releaser.join();
+    ASSERT_EQ(globals.scene, SCENE_PLAY);
+    Ticket dealt;
+    ASSERT_NE(CurrentGameTicket(), nullptr);
+    ASSERT_TRUE(UnpackTicket(CurrentGameTicket(), kTicketBytes, dealt));
+    EXPECT_EQ(dealt.words[0], 2u) << "dealt from the fresh ticket";
+    SetCalendarClock(nullptr);
 }
 
 TEST_F(RankedTicket, OfflineAndForeignAnswersStayUnranked) {
