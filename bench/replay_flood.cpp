@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         const Ticket ticket = desk.Issue(name, pk, issued);
         uint8_t bytes[kTicketBytes];
         PackTicket(ticket, bytes);
-        HeadlessGame game = PlayHeadless(uint32_t(g + 1), g % 2, 0, 12, bytes);
+        HeadlessGame game = PlayHeadless(uint32_t(g + 1), g % 2, 0, 12, bytes, BotPace::Mouse);
         const Bytes record = ScoreRecordBytes(name, game.score, 1000u + uint32_t(game.frames) + 30u, 0, g % 2);
         const size_t covered = ReplaySignedBytes(game.replay.data(), game.replay.size());
         Bytes message = record;

@@ -1,9 +1,34 @@
 #include "rules/press_rules.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+int PointingFrames(int fromColumn, int fromRow, int toColumn, int toRow) {
+    const double dx = toColumn - fromColumn, dy = toRow - fromRow;
+    const double distance = std::sqrt(dx * dx + dy * dy);  // in cells, a cell being the target's width
+    const double ms = kFittsAllowance * (kFittsInterceptMs + kFittsSlopeMs * std::log2(distance + 1.0));
+    return ms <= 0.0 ? 0 : int(std::floor(ms * 60.0 / 1000.0));
+}
+
+int KeyCursorFrames(int fromColumn, int fromRow, int toColumn, int toRow) {
+    const int steps = std::max(std::abs(toColumn - fromColumn), std::abs(toRow - fromRow));
+    if (steps <= 1) return 0;
+    const int tapped = int(std::floor(double(steps - 1) * 60.0 / kKeyTapsPerSecond));
+    const int held = kKeyRepeatDelay + (steps - 2) * kKeyRepeatEvery;
+    return std::min(tapped, held);
+}
+
+int LeastFramesBetween(int fromColumn, int fromRow, int toColumn, int toRow) {
+    return std::max(kPressFloorFrames, std::min(PointingFrames(fromColumn, fromRow, toColumn, toRow),
+                                                KeyCursorFrames(fromColumn, fromRow, toColumn, toRow)));
+}
+
 PressSummary JudgePresses(const Replay& replay) {
     PressSummary summary;
     int lastFrame[3] = {-2, -2, -2};  // by event kind
     int previousPress = -1;
+    const ReplayEvent* previousLeft = nullptr;
     // Frames of the presses still inside the sliding window, oldest first.
     int window[kPressesPerWindow + 1];
     int held = 0, oldest = 0;
@@ -12,6 +37,14 @@ PressSummary JudgePresses(const Replay& replay) {
         const int frame = event.frame;
         if (frame - lastFrame[event.kind] <= 1) summary.verdict = PressVerdict::SameButtonNextFrame;
         lastFrame[event.kind] = frame;
+        if (event.kind == REPLAY_LEFT) {
+            if (previousLeft != nullptr && summary.verdict == PressVerdict::Human &&
+                frame - previousLeft->frame <
+                    LeastFramesBetween(previousLeft->column, previousLeft->row, event.column, event.row)) {
+                summary.verdict = PressVerdict::TooFarTooSoon;
+            }
+            previousLeft = &event;
+        }
         if (previousPress >= 0) {
             const int interval = frame - previousPress;
             if (summary.presses == 1 || interval < summary.shortestInterval) summary.shortestInterval = interval;
@@ -40,6 +73,7 @@ const char* PressVerdictText(PressVerdict verdict) {
     case PressVerdict::Human: return "presses a hand can make";
     case PressVerdict::SameButtonNextFrame: return "one button pressed in two consecutive frames";
     case PressVerdict::TooFast: return "presses faster than a hand can keep up";
+    case PressVerdict::TooFarTooSoon: return "presses farther apart than a hand moves in their time";
     }
     return "unknown";
 }

@@ -14,7 +14,36 @@
 constexpr int kPressWindowFrames = 180;
 constexpr int kPressesPerWindow = 24;
 
-enum class PressVerdict { Human, SameButtonNextFrame, TooFast };
+// A hand's pace across the board: between two left presses (the clicks on
+// the board) at least the time a hand needs to bring the pointer from one
+// cell to the other, by the mouse or by the key cursor, whichever is
+// quicker, and never less than kPressFloorFrames. Sources in the README.
+//
+// The mouse: Fitts' law in its Shannon form, MT = a + b log2(D/W + 1), with
+// the mouse's pointing figures of MacKenzie, Sellen & Buxton (1991),
+// a = -107 ms and b = 223 ms/bit, D the distance between the cells' centres
+// and W one cell; half of it, as those are the means of ordinary users.
+constexpr double kFittsInterceptMs = -107.0;
+constexpr double kFittsSlopeMs = 223.0;
+constexpr double kFittsAllowance = 0.5;
+// The key cursor: a cell per key press, at most kKeyTapsPerSecond taps a
+// second (trained pianists' fastest tapping), or held, the game's own key
+// repeat: a step at once, the next after kKeyRepeatDelay frames, then one
+// every kKeyRepeatEvery frames (platform/input.cpp), in both directions at
+// once.
+constexpr double kKeyTapsPerSecond = 7.0;
+constexpr int kKeyRepeatDelay = 16;
+constexpr int kKeyRepeatEvery = 4;
+// Two clicks on the board, whatever the distance: 15 a second, two hands'
+// alternating taps and more.
+constexpr int kPressFloorFrames = 4;
+
+// The fewest frames a hand takes between left presses on these two cells.
+int PointingFrames(int fromColumn, int fromRow, int toColumn, int toRow);
+int KeyCursorFrames(int fromColumn, int fromRow, int toColumn, int toRow);
+int LeastFramesBetween(int fromColumn, int fromRow, int toColumn, int toRow);
+
+enum class PressVerdict { Human, SameButtonNextFrame, TooFast, TooFarTooSoon };
 
 struct PressSummary {
     PressVerdict verdict = PressVerdict::Human;

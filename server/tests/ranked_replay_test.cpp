@@ -86,7 +86,7 @@ Ranked PlayRanked(const CTicketDesk& desk, const char* name, const Player& playe
     r.ticket = desk.Issue(name, player.pk, issued);
     uint8_t bytes[kTicketBytes];
     PackTicket(r.ticket, bytes);
-    r.game = PlayHeadless(seed, mode, 0, 12, bytes);
+    r.game = PlayHeadless(seed, mode, 0, 12, bytes, BotPace::Mouse);
     r.replay = r.game.replay;
     r.player = &player;
     // Started at frame 1000 (the headless player's count), REGISTER half a

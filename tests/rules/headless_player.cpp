@@ -1,6 +1,11 @@
 #include "tests/rules/headless_player.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "rules/press_rules.h"
+
 #include <cstring>
 
 #include "core/ticket.h"
@@ -39,7 +44,28 @@ bool Clears(const CBlock& block, int column, int row) {
 
 }  // namespace
 
-HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery, const uint8_t* ticket) {
+namespace {
+
+// Frames this pace takes from one cell to the next.
+int PaceFrames(BotPace pace, int fromColumn, int fromRow, int toColumn, int toRow) {
+    if (pace == BotPace::Mouse) {
+        const int mean =
+            int(std::ceil(double(PointingFrames(fromColumn, fromRow, toColumn, toRow)) / kFittsAllowance)) + 1;
+        return std::max(mean, kPressFloorFrames);
+    }
+    if (pace == BotPace::Keys) {
+        const int steps = std::max(std::abs(toColumn - fromColumn), std::abs(toRow - fromRow));
+        // Held: a step at once, then the game's repeat; Return a frame on.
+        const int held = steps <= 1 ? 2 : kKeyRepeatDelay + (steps - 2) * kKeyRepeatEvery + 2;
+        return std::max(held, kPressFloorFrames);
+    }
+    return 0;
+}
+
+}  // namespace
+
+HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery, const uint8_t* ticket,
+                          BotPace pace) {
     // A state of its own, like every re-play: nothing global is touched.
     GameState game;
     ReplayRecorder recorder;
@@ -64,28 +90,39 @@ HeadlessGame PlayHeadless(uint32_t seed, int mode, int character, int clickEvery
     const CPlayer& player = game.player;
     HeadlessGame played;
     PlayStep step = PlayStep::Playing;
+    int targetColumn = -1, targetRow = -1, lastColumn = 0, lastRow = 0, lastFrame = -1;
+    bool targetMiss = false;
     for (int frame = 0; frame < 10000 && step == PlayStep::Playing; ++frame) {
         game.input.leftPressed = game.input.rightPressed = game.input.escapeDown = false;
         const bool playing =
             player.readyCountdown == 0 && player.endCountdown == 0 && player.clearedHold == 0;
         const int at = player.playFrame;
-        if (playing && at % clickEvery == 0 && player.lockout == 0) {
-            int column = -1, row = -1;
-            const bool miss = Step(choice) % 16 == 0;  // now and then a wasted click
+        if (playing && at % clickEvery == 0 && player.lockout == 0 && targetColumn < 0) {
+            targetMiss = Step(choice) % 16 == 0;  // now and then a wasted click
             for (int tries = 0; tries < 400; ++tries) {
                 const int c = int(Step(choice) % BOARD_SIZE), r = int(Step(choice) % BOARD_SIZE);
-                if (block.TypeAt(c, r) == PIECE_EMPTY && (miss || Clears(block, c, r))) {
-                    column = c;
-                    row = r;
+                if (block.TypeAt(c, r) == PIECE_EMPTY && (targetMiss || Clears(block, c, r))) {
+                    targetColumn = c;
+                    targetRow = r;
                     break;
                 }
             }
-            if (column >= 0) {
+        }
+        // The hand on its way: it clicks once it can have got there, if the
+        // cell is still worth it.
+        if (playing && targetColumn >= 0 && player.lockout == 0 &&
+            (lastFrame < 0 || at - lastFrame >= PaceFrames(pace, lastColumn, lastRow, targetColumn, targetRow))) {
+            if (block.TypeAt(targetColumn, targetRow) == PIECE_EMPTY &&
+                (targetMiss || Clears(block, targetColumn, targetRow))) {
                 game.input.leftPressed = true;
-                game.input.mouseX = BOARD_LEFT + CELL_PIXELS * column + 5;
-                game.input.mouseY = BOARD_TOP + CELL_PIXELS * row + 19;
+                game.input.mouseX = BOARD_LEFT + CELL_PIXELS * targetColumn + 5;
+                game.input.mouseY = BOARD_TOP + CELL_PIXELS * targetRow + 19;
                 ++played.clicks;
+                lastColumn = targetColumn;
+                lastRow = targetRow;
+                lastFrame = at;
             }
+            targetColumn = targetRow = -1;
         }
         if (playing && at == 900 && mode == MODE_STANDARD && player.specialReady) {
             game.input.rightPressed = true;

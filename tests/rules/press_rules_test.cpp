@@ -2,6 +2,7 @@
 // and no faster than the documented rate over any window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "rules/press_rules.h"
@@ -32,11 +33,12 @@ TEST(PressRules, RefusesWhatNoHandMakes) {
         {"left in two consecutive frames", {{10, REPLAY_LEFT}, {11, REPLAY_LEFT}}, PressVerdict::SameButtonNextFrame},
         {"right then right again", {{10, REPLAY_RIGHT}, {11, REPLAY_RIGHT}}, PressVerdict::SameButtonNextFrame},
         {"left and right in one frame", {{10, REPLAY_LEFT}, {10, REPLAY_RIGHT}}, PressVerdict::Human},
-        {"left, a frame up, left", {{10, REPLAY_LEFT}, {12, REPLAY_LEFT}}, PressVerdict::Human},
+        {"left, a frame up, left", {{10, REPLAY_LEFT}, {12, REPLAY_LEFT}}, PressVerdict::TooFarTooSoon},
+        {"left, three frames up, left", {{10, REPLAY_LEFT}, {14, REPLAY_LEFT}}, PressVerdict::Human},
         // The limit exactly, and one press more inside the same window.
         {"24 in 180 frames", Steady(7, 24), PressVerdict::Human},
         {"25 in 169 frames", Steady(7, 25), PressVerdict::TooFast},
-        {"every other frame for a whole game", Steady(2, 2000), PressVerdict::TooFast},
+        {"every other frame for a whole game", Steady(2, 2000), PressVerdict::TooFarTooSoon},
         {"eight a second for the whole game", Steady(8, 570), PressVerdict::Human},
     };
     for (const auto& c : cases) {
@@ -48,7 +50,65 @@ TEST(PressRules, RefusesWhatNoHandMakes) {
     auto late = Steady(30, 40);
     const auto burst = Steady(3, 25, 1500);
     late.insert(late.end(), burst.begin(), burst.end());
-    EXPECT_EQ(JudgePresses(WithPresses(late)).verdict, PressVerdict::TooFast);
+    EXPECT_NE(JudgePresses(WithPresses(late)).verdict, PressVerdict::Human);
+}
+
+// Presses at cells: (frame, column, row), all left.
+Replay AtCells(const std::vector<std::array<int, 3>>& presses) {
+    Replay r;
+    r.playFrames = REPLAY_PLAY_FRAMES;
+    for (const auto& p : presses) r.events.push_back(ReplayEvent{uint16_t(p[0]), REPLAY_LEFT, int8_t(p[1]), int8_t(p[2])});
+    return r;
+}
+
+// A hand's pace across the board: the pointer's travel takes time, by the
+// mouse or by the key cursor, whichever is quicker.
+TEST(PressRules, TheTimeBetweenClicksGrowsWithTheirDistance) {
+    std::vector<std::array<int, 3>> burst;
+    for (int k = 0; k < 24; ++k) burst.push_back({100 + 2 * k, k % 2 == 0 ? 3 : 4, 5});
+    std::vector<std::array<int, 3>> sameCell;
+    for (int k = 0; k < 24; ++k) sameCell.push_back({100 + 2 * k, 6, 6});
+    const struct {
+        const char* what;
+        std::vector<std::array<int, 3>> presses;
+        PressVerdict verdict;
+    } cases[] = {
+        {"24 presses 2 frames apart on neighbouring cells", burst, PressVerdict::TooFarTooSoon},
+        {"24 presses 2 frames apart on one cell", sameCell, PressVerdict::TooFarTooSoon},
+        {"across the board in 3 frames", {{100, 0, 0}, {103, 17, 17}}, PressVerdict::TooFarTooSoon},
+        {"across the board in 3 frames, one row", {{100, 0, 9}, {103, 17, 9}}, PressVerdict::TooFarTooSoon},
+        {"across the board in half a second", {{100, 0, 0}, {130, 17, 17}}, PressVerdict::Human},
+        {"the next cell 4 frames on", {{100, 4, 4}, {104, 5, 4}}, PressVerdict::Human},
+        {"two cells on in 8 frames", {{100, 4, 4}, {108, 6, 4}}, PressVerdict::Human},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JudgePresses(AtCells(c.presses)).verdict, c.verdict) << c.what;
+
+    // The bounds themselves: the key cursor is the quicker over a few
+    // cells, the mouse over many; both grow with the distance.
+    EXPECT_LT(KeyCursorFrames(0, 0, 1, 0), PointingFrames(0, 0, 1, 0));
+    EXPECT_LT(PointingFrames(0, 0, 17, 17), KeyCursorFrames(0, 0, 17, 17));
+    for (int d = 1; d < 17; ++d) EXPECT_LE(LeastFramesBetween(0, 0, d, 0), LeastFramesBetween(0, 0, d + 1, 0)) << d;
+    EXPECT_GT(LeastFramesBetween(0, 0, 17, 17), 3);
+}
+
+// The suite's own player, at a person's pace by the mouse and by the keys,
+// passes in every mode; clicking anywhere at a fixed beat does not.
+TEST(PressRules, TheBotAtAPersonsPacePasses) {
+    for (int mode = 0; mode < 2; ++mode) {
+        for (BotPace pace : {BotPace::Mouse, BotPace::Keys}) {
+            for (uint32_t seed : {1u, 2u, 3u}) {
+                const HeadlessGame game = PlayHeadless(seed + 10u * uint32_t(mode), mode, 0, 12, nullptr, pace);
+                Replay replay;
+                ASSERT_EQ(DecodeReplay(game.replay.data(), game.replay.size(), replay), ReplayError::None);
+                EXPECT_EQ(JudgePresses(replay).verdict, PressVerdict::Human) << mode << " " << int(pace) << " " << seed;
+                EXPECT_GT(game.clicks, 40);
+            }
+        }
+    }
+    const HeadlessGame jumpy = PlayHeadless(1u, 0, 0, 2);
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(jumpy.replay.data(), jumpy.replay.size(), replay), ReplayError::None);
+    EXPECT_NE(JudgePresses(replay).verdict, PressVerdict::Human);
 }
 
 TEST(PressRules, KeepsCountAndShortestInterval) {
@@ -58,7 +118,7 @@ TEST(PressRules, KeepsCountAndShortestInterval) {
     EXPECT_EQ(s.shortestInterval, 3);
     EXPECT_EQ(JudgePresses(WithPresses({{7, REPLAY_LEFT}})).shortestInterval, 0);
     // The suite's own honest player passes.
-    const HeadlessGame game = PlayHeadless(31337u, 0, 0);
+    const HeadlessGame game = PlayHeadless(31337u, 0, 0, 12, nullptr, BotPace::Mouse);
     Replay replay;
     ASSERT_EQ(DecodeReplay(game.replay.data(), game.replay.size(), replay), ReplayError::None);
     const PressSummary honest = JudgePresses(replay);
