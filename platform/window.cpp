@@ -5,10 +5,8 @@
 // buffer to the window, then sleep until the frame's deadline).
 #include <SDL.h>
 #include <SDL_image.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 
 #include "platform/harness.h"
 #include "platform/message_box.h"
+#include "platform/pacer.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/video_internal.h"
@@ -168,19 +167,8 @@ bool IsFullscreenToggle(const SDL_KeyboardEvent& key) {
 int ToScreenX(int v) { return fit::ToScreen(v, view.x, view.scale); }
 int ToScreenY(int v) { return fit::ToScreen(v, view.y, view.scale); }
 
-int64_t NowNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void SleepUntil(int64_t deadline) {
-    timespec ts;
-    ts.tv_sec = deadline / 1000000000LL;
-    ts.tv_nsec = deadline % 1000000000LL;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
+using pacer::NowNs;
+using pacer::SleepUntil;
 
 // Without a real display the game would run unseen until killed: say so and
 // stop. A driver asked for by name (tests and benchmarks ask for offscreen
