@@ -1,6 +1,9 @@
 // The frame sleep's fallbacks, shared by every system (see pacer.h).
 #include "platform/pacer.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace pacer {
@@ -13,11 +16,33 @@ constexpr int64_t kSpinBelowNs = 500000;
 // it, the pacer sleeps on in small steps with whatever works, or yields.
 constexpr int64_t kSpinBudgetNs = 2000000;
 
+constexpr int64_t kSixtiethNs = 1000000000LL / 60;
+
 struct PacerState {
     SystemSleeps sleeps{nullptr, nullptr};
     bool haveSleeps = false;
     Stats stats;
+    bool testSettingsRead = false;
+    int64_t frameNs = kSixtiethNs;
+    FILE* frameLog = nullptr;
 } P;
+
+void ReadTestSettings() {
+    if (P.testSettingsRead) return;
+    P.testSettingsRead = true;
+    if (const char* rate = std::getenv("KORVA_TEST_FRAME_RATE")) {
+        if (std::strcmp(rate, "max") == 0) {
+            P.frameNs = 0;
+        } else {
+            char* end = nullptr;
+            const long fps = std::strtol(rate, &end, 10);
+            if (end != rate && *end == '\0' && fps >= 60 && fps <= 100000) P.frameNs = 1000000000LL / fps;
+        }
+    }
+    if (const char* path = std::getenv("KORVA_TEST_FRAME_LOG")) {
+        if (*path) P.frameLog = std::fopen(path, "a");
+    }
+}
 
 const SystemSleeps& Sleeps() {
     if (!P.haveSleeps) {
@@ -50,6 +75,18 @@ void SetSleeps(const SystemSleeps* sleeps) {
 }
 
 Stats CurrentStats() { return P.stats; }
+
+int64_t FrameNs() {
+    ReadTestSettings();
+    return P.frameNs;
+}
+
+void NoteFrame(int64_t frame) {
+    ReadTestSettings();
+    if (!P.frameLog || frame % 60 != 0) return;
+    std::fprintf(P.frameLog, "%lld %lld\n", static_cast<long long>(frame), static_cast<long long>(NowNs()));
+    std::fflush(P.frameLog);
+}
 
 void SleepUntil(int64_t deadline) {
     const SystemSleeps& s = Sleeps();

@@ -32,6 +32,19 @@ struct SystemSleeps {
 SystemSleeps DefaultSleeps();       // pacer_<system>.cpp
 void SetSleeps(const SystemSleeps* sleeps);  // nullptr: the system's own
 
+// The length of a frame: a sixtieth of a second. Tests that play whole
+// games through the real window may ask for a faster loop with
+// KORVA_TEST_FRAME_RATE (frames a second, 60 or more, or "max" for no
+// pacing, answered 0 here): every timer counts frames, so the game plays
+// out the same, only sooner. Slower rates are ignored, since they would give
+// a player more time to think per frame; a faster one only takes it away.
+int64_t FrameNs();
+
+// With KORVA_TEST_FRAME_LOG naming a file, every sixtieth frame appends a
+// line "FRAME NANOSECONDS" to it, so a test can measure the pacing of a game
+// it did not build (the Windows build under Wine, say). Does nothing else.
+void NoteFrame(int64_t frame);
+
 // Counts since the process started, read by tests and the pacing bench.
 struct Stats {
     int64_t untilFailures = 0;  // absolute sleeps the system refused

@@ -24,7 +24,9 @@ using namespace video;
 
 namespace {
 
-constexpr int64_t kFrameNs = 1000000000LL / 60;
+// A sixtieth of a second, unless a test asked for a faster loop
+// (pacer::FrameNs); 0 runs unpaced.
+int64_t frameNs = 1000000000LL / 60;
 // A frame that starts this late gives up on catching up: the schedule is
 // re-anchored instead of racing through the missed frames.
 constexpr int64_t kStallNs = 100000000LL;
@@ -385,7 +387,7 @@ bool CreateRenderer() {
     const bool sixty = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
                        mode.refresh_rate == 60;
     Uint32 rflags = SDL_RENDERER_TARGETTEXTURE;
-    if (!software && sixty) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    if (!software && sixty && frameNs == 1000000000LL / 60) rflags |= SDL_RENDERER_PRESENTVSYNC;
     renderer = SDL_CreateRenderer(window, -1, rflags);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return false;
@@ -406,6 +408,7 @@ bool CreateRenderer() {
 
 int PlatformInit() {
     if (initialised) return 0;
+    frameNs = pacer::FrameNs();
     SetRenderHints();
     if (!OpenWindow()) return -1;
     if (!CreateRenderer()) {
@@ -482,21 +485,22 @@ void PresentFrame() {
     SDL_RenderPresent(renderer);
     SDL_SetRenderTarget(renderer, backBuffer);
     ++presents;
-    if (!pacing) return;
+    pacer::NoteFrame(presents);
+    if (!pacing || frameNs == 0) return;
     int64_t now = NowNs();
-    if (followVsync && now - before > kFrameNs / 2) {
+    if (followVsync && now - before > frameNs / 2) {
         // The present waited for the vertical blank: it is the clock.
-        nextDeadline = now + kFrameNs;
+        nextDeadline = now + frameNs;
         return;
     }
     if (nextDeadline == 0 || now - nextDeadline > kStallNs) {
-        nextDeadline = now + kFrameNs;  // first frame, or after a stall
+        nextDeadline = now + frameNs;  // first frame, or after a stall
         SleepUntil(nextDeadline);
-        nextDeadline += kFrameNs;
+        nextDeadline += frameNs;
         return;
     }
     if (now < nextDeadline) SleepUntil(nextDeadline);
-    nextDeadline += kFrameNs;
+    nextDeadline += frameNs;
 }
 
 void SeedRandom(int seed) { std::srand(unsigned(seed)); }
