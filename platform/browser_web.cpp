@@ -18,7 +18,7 @@ EM_JS(int, PageOpenTab, (const char* url), {
 }  // namespace
 
 bool LaunchBrowser(const char* url, int) {
-    // Only web addresses: nothing else is the game's to open.
-    if (!url || (std::strncmp(url, "https://", 8) != 0 && std::strncmp(url, "http://", 7) != 0)) return false;
+    // OpenInBrowser lets only web addresses through, on every system.
+    if (!url) return false;
     return PageOpenTab(url) != 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/seams.h"
 
+#include <cstring>
+
 #include "platform/message_box.h"
 #include "platform/platform_internal.h"
 
@@ -30,6 +32,9 @@ bool OpenInBrowser(const char* url) {
         browserSeam(url ? url : "");
         return true;
     }
+    // Only web addresses, on every system: a file, a command scheme or a
+    // local program's handler is not the game's to open.
+    if (!url || (std::strncmp(url, "https://", 8) != 0 && std::strncmp(url, "http://", 7) != 0)) return false;
     // Waits less than a network call may, so SHARE never holds the frame long.
     return LaunchBrowser(url, kBrowserWaitMs);
 }

@@ -62,4 +62,17 @@ TEST_F(Opener, TheAddressIsOneArgumentAndNoShellReadsIt) {
     EXPECT_FALSE(folder.Exists("pwned"));
 }
 
+// Only web addresses reach the opener, on every system: a file, a command
+// scheme or another program's handler is not the game's to open.
+TEST_F(Opener, OnlyWebAddressesAreOpened) {
+    FakeOpener(0);
+    for (const char* other : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "-h", "ms-settings:",
+                              "HTTP//no-colon", "/usr/bin/xterm"}) {
+        EXPECT_FALSE(OpenInBrowser(other)) << other;
+    }
+    EXPECT_FALSE(folder.Exists("args")) << "the opener never started";
+    EXPECT_TRUE(OpenInBrowser("https://example.invalid/a"));
+    EXPECT_EQ(folder.Read("args"), "https://example.invalid/a\n");
+}
+
 }  // namespace
