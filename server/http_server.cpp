@@ -98,10 +98,13 @@ CHttpServer::Connection* ConnectionOf(MHD_Connection* connection) {
 
 // Paths are logged as plain visible ASCII so a crafted one cannot forge or
 // break log lines.
-std::string LoggablePath(const std::string& path) {
+// Each field of a log line is capped by what it writes, not by what it
+// reads (an escaped byte takes three or four), so no line is ever cut and
+// the request id at its end always stands.
+std::string LoggablePath(const std::string& path, size_t most = 256) {
     std::string out;
     for (unsigned char c : path) {
-        if (out.size() >= 256) {
+        if (out.size() + 3 > most) {
             out += "...";
             break;
         }
@@ -117,12 +120,11 @@ std::string LoggablePath(const std::string& path) {
 }
 
 // A header value for the log: printable ASCII, quotes and backslashes
-// escaped, at most 128 bytes, in double quotes.
+// escaped, at most 128 bytes written, in double quotes.
 std::string LoggableText(const char* text) {
     std::string out = "\"";
-    size_t length = 0;
     for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-        if (++length > 128) {
+        if (out.size() + 4 > 1 + 128) {
             out += "...";
             break;
         }
@@ -661,12 +663,22 @@ void CHttpServer::Log(const Request& request, int status, size_t bytes, double s
         // Answered before the path was parsed: take it from the request line.
         path = request.target.substr(0, request.target.find('?'));
     }
-    std::string method = LoggablePath(request.method.empty() ? "-" : request.method);
-    std::string agent = LoggableText(request.agent.c_str());
-    char line[1024];
-    std::snprintf(line, sizeof line, "%s.%03ldZ %s %s %s %d %zu %.3fms %s %s", when, now.tv_nsec / 1000000,
-                  request.client.empty() ? "-" : request.client.c_str(), method.c_str(), LoggablePath(path).c_str(),
-                  status, bytes, seconds * 1000.0, agent.c_str(),
-                  request.requestId.empty() ? "-" : request.requestId.c_str());
+    const std::string method = LoggablePath(request.method.empty() ? "-" : request.method, 16);
+    const std::string agent = LoggableText(request.agent.c_str());
+    char head[96], figures[64];
+    std::snprintf(head, sizeof head, "%s.%03ldZ ", when, now.tv_nsec / 1000000);
+    std::snprintf(figures, sizeof figures, " %d %zu %.3fms ", status, bytes, seconds * 1000.0);
+    std::string line;
+    line.reserve(640);
+    line += head;
+    line += request.client.empty() ? "-" : LoggablePath(request.client, 64);
+    line += ' ';
+    line += method;
+    line += ' ';
+    line += LoggablePath(path);
+    line += figures;
+    line += agent;
+    line += ' ';
+    line += request.requestId.empty() ? "-" : LoggablePath(request.requestId, 64);
     log.Write(line);
 }

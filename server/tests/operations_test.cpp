@@ -64,6 +64,18 @@ TEST(Operations, AccessLogHealthAndMetrics) {
     EXPECT_EQ(Request(port, "/product/qz41/", "GET", "X-Real-IP: 192.0.2.1\r\nX-Request-ID: a b\"c\r\n", "127.0.0.9")
                   .status,
               200);
+    // Every field at its longest, all escaped: the line is not cut, and its
+    // request id at the end stands.
+    const std::string longPath = "/" + [] {
+        std::string p;
+        for (int i = 0; i < 300; ++i) p += "%01";
+        return p;
+    }();
+    EXPECT_NE(Request(port, longPath, std::string(300, 'X'),
+                      "User-Agent: " + std::string(200, '\x01') + "\r\nX-Real-IP: 192.0.2.2\r\n"
+                      "X-Request-ID: long-id-1\r\n", "127.0.0.9")
+                  .status,
+              -1);
     // Health and metrics are on the operations address only.
     EXPECT_EQ(Get(port, "/healthz").status, 404);
     EXPECT_EQ(Get(port, "/metrics").status, 404);
@@ -101,10 +113,15 @@ TEST(Operations, AccessLogHealthAndMetrics) {
     // status, body bytes, duration, user agent, request id. Control bytes
     // and quotes cannot break a line or a field.
     std::vector<std::string> lines = Lines(server.Log());
-    ASSERT_EQ(lines.size(), 11u) << server.Log();
+    ASSERT_EQ(lines.size(), 12u) << server.Log();
     const std::regex shape(
         R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z [0-9a-f.:]+ [A-Z]+ \S+ \d{3} \d+ \d+\.\d{3}ms "([^"\\]|\\.)*" [A-Za-z0-9._-]+)");
-    for (size_t i = 2; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], shape)) << lines[i];
+    for (size_t i = 2; i < lines.size(); ++i) {
+        // (The longest line's fields end in "...", checked below.)
+        if (lines[i].find(" 192.0.2.2 ") == std::string::npos) {
+            EXPECT_TRUE(std::regex_match(lines[i], shape)) << lines[i];
+        }
+    }
     // Lines are written as answers finish, so two threads may swap them.
     auto logged = [&](const std::string& piece) {
         for (const std::string& line : lines) {
@@ -121,6 +138,14 @@ TEST(Operations, AccessLogHealthAndMetrics) {
         EXPECT_TRUE(logged(piece)) << piece << "\n" << server.Log();
     }
     EXPECT_FALSE(logged("a b\"c"));
+    bool longLine = false;
+    for (const std::string& line : lines) {
+        if (line.find(" 192.0.2.2 ") == std::string::npos) continue;
+        longLine = true;
+        EXPECT_EQ(line.substr(line.size() - 10), " long-id-1") << line;
+        EXPECT_LT(line.size(), 800u) << line;
+    }
+    EXPECT_TRUE(longLine) << server.Log();
     EXPECT_EQ(server.Log().find("secret"), std::string::npos);
     EXPECT_EQ(server.Log().find("YWIAAAAAAADSBAAAZAAAAAEA"), std::string::npos);
 }
