@@ -411,6 +411,15 @@ TEST(StackWithTls, ServesTheGameOverTlsWithHsts) {
     EXPECT_NE(answer.find(kEmptyList), std::string::npos) << answer;
     EXPECT_EQ(curl("--tlsv1.3"), 0);
     EXPECT_NE(curl("--tlsv1.1 --tls-max 1.1"), 0);
+    // Every answer over TLS carries HSTS, also from the play folder, whose
+    // location sets headers of its own.
+    const std::string play = "https://127.0.0.1:" + stack.env["TLS_PORT"] + "/product/qz41/play/index.html";
+    ASSERT_EQ(RunProcess({"/bin/sh", "-c", "curl -sS --max-time 10 -D - -o /dev/null --cacert " + ca + " '" + play + "'"},
+                         {}, dir.File("play.txt"), 15000),
+              0);
+    std::ifstream playGot(dir.File("play.txt"));
+    const std::string playAnswer((std::istreambuf_iterator<char>(playGot)), {});
+    EXPECT_NE(playAnswer.find("strict-transport-security: max-age=63072000"), std::string::npos) << playAnswer;
     // Without the CA the certificate is not trusted.
     EXPECT_NE(RunProcess({"/bin/sh", "-c", "curl -sS --max-time 10 '" + url + "'"}, {}, dir.File("plain.txt"), 15000), 0);
 }
