@@ -465,6 +465,11 @@ int CHttpServer::TakeBody(MHD_Connection* connection, Request& request, const ch
     return 1;
 }
 
+void CHttpServer::SetWebRoot(std::shared_ptr<const CWebRoot> root) {
+    std::lock_guard<std::mutex> hold(webRootLock);
+    webRoot = std::move(root);
+}
+
 std::string CHttpServer::ClientKeyOf(MHD_Connection* connection) {
     Connection* c = ConnectionOf(connection);
     std::string key = c != nullptr ? c->key : "";
@@ -503,13 +508,18 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
     }
 
     unsigned methodBit = MethodBitFor(request.method);
-    if (webRoot != nullptr && CWebRoot::Covers(request.path)) {
+    std::shared_ptr<const CWebRoot> root;
+    {
+        std::lock_guard<std::mutex> hold(webRootLock);
+        root = webRoot;
+    }
+    if (root != nullptr && CWebRoot::Covers(request.path)) {
         if ((methodBit & (kGet | kHead)) == 0) {
             HttpReply reply = PlainReply(405, "method not allowed");
             reply.headers.emplace_back("Allow", AllowedMethods(kGet | kHead));
             return reply;
         }
-        return webRoot->Serve(request.path,
+        return root->Serve(request.path,
                               MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"));
     }
     const Route* route = FindRoute(request.path);

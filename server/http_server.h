@@ -76,7 +76,9 @@ public:
     // verifies.
     void SetTicketDesk(const CTicketDesk* ticketDesk) { desk = ticketDesk; }
     // Before Start: serve the browser build (loaded; outlives the server).
-    void SetWebRoot(const CWebRoot* root) { webRoot = root; }
+    // The browser build's folder, as loaded; may be replaced while serving
+    // (SIGHUP): requests under way keep the one they began with.
+    void SetWebRoot(std::shared_ptr<const CWebRoot> root);
 
     // libmicrohttpd's callbacks; public only so the C trampolines reach them.
     struct Connection;
@@ -111,7 +113,8 @@ private:
     const CTicketDesk* desk = nullptr;
     std::unique_ptr<CVerifyPool> pool;
     std::unique_ptr<CRankedReplays> ranked;
-    const CWebRoot* webRoot = nullptr;
+    std::shared_ptr<const CWebRoot> webRoot;
+    mutable std::mutex webRootLock;
     CConnectionCounter perAddress;
     CAccessLog log;
 

@@ -78,7 +78,7 @@ const char kUsage[] =
     "  --verify-workers N     replays re-played at once (default: one per core)\n"
     "  --web-root DIR         serve the browser build in DIR (scripts/web) at /product/qz41/play/\n"
     "  --help                 show this text\n"
-    "Stops cleanly on SIGTERM or SIGINT.\n";
+    "Stops cleanly on SIGTERM or SIGINT; SIGHUP re-reads --web-root.\n";
 
 bool ParseNumber(const std::string& text, int maxValue, int& out) {
     if (text.empty() || text.size() > 5) return false;
@@ -330,6 +330,8 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    // SIGHUP re-reads the web root (it would otherwise end the server).
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     HttpLimits limits;
@@ -362,8 +364,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    CWebRoot webRoot;
-    if (!options.webRoot.empty() && !webRoot.Load(options.webRoot, error)) {
+    auto webRoot = std::make_shared<CWebRoot>();
+    if (!options.webRoot.empty() && !webRoot->Load(options.webRoot, error)) {
         std::fprintf(stderr, "korvamoss-server: --web-root: %s\n", error.c_str());
         return 1;
     }
@@ -395,7 +397,7 @@ int main(int argc, char** argv) {
     CHttpServer server(*store, limits, options.trustProxies, options.accessLog);
     server.SetVerifiedOnly(options.verifiedOnly);
     server.SetTicketDesk(desk.get());
-    if (webRoot.Loaded()) server.SetWebRoot(&webRoot);
+    if (webRoot->Loaded()) server.SetWebRoot(webRoot);
     if (!server.Start(listenFd, opsFd, error)) {
         std::fprintf(stderr, "korvamoss-server: %s\n", error.c_str());
         return 1;
@@ -411,7 +413,28 @@ int main(int argc, char** argv) {
     }
 
     int received = 0;
-    while (sigwait(&stopSignals, &received) != 0) {
+    while (true) {
+        if (sigwait(&stopSignals, &received) != 0) continue;
+        if (received != SIGHUP) break;
+        // A new build copied into the folder: read it whole, then serve it;
+        // a folder that cannot be read leaves the one being served. The
+        // access log goes to standard output, which the service manager
+        // holds: nothing to re-open.
+        // The line goes where "listening on" went (the journal, under systemd).
+        if (options.webRoot.empty()) {
+            std::printf("korvamoss-server: SIGHUP: no --web-root to re-read\n");
+        } else {
+            auto fresh = std::make_shared<CWebRoot>();
+            std::string why;
+            if (fresh->Load(options.webRoot, why)) {
+                server.SetWebRoot(fresh);
+                std::printf("korvamoss-server: SIGHUP: web root %s re-read\n", options.webRoot.c_str());
+            } else {
+                std::printf("korvamoss-server: SIGHUP: web root not re-read (%s); serving the one before\n",
+                            why.c_str());
+            }
+        }
+        std::fflush(stdout);
     }
     // Requests under way are finished before the database is closed.
     server.Shutdown();

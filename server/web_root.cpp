@@ -1,5 +1,7 @@
 #include "server/web_root.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,8 +122,11 @@ HttpReply CWebRoot::Serve(std::string_view path, const char* acceptEncoding) con
 }
 
 int CWebRoot::SendSeconds(size_t bytes) {
-    // As if the slowest client we still serve received 32 KiB a second.
-    return int(bytes / (32 * 1024));
+    // As if the slowest client we still serve received 32 KiB a second, and
+    // never more than a minute: a stalled reader holds its connection (and
+    // its place among its address's few) for a bounded time whatever the
+    // file's size.
+    return int(std::min<size_t>(bytes / (32 * 1024), 60));
 }
 
 std::string CWebRoot::TypeOf(std::string_view name) {

@@ -3,6 +3,7 @@
 // the folder's own plain files, and a download that outlasts the request
 // deadline still arrives whole.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,34 @@ TEST(WebRootDownload, ASlowReaderGetsTheWholeGame) {
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_TRUE(got.substr(head + 4) == big) << "received " << got.size() - head - 4 << " of " << big.size();
+}
+
+// A new build copied in is served after SIGHUP, with a line; a folder that
+// cannot be read then leaves the one being served; the server lives on.
+TEST(WebRootReload, SighupReReadsTheFolder) {
+    TempDir dir;
+    const auto root = dir.path / "web";
+    std::filesystem::create_directories(root);
+    WriteFile((root / "index.html").string(), "first build");
+    CServerProcess server;
+    ASSERT_TRUE(server.Start(dir.File("ranking.db"), {"--web-root", root.string()})) << server.Log();
+    EXPECT_EQ(Get(server.port, "/product/qz41/play/index.html").body, "first build");
+    auto waitForLine = [&](const std::string& line) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.Log().find(line) == std::string::npos && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return server.Log().find(line) != std::string::npos;
+    };
+    WriteFile((root / "index.html").string(), "second build");
+    ASSERT_EQ(kill(server.pid, SIGHUP), 0);
+    ASSERT_TRUE(waitForLine("SIGHUP: web root " + root.string() + " re-read")) << server.Log();
+    EXPECT_EQ(Get(server.port, "/product/qz41/play/index.html").body, "second build");
+    std::filesystem::remove(root / "index.html");
+    ASSERT_EQ(kill(server.pid, SIGHUP), 0);
+    ASSERT_TRUE(waitForLine("web root not re-read")) << server.Log();
+    EXPECT_EQ(Get(server.port, "/product/qz41/play/index.html").body, "second build");
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 TEST(WebRootStart, AFolderWithoutThePageIsRefusedAtStart) {
