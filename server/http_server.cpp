@@ -348,8 +348,14 @@ void* CHttpServer::OnRequestLine(const char* uri, MHD_Connection* connection) {
 }
 
 int CHttpServer::Answer(MHD_Connection* connection, Request& request, const HttpReply& reply) {
+    // A loaded file goes out from where it lies: its owner is held by the
+    // request (request.reply.keep) until the library reports it complete.
     MHD_Response* response =
-        MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+        reply.sharedData != nullptr
+            ? MHD_create_response_from_buffer(reply.sharedSize, const_cast<char*>(reply.sharedData),
+                                              MHD_RESPMEM_PERSISTENT)
+            : MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
+                                              MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) return 0;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
@@ -362,14 +368,14 @@ int CHttpServer::Answer(MHD_Connection* connection, Request& request, const Http
     // report the request complete only later, after the client has moved on.
     double seconds = std::chrono::duration<double>(Clock::now() - request.start).count();
     metrics.Record(request.route, reply.status, seconds);
-    if (accessLog) Log(request, reply.status, reply.body.size(), seconds);
-    if (reply.body.size() > limits.connectionMemory) {
+    if (accessLog) Log(request, reply.status, reply.BodySize(), seconds);
+    if (reply.BodySize() > limits.connectionMemory) {
         // A big answer (the game itself) gets time to travel; the deadline
         // comes back to the usual one once it has been sent.
         if (Connection* c = ConnectionOf(connection)) {
             std::lock_guard<std::mutex> guard(connectionsLock);
             c->deadline = std::max(c->deadline, Clock::now() + std::chrono::seconds(limits.requestSeconds +
-                                                                                    CWebRoot::SendSeconds(reply.body.size())));
+                                                                                    CWebRoot::SendSeconds(reply.BodySize())));
         }
     }
     MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
@@ -519,8 +525,10 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             reply.headers.emplace_back("Allow", AllowedMethods(kGet | kHead));
             return reply;
         }
-        return root->Serve(request.path,
-                              MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"));
+        HttpReply reply =
+            root->Serve(request.path, MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"));
+        if (reply.sharedData != nullptr) reply.keep = root;
+        return reply;
     }
     const Route* route = FindRoute(request.path);
     // Health and metrics live on the operations address only.

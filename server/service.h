@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,13 @@ struct HttpReply {
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
+    // A body that lives elsewhere (a file of the loaded web root), sent from
+    // where it is without a copy; keep holds its owner until the answer has
+    // gone. Used instead of body when sharedData is set.
+    const char* sharedData = nullptr;
+    size_t sharedSize = 0;
+    std::shared_ptr<const void> keep;
+    size_t BodySize() const { return sharedData != nullptr ? sharedSize : body.size(); }
 };
 
 HttpReply PlainReply(int status, const std::string& text);

@@ -112,7 +112,11 @@ HttpReply CWebRoot::Serve(std::string_view path, const char* acceptEncoding) con
     HttpReply reply;
     reply.contentType = file.type;
     const bool packed = !file.gzip.empty() && AcceptsGzip(acceptEncoding);
-    reply.body = packed ? file.gzip : file.plain;
+    // Sent from the loaded file itself: a thousand readers of the game cost
+    // its bytes once, not once each.
+    const std::string& content = packed ? file.gzip : file.plain;
+    reply.sharedData = content.data();
+    reply.sharedSize = content.size();
     if (packed) reply.headers.emplace_back("Content-Encoding", "gzip");
     if (!file.gzip.empty()) reply.headers.emplace_back("Vary", "Accept-Encoding");
     // Content-named files never change; the page that names them must

@@ -10,9 +10,11 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "server/tests/http_client.h"
 #include "server/tests/server_process.h"
@@ -170,6 +172,61 @@ TEST(WebRootDownload, ASlowReaderGetsTheWholeGame) {
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_TRUE(got.substr(head + 4) == big) << "received " << got.size() - head - 4 << " of " << big.size();
+}
+
+// Replies come from the loaded files, not a copy each: 128 readers of a
+// 20 MB file that never read (8 addresses, 16 each, the per-address cap)
+// grow the server by far less than one copy apiece would.
+TEST(WebRootMemory, StalledReadersShareTheLoadedFile) {
+    TempDir dir;
+    const auto root = dir.path / "web";
+    std::filesystem::create_directories(root);
+    WriteFile((root / "index.html").string(), "<!doctype html>");
+    std::string big(20 * 1024 * 1024, '\0');
+    uint32_t x = 777;
+    for (char& c : big) c = char((x = x * 1664525u + 1013904223u) >> 24);  // incompressible
+    WriteFile((root / "korvamoss.0123456789ab.data").string(), big);
+    big.clear();
+    CServerProcess server;
+    ASSERT_TRUE(server.Start(dir.File("ranking.db"), {"--web-root", root.string()})) << server.Log();
+    const std::string target = "/product/qz41/play/korvamoss.0123456789ab.data";
+    EXPECT_EQ(Get(server.port, "/product/qz41/play/index.html").status, 200);
+    const long before = server.ResidentKiB();
+    ASSERT_GT(before, 0);
+    std::vector<int> readers;
+    for (int address = 1; address <= 8; ++address) {
+        const std::string from = "127.0.77." + std::to_string(address);
+        for (int k = 0; k < 16; ++k) {
+            const int fd = ConnectLoopback(server.port, from.c_str());
+            ASSERT_GE(fd, 0);
+            int small = 4096;
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            ASSERT_TRUE(SendAll(fd, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+            readers.push_back(fd);
+        }
+    }
+    // Every answer handed over (each is logged as it is): then measured.
+    auto answered = [&] {
+        size_t count = 0, at = 0;
+        const std::string log = server.Log();
+        while ((at = log.find("GET " + target + " 200", at)) != std::string::npos) {
+            ++count;
+            ++at;
+        }
+        return count;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered() < readers.size() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(answered(), readers.size()) << server.Log();
+    const long during = server.ResidentKiB();
+    std::printf("resident: %ld KiB before, %ld KiB with %zu stalled readers (+%ld KiB)\n", before, during,
+                readers.size(), during - before);
+    EXPECT_LT(during - before, 50L * 1024) << "grew by more than 50 MB";
+    for (int fd : readers) close(fd);
+    EXPECT_EQ(Get(server.port, "/product/qz41/play/index.html").status, 200) << "still serving";
+    EXPECT_EQ(server.Stop(), 0);
 }
 
 // A new build copied in is served after SIGHUP, with a line; a folder that
