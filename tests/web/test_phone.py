@@ -164,6 +164,10 @@ class PhoneTest:
     def wait_screen(self, predicate, what, timeout):
         deadline = time.monotonic() + timeout
         while True:
+            # A page still on its way (a reload) has no canvas yet.
+            there = self.browser.wait_for("!!document.getElementById('canvas') && location.href",
+                                          "the game's page (%s)" % what, max(1, deadline - time.monotonic()))
+            check(there.endswith("/product/qz41/play/"), "the browser shows %s, not the game" % there)
             image = self.shot()
             if predicate(image):
                 return image
@@ -183,7 +187,10 @@ class PhoneTest:
         return mean_difference(image.crop((0, 0, 640, 100)), self.art.over_black("start.png").crop((0, 0, 640, 100))) < 12
 
     def play_shown(self, image):
-        return mean_difference(image.crop((560, 300, 640, 480)), self.art.over_black("frame1.png").crop((560, 300, 640, 480))) < 12
+        # The play screen's wooden frame: across the top and down the left.
+        frame = self.art.over_black("frame1.png")
+        return all(mean_difference(image.crop(box), frame.crop(box)) < 12
+                   for box in ((0, 0, 640, 20), (0, 0, 20, 480), (548, 8, 632, 112)))
 
     # -- touches
     def tap(self, point, fingers=1):
@@ -220,8 +227,10 @@ class PhoneTest:
             self.save(self.browser.page_screenshot(full=True), label)
             page = self.browser.evaluate("""(() => {
                 const marks = Array.from(document.querySelectorAll('td .verified')).map((mark) => {
-                    const cell = mark.parentElement.getBoundingClientRect(), m = mark.getBoundingClientRect();
-                    return [mark.parentElement.textContent, Math.abs(m.bottom - cell.bottom) < 4 && cell.height < 40];
+                    const name = document.createRange();
+                    name.selectNodeContents(mark.parentElement.firstChild);
+                    const n = name.getBoundingClientRect(), m = mark.getBoundingClientRect();
+                    return [mark.parentElement.textContent, Math.abs(m.top - n.top) < 4 && m.left >= n.right - 1];
                 });
                 const picture = new Image();
                 picture.src = getComputedStyle(document.querySelector('.shot')).backgroundImage.slice(5, -2);
@@ -300,27 +309,51 @@ class PhoneTest:
         check(moved == [0, 0, 1, 0], "a swipe moved the page: %r" % (moved,))
         # The special move is taken only once the start phase is over: press
         # until its hint fades (each press before then is ignored).
+        # Its hint, as drawn while the move is there and once it is used.
+        ready, used = self.hints()
+        def faded(image):
+            got = image.crop(HINT)
+            return mean_difference(got, used) < mean_difference(got, ready)
+        check(not faded(before), "the special move's hint is faded before the move")
         deadline = time.monotonic() + 30
         while True:
             self.long_press(self.at(CELL))
-            faded = None
+            fired = False
             for _ in range(8):
                 after = self.shot()
-                faded = mean_difference(after.crop(HINT), before.crop(HINT))
-                if faded > 25:
+                fired = faded(after)
+                if fired:
                     break
                 time.sleep(0.2)
-            if faded > 25:
+            if fired:
                 break
-            check(time.monotonic() < deadline, "a long press never fired the special move (hint change %.1f)" % faded)
+            if time.monotonic() > deadline:
+                before.save(os.path.join(self.out, "failed-special-before.png"))
+                after.save(os.path.join(self.out, "failed-special-after.png"))
+                raise Failure("a long press never fired the special move")
         after.save(os.path.join(self.out, "phone-special-move.png"))
-        log("a long press fired the special move (hint changed by %.1f)" % faded)
+        log("a long press fired the special move (its hint faded)")
+
+    def hints(self):
+        """The play screen's hint box (Ivo's) as drawn at full strength and
+        faded (play/frame.cpp: alpha 80 once the move is used)."""
+        frame = self.art.over_black("frame1.png").crop(HINT)
+        hint = self.art.rgba("hint.png").crop((0, 0, HINT[2] - HINT[0], HINT[3] - HINT[1]))
+        ready = Image.alpha_composite(frame.convert("RGBA"), hint).convert("RGB")
+        weak = hint.copy()
+        weak.putalpha(hint.getchannel("A").point(lambda a: a * 80 // 255))
+        used = Image.alpha_composite(frame.convert("RGBA"), weak).convert("RGB")
+        return ready, used
 
     def turned(self):
-        self.browser.emulate(PHONE[1], PHONE[0], PHONE_SCALE, True, True)
-        self.canvas_fits((PHONE[1], PHONE[0]), "phone-landscape")
-        self.browser.emulate(PHONE[0], PHONE[1], PHONE_SCALE, True, True)
-        self.canvas_fits(PHONE, "phone-portrait-again")
+        """The phone turned and back: the canvas follows, and still shows the
+        whole game (the page scales it; its pixels stay the game's 640x480)."""
+        for size, label in (((PHONE[1], PHONE[0]), "phone-landscape"), (PHONE, "phone-portrait-again")):
+            self.browser.emulate(size[0], size[1], PHONE_SCALE, True, True)
+            self.canvas_fits(size, label)
+            pixels = self.browser.evaluate("[canvas.width, canvas.height]")
+            check(pixels == [640, 480], "%s: the canvas's pixels became %r" % (label, pixels))
+            self.wait_screen(self.play_shown, "the whole play screen (%s)" % label, 10)
 
     def manifest(self):
         got = self.browser.call("Page.getAppManifest")
@@ -411,6 +444,8 @@ def main():
                 f.write("%.2f s  %s\n" % (seconds, what))
                 log("%.2f s  %s" % (seconds, what))
     except Exception as error:
+        import traceback
+        traceback.print_exc()
         print("FAILED: %s" % error)
         print("console:\n" + "\n".join(test.browser.console()[-40:]))
         return 1
