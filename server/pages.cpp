@@ -217,7 +217,9 @@ std::string RenderProductPage(const RankingList lists[kModeCount], const Product
         "body{font-family:sans-serif;background:#10141c;color:#e8e8e8;margin:0 auto;max-width:62em;"
         "padding:1em;line-height:1.45}\n"
         "h1{letter-spacing:.2em;margin:.2em 0}\n"
-        ".shot{width:100%;aspect-ratio:8/3;background:#000 center/contain no-repeat;border:1px solid #345}\n"
+        ".shots{display:flex;flex-wrap:wrap;border:1px solid #345}\n"
+        ".shot{flex:1 1 50%;aspect-ratio:4/3;background:#000 0 0/200% 100% no-repeat}\n"
+        ".shot+.shot{background-position:100% 0}\n"
         ".rule{font-size:1.15em}\n"
         ".play a{display:inline-block;background:#ffd65a;color:#10141c;font-weight:bold;font-size:1.2em;"
         "padding:.5em 1.2em;border-radius:.3em;text-decoration:none}\n"
@@ -232,15 +234,18 @@ std::string RenderProductPage(const RankingList lists[kModeCount], const Product
         ".downloads ul{padding-left:1.2em}\n"
         ".downloads li{margin-bottom:.8em}\n"
         ".sum code{word-break:break-all;font-size:.85em}\n"
-        "@media (max-width:30em){body{padding:.6em}th,td{padding:.2em .35em}.list{margin-right:0}}\n"
+        "@media (max-width:30em){body{padding:.6em}th,td{padding:.2em .35em}.list{margin-right:0}"
+        ".shot{flex-basis:100%}}\n"
         "</style>\n</head>\n<body>\n"
         "<h1>KORVAMOSS</h1>\n"
         "<p>A tile-clearing puzzle in the mossy woods, for Linux, Windows and the browser.</p>\n";
     // A background rather than an element of its own: nothing in the page
-    // is an image element, so none can come from a name in the lists.
-    html += "<div class=\"shot\" role=\"img\" style=\"background-image:url(" + std::string(kProductPictureName) +
-            ")\" aria-label=\"The title screen, and a game under way: an 18 by 18 board of pieces beside the "
-            "score\"></div>\n";
+    // is an image element, so none can come from a name in the lists. Its
+    // two halves sit side by side, or one above the other on a phone.
+    const std::string picture = "style=\"background-image:url(" + std::string(kProductPictureName) + ")\"";
+    html += "<div class=\"shots\"><div class=\"shot\" role=\"img\" " + picture +
+            " aria-label=\"The title screen\"></div><div class=\"shot\" role=\"img\" " + picture +
+            " aria-label=\"A game under way: an 18 by 18 board of pieces beside the score\"></div></div>\n";
     html +=
         "<p class=\"rule\">Click an empty cell: four rays look right, down, left and up for the nearest piece; "
         "two or more of one kind vanish. Mind the hazards.</p>\n";

@@ -94,8 +94,6 @@ def header(png, name):
     lines = ["// Made by tools/make_product_picture.py; not edited by hand.",
              "#pragma once",
              "inline constexpr char kProductPictureName[] = \"%s\";" % name,
-             "inline constexpr int kProductPictureWidth = %d;" % (SCREEN[0] * 2),
-             "inline constexpr int kProductPictureHeight = %d;" % SCREEN[1],
              "inline constexpr unsigned char kProductPicture[] = {"]
     for start in range(0, len(png), 20):
         lines.append("    " + ", ".join(str(b) for b in png[start:start + 20]) + ",")

@@ -251,7 +251,9 @@ class PhoneTest:
                 check(picture.size == (1280, 480), "the page's picture is %r" % (picture.size,))
         log("product page: fits laptop and phone, downloads with checksums, marks beside names")
         # The phone's way in: a tap on Play now.
-        x, y = self.browser.evaluate("(() => { const r = document.querySelector('.play a').getBoundingClientRect();"
+        x, y = self.browser.evaluate("(() => { const link = document.querySelector('.play a');"
+                                     " link.scrollIntoView({block: 'center'});"
+                                     " const r = link.getBoundingClientRect();"
                                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
         self.started = time.monotonic()
         self.tap((x, y))
