@@ -183,6 +183,18 @@ class PhoneTest:
                                    self.art.over_black("title.png", ("logo.png", (0, d))).crop((0, 0, 640, 200)))
                    for d in range(-8, 9, 4)) < 12
 
+    def title_settled(self):
+        """The title's menu takes clicks once its intro is over: the logo
+        has come to rest (two looks a moment apart show it in one place)."""
+        last = self.wait_screen(self.title_shown, "the title", 30)
+        deadline = time.monotonic() + 20
+        while True:
+            now = self.wait_screen(self.title_shown, "the title", 30)
+            if mean_difference(now.crop((0, 0, 640, 200)), last.crop((0, 0, 640, 200))) < 1.5:
+                return
+            check(time.monotonic() < deadline, "the title's logo never came to rest")
+            last = now
+
     def start_page_shown(self, image):
         return mean_difference(image.crop((0, 0, 640, 100)), self.art.over_black("start.png").crop((0, 0, 640, 100))) < 12
 
@@ -290,7 +302,7 @@ class PhoneTest:
 
     def taps_play(self):
         self.canvas_fits(PHONE, "phone-portrait")
-        time.sleep(0.5)  # the title's menu takes clicks once its intro is over
+        self.title_settled()
         self.tap(self.at(MENU_START))
         self.wait_screen(self.start_page_shown, "the Start page", 20)
         # Two fingers: the right click, which goes back to the title.
@@ -395,7 +407,7 @@ class PhoneTest:
         check(self.browser.evaluate("location.pathname") == "/product/qz41/play/", "not the game's page")
         log("the server stopped, a reload brought the game back")
         # The game's ranking request fails: the corner says so.
-        time.sleep(0.5)
+        self.title_settled()
         self.tap(self.at(MENU_RANKING))
         self.browser.wait_for("document.getElementById('offline').classList.contains('shown')", "offline", 30)
         self.tap(self.at((320, 460)), fingers=2)
