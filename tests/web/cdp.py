@@ -131,8 +131,10 @@ class Browser:
             try:
                 value = self.evaluate(expression)
             except ProtocolError as error:
-                # The page may not be there yet (still loading, or reloading).
-                if "page:" not in str(error):
+                # The page may not be there yet (still loading, or reloading),
+                # or be replaced while it answers (a navigation under way).
+                if not any(sign in str(error) for sign in
+                           ("page:", "navigated or closed", "context was destroyed", "Cannot find context")):
                     raise
                 value = None
             if value:
