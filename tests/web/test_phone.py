@@ -16,8 +16,9 @@ downloads folder.
 4. the manifest is valid (name, fullscreen, landscape, icons that are the
    PNGs they say), and Chromium finds the page installable;
 5. with the server stopped, a reload brings the game back (service
-   worker), and the corner says "offline" once the game's request fails;
-   with the server back, the game's next request clears it;
+   worker), QUIT starts it again (there is no product page to go to), and
+   the corner says "offline" once the game's request fails; with the
+   server back, the game's next request clears it;
 6. QUIT leads back to the product page.
 
 Screenshots (phone portrait and landscape, the product page on a laptop and
@@ -406,6 +407,13 @@ class PhoneTest:
                            time.monotonic() - self.started))
         check(self.browser.evaluate("location.pathname") == "/product/qz41/play/", "not the game's page")
         log("the server stopped, a reload brought the game back")
+        # QUIT has no product page to go to: the game starts again.
+        self.title_settled()
+        self.browser.evaluate("window.korvaBefore = true")
+        self.tap(self.at(MENU_QUIT))
+        self.browser.wait_for("!window.korvaBefore && !!document.getElementById('canvas')", "the game again", 30)
+        self.wait_screen(self.title_shown, "the title after QUIT without the network", 60)
+        log("QUIT without the network started the game again")
         # The game's ranking request fails: the corner says so.
         self.title_settled()
         self.tap(self.at(MENU_RANKING))
