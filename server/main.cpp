@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
     }
 
     ProductShelf shelf;
-    shelf.playable = webRoot.Loaded();
+    shelf.playable = webRoot->Loaded();
     if (!options.downloads.empty() && !LoadProductDownloads(options.downloads, shelf.downloads, error)) {
         std::fprintf(stderr, "korvamoss-server: --downloads: %s\n", error.c_str());
         return 1;
