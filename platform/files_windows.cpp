@@ -2,6 +2,7 @@
 // user name works. rename() does not replace an existing file here; the
 // atomic write replaces with MoveFileExW instead.
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -103,9 +104,11 @@ bool SyncAndRename(const char* temp, const char* target) {
     return ok && MoveFileExW(from.c_str(), WidePath(target).c_str(), kReplace);
 }
 
-// The permission bits have no counterpart here: the file takes the folder's
-// access rules, which for the game's folder are the player's own.
-bool WriteFileAtomic(const char* path, const void* data, size_t size, unsigned) {
+// Permission bits have no counterpart here. A file others may read takes
+// the folder's access rules; an owner-only one (mode without group or other
+// bits: the player's key) gets an access list of its own, protected from
+// the folder's, that lets in its owner alone, whatever the folder allows.
+bool WriteFileAtomic(const char* path, const void* data, size_t size, unsigned mode) {
     std::string target = NormalisePath(path);
     if (target.empty()) return false;
     std::string folder = FolderOf(target);
@@ -118,8 +121,19 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, unsigned) 
     const std::wstring wideTemp = WidePath(temp);
     // A fresh file of our own or nothing: CREATE_NEW never opens an existing
     // file or follows a link planted at the temporary name.
+    PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+    if ((mode & 077) == 0 &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &ownerOnly,
+                                                              nullptr)) {
+        return false;  // never written with looser rules than asked for
+    }
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    attributes.lpSecurityDescriptor = ownerOnly;
+    attributes.bInheritHandle = FALSE;
     const auto create = [&] {
-        return CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, ownerOnly != nullptr ? &attributes : nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE file = create();
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
@@ -128,6 +142,7 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, unsigned) 
         DeleteFileW(wideTemp.c_str());
         file = create();
     }
+    if (ownerOnly != nullptr) LocalFree(ownerOnly);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(file, data, size) && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
