@@ -1,28 +1,5 @@
 #include "rules/press_rules.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-
-int PointingFrames(int fromColumn, int fromRow, int toColumn, int toRow) {
-    const double dx = toColumn - fromColumn, dy = toRow - fromRow;
-    const double distance = std::sqrt(dx * dx + dy * dy);  // in cells, a cell being the target's width
-    const double ms = kFittsAllowance * (kFittsInterceptMs + kFittsSlopeMs * std::log2(distance + 1.0));
-    return ms <= 0.0 ? 0 : int(std::floor(ms * 60.0 / 1000.0));
-}
-
-int KeyCursorFrames(int fromColumn, int fromRow, int toColumn, int toRow) {
-    const int steps = std::max(std::abs(toColumn - fromColumn), std::abs(toRow - fromRow));
-    if (steps <= 1) return 0;
-    const int tapped = int(std::floor(double(steps - 1) * 60.0 / kKeyTapsPerSecond));
-    const int held = kKeyRepeatDelay + (steps - 2) * kKeyRepeatEvery;
-    return std::min(tapped, held);
-}
-
-int LeastFramesBetween(int fromColumn, int fromRow, int toColumn, int toRow) {
-    return std::max(kPressFloorFrames, std::min(PointingFrames(fromColumn, fromRow, toColumn, toRow),
-                                                KeyCursorFrames(fromColumn, fromRow, toColumn, toRow)));
-}
 
 PressSummary JudgePresses(const Replay& replay) {
     PressSummary summary;

@@ -9,6 +9,10 @@
 // sources); aiming at a cell between presses only slows a hand down.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "play/replay.h"
 
 constexpr int kPressWindowFrames = 180;
@@ -38,10 +42,28 @@ constexpr int kKeyRepeatEvery = 4;
 // alternating taps and more.
 constexpr int kPressFloorFrames = 4;
 
-// The fewest frames a hand takes between left presses on these two cells.
-int PointingFrames(int fromColumn, int fromRow, int toColumn, int toRow);
-int KeyCursorFrames(int fromColumn, int fromRow, int toColumn, int toRow);
-int LeastFramesBetween(int fromColumn, int fromRow, int toColumn, int toRow);
+// The fewest frames a hand takes between left presses on these two cells
+// (inline: the suite's players pace themselves by them too).
+inline int PointingFrames(int fromColumn, int fromRow, int toColumn, int toRow) {
+    const double dx = toColumn - fromColumn, dy = toRow - fromRow;
+    const double distance = std::sqrt(dx * dx + dy * dy);  // in cells, a cell being the target's width
+    const double ms = kFittsAllowance * (kFittsInterceptMs + kFittsSlopeMs * std::log2(distance + 1.0));
+    return ms <= 0.0 ? 0 : int(std::floor(ms * 60.0 / 1000.0));
+}
+
+inline int KeyCursorFrames(int fromColumn, int fromRow, int toColumn, int toRow) {
+    const int steps = std::max(std::abs(toColumn - fromColumn), std::abs(toRow - fromRow));
+    if (steps <= 1) return 0;
+    const int tapped = int(std::floor(double(steps - 1) * 60.0 / kKeyTapsPerSecond));
+    const int held = kKeyRepeatDelay + (steps - 2) * kKeyRepeatEvery;
+    return std::min(tapped, held);
+}
+
+inline int LeastFramesBetween(int fromColumn, int fromRow, int toColumn, int toRow) {
+    return std::max(kPressFloorFrames, std::min(PointingFrames(fromColumn, fromRow, toColumn, toRow),
+                                                KeyCursorFrames(fromColumn, fromRow, toColumn, toRow)));
+}
+
 
 enum class PressVerdict { Human, SameButtonNextFrame, TooFast, TooFarTooSoon };
 

@@ -291,6 +291,7 @@ TEST_F(ReplayRecording, RankedBotGameIsVerifiedByARealServer) {
 
     bot::GameResult game;
     player.SetClickEvery(8);  // a person's pace
+    player.SetHandPace(true);  // and a hand's across the board
     ASSERT_TRUE(player.PlayGame(0, MODE_STANDARD, game));
     ASSERT_GT(game.clicks, 20);
     ASSERT_NE(CurrentGameTicket(), nullptr) << "START took the ticket";

@@ -1,5 +1,9 @@
 #include "tests/support/scene_bot.h"
 
+#include <algorithm>
+
+#include "rules/press_rules.h"
+
 #include "app/game.h"
 #include "core/globals.h"
 #include "play/game_state.h"
@@ -133,6 +137,7 @@ bool SceneBot::PlayToGameOver(int character, int mode, GameResult& out) {
     // The special move comes once, somewhere in the first half of the game.
     const int specialAt = READY_FRAMES + 60 + int(Next() % (GAME_FRAMES / 2));
     int frame = 0;
+    int lastColumn = 0, lastRow = 0, lastPress = -1;
     while (globals.scene == SCENE_PLAY) {
         if (++frame > kGameLimit) return false;
         ++out.playFrames;
@@ -148,7 +153,17 @@ bool SceneBot::PlayToGameOver(int character, int mode, GameResult& out) {
                 column = at / BOARD_SIZE;
                 row = at % BOARD_SIZE;
             }
-            if (globals.game->block.TypeAt(column, row) == PIECE_EMPTY) {
+            // At a hand's pace a cell too far for the time since the last
+            // click waits for a later turn.
+            const bool reachable =
+                !handPace_ || lastPress < 0 ||
+                player.playFrame - lastPress >=
+                    std::max(kPressFloorFrames,
+                             int(double(PointingFrames(lastColumn, lastRow, column, row)) / kFittsAllowance) + 1);
+            if (reachable && globals.game->block.TypeAt(column, row) == PIECE_EMPTY) {
+                lastColumn = column;
+                lastRow = row;
+                lastPress = player.playFrame;
                 x = BOARD_LEFT + CELL_PIXELS * column + 1 + int(Next() % (CELL_PIXELS - 1));
                 y = BOARD_TOP + CELL_PIXELS * row + 1 + int(Next() % (CELL_PIXELS - 1));
                 buttons = kLeft;

@@ -51,6 +51,10 @@ public:
     // A board click every n frames (5 unless set: faster than a hand keeps
     // up, which the verifier refuses; 8 plays at a person's pace).
     void SetClickEvery(int n) { clickEvery_ = n < 2 ? 2 : n; }
+    // A hand's pace: a click waits, besides, the time Fitts' law gives an
+    // ordinary hand to bring the mouse from the last clicked cell (twice
+    // what the server's press rules allow), as a ranked game must.
+    void SetHandPace(bool on) { handPace_ = on; }
     // Called after every frame the bot runs (benchmarks count per frame).
     void SetFrameObserver(void (*observer)(void*), void* context) {
         observer_ = observer;
@@ -69,6 +73,7 @@ private:
 
     uint32_t rng_;
     int clickEvery_ = 5;
+    bool handPace_ = false;
     int64_t frames_ = 0;
     int drawEvery_ = 1;
     void (*observer_)(void*) = nullptr;
