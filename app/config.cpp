@@ -23,6 +23,8 @@ std::string AbsolutePath(const std::string& path) {
 // The evaluated file lives from the reading until the end of the set-up.
 std::unique_ptr<CXtal> configScript;
 
+std::optional<std::string> rankingServerOverride;
+
 void ReadTextSetting(const CXtal& script, const char* name, std::string* setting) {
     const CAny value = script.GetMember(name);
     if (!value.IsUndefined()) *setting = value.ToString();
@@ -73,6 +75,7 @@ bool ReadConfiguration() {
     SetSoundEffectVolume(se);
 
     ReadTextSetting(script, "RankingServer", &settings.rankingServer);
+    if (rankingServerOverride) settings.rankingServer = *rankingServerOverride;
     ReadTextSetting(script, "RankingServerCaFile", &settings.rankingServerCaFile);
     ReadTextSetting(script, "TwitterApiServer", &settings.twitterApiServer);
     ReadTextSetting(script, "TwitterConsumerKey", &settings.twitterConsumerKey);
@@ -87,5 +90,7 @@ bool ReadConfiguration() {
     }
     return true;
 }
+
+void OverrideRankingServer(const std::optional<std::string>& address) { rankingServerOverride = address; }
 
 void ReleaseConfiguration() { configScript.reset(); }

@@ -2,6 +2,7 @@
 // optional settings.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "script/engine.h"
@@ -14,6 +15,11 @@
 // message box captioned "エラー"; a file that cannot be read, compiled or
 // evaluated, with the engine's text and an empty caption.
 bool ReadConfiguration();
+
+// A ranking server given on the command line: it replaces config.txt's
+// RankingServer (or the lack of one) when the file is read. nullopt: the
+// file decides again.
+void OverrideRankingServer(const std::optional<std::string>& address);
 
 // Destroys the evaluated configuration script.
 void ReleaseConfiguration();

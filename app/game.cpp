@@ -180,6 +180,7 @@ int RunGame(int argc, char** argv) {
     std::fputs(out.c_str(), stdout);
     std::fputs(err.c_str(), stderr);
     if (options.stop) return options.status;
+    if (options.hasRankingServer) OverrideRankingServer(options.rankingServer);
     if (options.watch) {
         std::string why;
         if (!LoadPlayback(options.replay, why)) {

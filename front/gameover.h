@@ -69,10 +69,16 @@ int SendReplay(const std::string& rankingServer, const PackedScoreRecord& record
                const std::vector<unsigned char>& replay, long timeLeftMs);
 
 // The Twitter share-page address for a score, its status text in
-// percent-encoded UTF-8. rankingServer gives the product page's host.
+// percent-encoded UTF-8. rankingServer gives the product page's host; the
+// text carries no link when ShareableServer says nobody else could open it.
 std::string ShareAddress(int mode, int character, int32_t score, const std::string& rankingServer);
 // Host (and port) of a base address, without scheme, user:password@ or path.
 std::string HostOfAddress(const std::string& address);
+// Whether a ranking server's product page is worth a link in a public post:
+// false for no server, and for one on this computer or a private network
+// (loopback, private, link-local and shared IPv4 and IPv6 ranges, localhost,
+// single-label and local-only names), which the post's readers cannot reach.
+bool ShareableServer(const std::string& rankingServer);
 
 // Puts text on the system clipboard; false when it could not.
 bool CopyTextToClipboard(const char* text);

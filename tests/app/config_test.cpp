@@ -143,7 +143,7 @@ TEST_F(Configuration, AppliesVolumesAsIntegers) {
 
 TEST_F(Configuration, OptionalSettingsKeepTheirDefaultsUnlessDefined) {
     ASSERT_FALSE(Read("Name : \"a\"; BGMVolume : 1; SEVolume : 1;").exitCode.has_value());
-    EXPECT_EQ(settings.rankingServer, "http://127.0.0.1:8417");
+    EXPECT_EQ(settings.rankingServer, "") << "no ranking server unless one is set";
     EXPECT_EQ(settings.rankingServerCaFile, "");  // off: the system's authorities
     EXPECT_EQ(settings.twitterApiServer, "https://api.twitter.com");
     EXPECT_EQ(settings.twitterConsumerKey, "");
@@ -236,6 +236,21 @@ TEST_F(Configuration, ReadsShiftJisUtf8AndByteOrderMarkFiles) {
     EXPECT_EQ(outcome.boxes[0].text.substr(0, outcome.boxes[0].text.find('\n')), kBadCharacter);
 }
 
+TEST_F(Configuration, CommandLineRankingServerWinsOverTheFile) {
+    const std::string withServer = "Name : \"a\";\nRankingServer : \"http://scores.example:8000\";\n";
+    for (const char* given : {"http://127.0.0.1:8417", ""}) {
+        OverrideRankingServer(std::string(given));
+        ASSERT_FALSE(Read(withServer).exitCode.has_value());
+        EXPECT_EQ(settings.rankingServer, given);
+        settings = Settings{};
+        ASSERT_FALSE(Read("Name : \"a\";").exitCode.has_value());
+        EXPECT_EQ(settings.rankingServer, given) << "also where the file names none";
+    }
+    OverrideRankingServer(std::nullopt);
+    ASSERT_FALSE(Read(withServer).exitCode.has_value());
+    EXPECT_EQ(settings.rankingServer, "http://scores.example:8000");
+}
+
 TEST_F(Configuration, ShippedConfigurationsAreValid) {
     // The Japanese one and the English one beside it say the same.
     for (const char* file : {"config.txt", "config.en.txt"}) {
@@ -245,9 +260,11 @@ TEST_F(Configuration, ShippedConfigurationsAreValid) {
         std::ostringstream bytes;
         bytes << shipped.rdbuf();
         std::string script = bytes.str();
+        settings = Settings{};
         Outcome outcome = Read(script);
         EXPECT_FALSE(outcome.exitCode.has_value());
         EXPECT_TRUE(outcome.boxes.empty());
+        EXPECT_EQ(settings.rankingServer, "") << "the shipped settings name no ranking server";
         EXPECT_EQ(globals.playerName, "Player");
         EXPECT_EQ(globals.bgmVolume, 100);
         EXPECT_EQ(globals.seVolume, 100);
@@ -266,7 +283,9 @@ TEST_F(Configuration, ShippedConfigurationsAreValid) {
         outcome = Read(script);
         EXPECT_FALSE(outcome.exitCode.has_value());
         const Settings defaults;
-        EXPECT_EQ(settings.rankingServer, defaults.rankingServer);
+        // The example server is one a player's friends could reach, not
+        // this computer.
+        EXPECT_EQ(settings.rankingServer, "https://ranking.example.org");
         EXPECT_EQ(settings.twitterApiServer, defaults.twitterApiServer);
         EXPECT_EQ(settings.twitterConsumerKey, "");
         EXPECT_EQ(settings.twitterConsumerSecret, "");
