@@ -53,9 +53,8 @@ bool ChooseNameAtFirstStart(const GamePaths& paths,
     std::string problem, name;
     for (;;) {
         if (!ask(problem, &name)) return false;
-        const char* refused = PlayerNameProblem(name);
-        if (!refused) break;
-        problem = Tr(refused);
+        problem = NameProblemText(name, NameSource::PageQuestion);
+        if (problem.empty()) break;
     }
     const std::string text = WithPlayerName(shipped, name);
     // 0600 as for the copy the desktop game makes: the file may come to hold a secret.
