@@ -193,7 +193,8 @@ int RunGame(int argc, char** argv) {
     if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
     Remembered remembered = ReadRemembered();
     if (remembered.hasWindow) {
-        SetStartPlacement({remembered.windowX, remembered.windowY, remembered.windowWidth, remembered.windowHeight});
+        SetStartPlacement({remembered.windowX, remembered.windowY, remembered.windowWidth, remembered.windowHeight,
+                           remembered.frameLeft, remembered.frameTop, remembered.frameRight, remembered.frameBottom});
     }
     if (StartUp() == -1) return -1;
     while (RunFrame()) {
@@ -207,6 +208,10 @@ int RunGame(int argc, char** argv) {
         remembered.windowY = placement.y;
         remembered.windowWidth = placement.width;
         remembered.windowHeight = placement.height;
+        remembered.frameLeft = placement.frameLeft;
+        remembered.frameTop = placement.frameTop;
+        remembered.frameRight = placement.frameRight;
+        remembered.frameBottom = placement.frameBottom;
     }
     // A run that never got past its set-up, or only watched a replay, has
     // made no choice of the player's.
