@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/first_start.h"
 #include "core/globals.h"
 #include "app/loading.h"
 #include "app/options.h"
@@ -190,7 +191,12 @@ int RunGame(int argc, char** argv) {
     }
     // Chosen here rather than in StartUp(): the tests start the game in
     // scratch folders and stay in working-folder mode whatever they hold.
-    if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
+    const GamePaths paths = ResolveGamePaths(ReadPathEnvironment());
+    if (!UseGamePaths(paths)) return -1;
+    // An unpacked game (the Windows zip) writes its player's config.txt in
+    // their language at the first start, as an installed one copies it. A
+    // failure shows when the file is read.
+    if (!paths.installed) WriteFirstConfig(".", JapaneseTexts());
     Remembered remembered = ReadRemembered();
     if (remembered.hasWindow) {
         SetStartPlacement({remembered.windowX, remembered.windowY, remembered.windowWidth, remembered.windowHeight,
