@@ -37,6 +37,21 @@ bool bilinear = false;
 BlendMode blendMode = BlendMode::None;
 int blendAlpha = 255;
 
+// The frame's signature (FNV-1a over what each draw depends on), and a count
+// of texture changes: a texture made or freed may reuse an old one's address.
+constexpr uint64_t kSignatureStart = 14695981039346656037ull;
+uint64_t signature = kSignatureStart;
+uint64_t textureGeneration = 0;
+
+void NoteBytes(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) signature = (signature ^ bytes[i]) * 1099511628211ull;
+}
+template <class... T>
+void Note(const T&... values) {
+    (NoteBytes(&values, sizeof values), ...);
+}
+
 // ---- images ----------------------------------------------------------------
 
 struct Texture {
@@ -137,6 +152,7 @@ void UploadSurface(Texture& t, SDL_Surface* surface) {
     }
     t.width = surface->w;
     t.height = surface->h;
+    ++textureGeneration;
     MeasureAlpha(t, surface);
     if (t.users > 0 && renderer) {
         t.texture = SDL_CreateTextureFromSurface(renderer, surface);
@@ -238,11 +254,13 @@ bool ApplyTextureState(SDL_Texture* texture, bool transparent, bool opaque = fal
     // An opaque picture blended at full strength is the picture itself.
     bool blend = alpha < 255 || (transparent && !opaque);
     SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    Note(texture, bilinear, alpha, blend);
     return blend;
 }
 
 void ApplyColor(Color color) {
     int alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
+    Note(color, alpha);
     SDL_SetRenderDrawBlendMode(renderer, alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, Uint8(color >> 16), Uint8(color >> 8), Uint8(color), Uint8(alpha));
 }
@@ -250,6 +268,16 @@ void ApplyColor(Color color) {
 }  // namespace
 
 namespace video {
+
+uint64_t FrameSignature() {
+    const uint64_t drawn = signature;
+    Note(textureGeneration);
+    const uint64_t whole = signature;
+    signature = drawn;
+    return whole;
+}
+
+void StartFrameSignature() { signature = kSignatureStart; }
 
 void ImagesStart() {
     loaderStop = false;
@@ -327,6 +355,7 @@ void FreeImage(int handle) {
     if (--t.users == 0 && !t.pending) {
         if (t.texture) SDL_DestroyTexture(t.texture);
         t = Texture{};
+        ++textureGeneration;
     }
 }
 
@@ -366,6 +395,7 @@ void DrawImage(float x, float y, int handle, bool transparent) {
         src = part;
     }
     SDL_FRect dst{x, y, float(src.w), float(src.h)};
+    Note('I', src, dst);
     SDL_RenderCopyF(renderer, tex, &src, &dst);
 }
 
@@ -380,6 +410,7 @@ void DrawImageRotated(float cx, float cy, double scale, double angle, int handle
     float w = float(src.w * scale), h = float(src.h * scale);
     SDL_FRect dst{cx - w / 2, cy - h / 2, w, h};
     double degrees = angle * 180.0 / std::numbers::pi;
+    Note('R', src, dst, degrees, flip);
     if (degrees == 0.0 && !flip) {
         SDL_RenderCopyF(renderer, tex, &src, &dst);
         return;
@@ -392,6 +423,7 @@ void DrawBox(int x1, int y1, int x2, int y2, Color color, bool filled) {
     if (!renderer || x2 <= x1 || y2 <= y1) return;
     ApplyColor(color);
     SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
+    Note('B', r, filled);
     if (filled) SDL_RenderFillRect(renderer, &r);
     else SDL_RenderDrawRect(renderer, &r);
 }
@@ -399,6 +431,7 @@ void DrawBox(int x1, int y1, int x2, int y2, Color color, bool filled) {
 void DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
     if (!renderer) return;
     ApplyColor(color);
+    Note('L', x1, y1, x2, y2, thickness);
     if (thickness <= 1) {
         // The end point itself is not drawn.
         if (x1 == x2 && y1 == y2) return;

@@ -46,6 +46,14 @@ bool followVsync = false;
 int64_t nextDeadline = 0;
 int64_t presents = 0;
 
+// The signature of the frame the window shows, and whether the window has
+// to be given a frame again whatever it is (it was exposed, resized or
+// reset). A frame like the last one shown is counted and paced, not scaled
+// and shown again: an idle screen then costs next to nothing.
+uint64_t shownSignature = 0;
+bool showNext = true;
+int64_t framesShown = 0;
+
 // Window activity.
 bool closeRequested = false;
 bool focusedOnce = false;
@@ -226,6 +234,9 @@ bool OpenVideo() {
 bool WindowInactive() { return minimised || (focusedOnce && focusLost); }
 
 void HandleEvent(const SDL_Event& e) {
+    // Whatever happened to the window, its picture may need drawing again.
+    if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+        showNext = true;
     if (e.type == SDL_KEYDOWN && IsFullscreenToggle(e.key)) {
         ToggleFullscreen();
         return;
@@ -468,6 +479,8 @@ int PlatformInit() {
     focusedOnce = focusLost = minimised = false;
     nextDeadline = 0;
     presents = 0;
+    showNext = true;
+    framesShown = 0;
     initialised = true;
     DevicesStart();
     PlatformSoundInit();
@@ -514,8 +527,11 @@ int PumpMessages() {
     return closeRequested ? -1 : 0;
 }
 
-void PresentFrame() {
-    if (!initialised) return;
+namespace {
+
+// The back buffer, scaled once, to the window, and shown; before: when the
+// showing itself began (it may wait for the vertical blank).
+void ShowBackBuffer(int64_t* before) {
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetTextureAlphaMod(backBuffer, 255);
@@ -529,9 +545,24 @@ void PresentFrame() {
     }
     const SDL_Rect to{view.x, view.y, kScreenW * view.scale, kScreenH * view.scale};
     SDL_RenderCopy(renderer, backBuffer, nullptr, &to);
-    int64_t before = NowNs();
+    *before = NowNs();
     SDL_RenderPresent(renderer);
     SDL_SetRenderTarget(renderer, backBuffer);
+}
+
+}  // namespace
+
+void PresentFrame() {
+    if (!initialised) return;
+    const uint64_t signature = FrameSignature();
+    StartFrameSignature();
+    int64_t before = NowNs();
+    if (showNext || signature != shownSignature) {
+        ShowBackBuffer(&before);
+        shownSignature = signature;
+        showNext = false;
+        ++framesShown;
+    }
     ++presents;
     pacer::NoteFrame(presents);
     if (!pacing || frameNs == 0) return;
@@ -593,5 +624,6 @@ void SetPacing(bool on) {
 }
 void RequestClose() { closeRequested = true; }
 int64_t PresentCount() { return presents; }
+int64_t ShownCount() { return framesShown; }
 
 }  // namespace harness
