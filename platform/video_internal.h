@@ -27,4 +27,13 @@ void CollectLoads();  // turns finished decodes into textures; game thread only
 uint64_t FrameSignature();
 void StartFrameSignature();
 
+// Carries out the draws recorded so far (before the back buffer is read).
+void DrawPending();
+// At the end of a frame: carries out its draws unless the back buffer already
+// holds a frame with the same signature; true when it drew. Gives the
+// frame's signature.
+bool FinishFrame(uint64_t* signature);
+// The back buffer's content is no longer known (a render target reset).
+void ForgetBackBuffer();
+
 }  // namespace video

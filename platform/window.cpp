@@ -237,6 +237,7 @@ void HandleEvent(const SDL_Event& e) {
     // Whatever happened to the window, its picture may need drawing again.
     if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
         showNext = true;
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) ForgetBackBuffer();
     if (e.type == SDL_KEYDOWN && IsFullscreenToggle(e.key)) {
         ToggleFullscreen();
         return;
@@ -554,8 +555,8 @@ void ShowBackBuffer(int64_t* before) {
 
 void PresentFrame() {
     if (!initialised) return;
-    const uint64_t signature = FrameSignature();
-    StartFrameSignature();
+    uint64_t signature = 0;
+    FinishFrame(&signature);
     int64_t before = NowNs();
     if (showNext || signature != shownSignature) {
         ShowBackBuffer(&before);
