@@ -192,8 +192,9 @@ TEST_F(PlatformFrames, AFrameLikeTheOneShownIsCountedButNotShownAgain) {
     EXPECT_EQ(harness::ShownCount(), shown + 1) << "a changed frame is shown";
 
     // Same draws again, but a blend setting differs: another frame.
+    DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
     SetBlend(BlendMode::Alpha, 128);
-    draw(30);
+    DrawBox(30, 10, 40, 20, MakeColor(255, 0, 0), true);
     SetBlend(BlendMode::None, 0);
     PresentFrame();
     EXPECT_EQ(harness::ShownCount(), shown + 2);
