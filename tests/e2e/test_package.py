@@ -203,13 +203,15 @@ class Player:
 def start_installed_game(s, player, binary):
     env = ["env", "-i", "HOME=" + player.home, "PATH=/usr/bin:/bin", "DISPLAY=" + s.display, "LANG=C.UTF-8",
            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"]
+    if s.speed != 1:
+        env.append("KORVA_TEST_FRAME_RATE=%d" % (60 * s.speed))
     s.game_log = open(os.path.join(s.scratch, "game.log"), "w")
     # Started in HOME, which holds no data/: installed mode.
     s.game = subprocess.Popen(player.prefix + env + [binary], cwd=player.home, stdin=subprocess.DEVNULL,
                               stdout=s.game_log, stderr=subprocess.STDOUT, start_new_session=True)
     s.procs.append(s.game)
     s.game_started = time.monotonic()
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         check(s.game.poll() is None, "the installed game ended at start-up with %s: %s"
               % (s.game.returncode, open(os.path.join(s.scratch, "game.log")).read()[-500:]))
@@ -231,7 +233,7 @@ def first_shot(s):
         s.focus()
         s.park_pointer()
         s.key("p")
-        deadline = time.monotonic() + 4
+        deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if s.shots():
                 if attempt > 1:
@@ -277,11 +279,10 @@ def play(s, player, root):
     t.choose_pellar_respect()
     shot, started = t.start_game()
     score, shot = t.play_moves(shot, 1, 0)
-    remaining = started + GAME_FRAMES / 60 - time.monotonic()
-    log("waiting %.0f s for the end of the game" % remaining)
-    time.sleep(max(0.0, remaining - 1))
+    # The game over writes save.dat. Allow a machine five times slower.
+    log("waiting for the end of the game (%.0f s from its start at full speed)" % s.game_seconds(GAME_FRAMES / 60))
     save = os.path.join(player.data, "save.dat")
-    deadline = time.monotonic() + 90
+    deadline = started + 60 + 5 * s.game_seconds(GAME_FRAMES / 60)
     while not os.path.exists(save) and time.monotonic() < deadline:
         check(s.game.poll() is None, "the game ended during play with %s" % s.game.returncode)
         time.sleep(0.5)
@@ -294,9 +295,9 @@ def play(s, player, root):
 
     s.click(320, 240, button=3)
     s.park_pointer()
-    s.wait_for_screen(t.title_matches, "title after the game", timeout=10)
+    s.wait_for_screen(t.title_matches, "title after the game", timeout=30)
     s.click(*centre(MENU[QUIT]))
-    code = s.wait_exit(10)
+    code = s.wait_exit(30)
     check(code == 0, "QUIT ended the installed game with %d" % code)
     with open(os.path.join(s.scratch, "game.log")) as f:
         said = f.read()
@@ -319,7 +320,9 @@ def stop_group(proc):
 def main(args):
     for tool in ("cpack", "dpkg", "lintian", "desktop-file-validate", "appstreamcli", "man"):
         check(shutil.which(tool), "%s is not installed (scripts/deps)" % tool)
-    with Session(args, "package") as s:
+    # The whole game at twice real time, as in the play-through test: the
+    # start phase can still be seen.
+    with Session(args, "package", speed=2) as s:
         try:
             debs = build_packages(s)
             check_dependencies(debs)
