@@ -177,7 +177,7 @@ def read_board(art, shot):
     # kind, summed over the channels and averaged per cell by a 24x24 box
     # reduction, with the grid lines masked out. Tests read the board after
     # every screenshot they wait on, and cell by cell in Python took seconds
-    # a board on a loaded machine.
+    # per board on a loaded machine.
     board_shot = shot.convert("RGB").crop((24, 24, 24 + 18 * 24, 24 + 18 * 24))
     means = []
     for kind in range(10):
@@ -456,6 +456,28 @@ class Session:
                   % (count, timeout, self.frames_logged(), target))
             time.sleep(0.05)
         return self.frames_logged()
+
+    def wait_while_playing(self, condition, what, frames, stall=60, pause=0.25):
+        """Polls `condition()` while the game plays on, and returns what it
+        gave. Fails when the game ends first, when it shows `frames` more
+        frames without the condition, or when it shows none for `stall`
+        seconds: a long stretch of game time is judged in frames, so a
+        loaded machine only makes it take longer."""
+        seen = self.frames_logged()
+        limit = seen + frames + 60  # the log is a line every 60 frames
+        changed = time.monotonic()
+        while True:
+            got = condition()
+            if got:
+                return got
+            check(self.game.poll() is None, "%s: the game ended (%s) first" % (what, self.game.returncode))
+            now = self.frames_logged()
+            check(now <= limit, "%s: not within %d frames" % (what, frames))
+            if now != seen:
+                seen, changed = now, time.monotonic()
+            check(time.monotonic() - changed < stall, "%s: the game showed no frame for %d s (at frame %d)"
+                  % (what, stall, seen))
+            time.sleep(pause)
 
     def wait_until(self, condition, what, timeout, pause=0.1):
         """Polls `condition()` until it returns something true, and returns it."""

@@ -86,10 +86,17 @@ def main(args):
         s.key("Escape")
         check(back(t.wait_for(back, "the question again")), "the question did not come back")
         s.key("Return")
-        # Return shows the keys' cursor on the title; the mouse takes it away.
-        s.move(10, 10)
-        s.park_pointer()
-        s.wait_for_screen(t.title_matches, "title after Return", timeout=30)
+        # Return shows the keys' cursor on the title; the mouse takes it away,
+        # once the title is up (a motion in the frame of the Return itself
+        # may come too soon): moved until the title shows without it.
+        deadline = time.monotonic() + 30
+        while True:
+            s.move(10, 10)
+            s.park_pointer()
+            if t.title_matches(s.screenshot()):
+                break
+            check(time.monotonic() < deadline, "no title after Return within 30 s")
+        log("on screen: title after Return")
         check(not os.path.exists(os.path.join(s.workdir, "save.dat")), "leaving the game saved it")
 
         # No score yet: Escape leaves at once.

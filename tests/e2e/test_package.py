@@ -205,6 +205,9 @@ def start_installed_game(s, player, binary):
            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"]
     if s.speed != 1:
         env.append("KORVA_TEST_FRAME_RATE=%d" % (60 * s.speed))
+    # Somewhere the player may write: the game runs as the player.
+    s.frame_log = os.path.join(player.home, "frames.log")
+    env.append("KORVA_TEST_FRAME_LOG=" + s.frame_log)
     s.game_log = open(os.path.join(s.scratch, "game.log"), "w")
     # Started in HOME, which holds no data/: installed mode.
     s.game = subprocess.Popen(player.prefix + env + [binary], cwd=player.home, stdin=subprocess.DEVNULL,
@@ -279,14 +282,12 @@ def play(s, player, root):
     t.choose_pellar_respect()
     shot, started = t.start_game()
     score, shot = t.play_moves(shot, 1, 0)
-    # The game over writes save.dat. Allow a machine five times slower.
+    # The game over writes save.dat.
     log("waiting for the end of the game (%.0f s from its start at full speed)" % s.game_seconds(GAME_FRAMES / 60))
     save = os.path.join(player.data, "save.dat")
-    deadline = started + 60 + 5 * s.game_seconds(GAME_FRAMES / 60)
-    while not os.path.exists(save) and time.monotonic() < deadline:
-        check(s.game.poll() is None, "the game ended during play with %s" % s.game.returncode)
-        time.sleep(0.5)
-    check(os.path.exists(save), "no save.dat in ~/.local/share/korvamoss after a whole game")
+    s.wait_while_playing(lambda: os.path.exists(save), "save.dat in ~/.local/share/korvamoss after a whole game",
+                         GAME_FRAMES)
+    log("save.dat written %.0f s after the start" % (time.monotonic() - started))
     with open(save, "rb") as f:
         saved = f.read()
     check(saved == struct.pack("<ii", 0, score), "save.dat holds %s, expected best scores 0 and %d"

@@ -202,6 +202,12 @@ class PlayThrough:
     def choose_pellar_respect(self):
         s = self.s
         s.click(*centre(CHARACTER[PELLAR]))
+        s.park_pointer()
+        # Two clicks in one frame would be one press, at the second place:
+        # the second click waits for the first to show.
+        chosen = [self.start_page(PELLAR, mode) for mode in (0, 1)]
+        shot = self.wait_for(lambda shot: any(matches(shot, e) for e in chosen), "Pellar chosen")
+        check(any(matches(shot, e) for e in chosen), "the selection frame is not around Pellar")
         s.click(*centre(MODE[RESPECT]))
         s.park_pointer()
         expected = self.start_page(PELLAR, RESPECT)
@@ -311,6 +317,12 @@ def main(args):
               % (bar_at_start, bar_later))
         # A game that has scored asks first; Y leaves.
         s.key("Escape")
+        # Y answers the question: it must come in a frame after the one
+        # that put the question up, over the board.
+        def asking(shot):
+            return not t.board_readable(shot) and not t.title_matches(shot)
+
+        check(asking(t.wait_for(asking, "the question over the board")), "Escape in a game that has scored did not ask")
         s.key("y")
         s.park_pointer()
         s.wait_for_screen(t.title_matches, "title after Escape", timeout=30)
@@ -336,9 +348,8 @@ def main(args):
         log("waiting for the end of the game (%.0f s from its start at full speed)"
             % s.game_seconds(GAME_FRAMES / 60))
         save = os.path.join(s.workdir, "save.dat")
-        s.wait_until(lambda: os.path.exists(save) or s.game.poll() is not None, "save.dat after the game",
-                     timeout=60 + 5 * s.game_seconds(GAME_FRAMES / 60), pause=0.25)
-        log("save.dat written after %.0f s, at frame %d" % (time.monotonic() - started, s.frames_logged()))
+        s.wait_while_playing(lambda: os.path.exists(save), "save.dat after the game", GAME_FRAMES)
+        log("save.dat written %.0f s after the start, by frame %d" % (time.monotonic() - started, s.frames_logged()))
 
         def game_over(image):
             expected = t.art.text(t.art.over_black("gameover.png"), "%06d" % score, 420, 128)
