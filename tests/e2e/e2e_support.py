@@ -60,7 +60,15 @@ class Art:
         return self._cache[name]
 
     def over_black(self, *layers):
-        """Full-screen pictures drawn at (0, 0) with transparency over black."""
+        """Full-screen pictures drawn at (0, 0) with transparency over black.
+        Kept once made: a wait compares every screenshot with some of them,
+        and the test's own work slows a loaded machine's game further."""
+        key = ("over_black",) + layers
+        if key not in self._cache:
+            self._cache[key] = self._over_black(layers)
+        return self._cache[key].copy()
+
+    def _over_black(self, layers):
         out = Image.new("RGBA", SCREEN, (0, 0, 0, 255))
         for layer in layers:
             if isinstance(layer, tuple):
@@ -255,6 +263,9 @@ class Session:
         self.game = None
         self.window = None
         self.workdir = None
+        # Where the game started last notes its frames; None for a game
+        # started some other way (wait_frames then cannot be used).
+        self.frame_log = None
         for tool in ("Xvfb", "xdotool"):
             check(shutil.which(tool), "%s is not installed (Debian packages xvfb, xdotool)" % tool)
 
@@ -432,7 +443,7 @@ class Session:
     def frames_logged(self):
         """The last frame number the game wrote to its frame log (a multiple
         of 60), 0 before the first."""
-        path = getattr(self, "frame_log", None)
+        path = self.frame_log
         if not path or not os.path.exists(path):
             return 0
         with open(path) as f:
@@ -444,6 +455,7 @@ class Session:
         """Returns once the game has shown at least `count` more frames. For
         checks that something does *not* happen while the game runs: a wall
         clock sleep on a loaded machine may cover no frames at all."""
+        check(self.frame_log, "wait_frames needs a game that logs its frames (KORVA_TEST_FRAME_LOG)")
         start = self.frames_logged()
         # The game may be up to 59 frames past its last line already.
         target = start + 60 * -(-(count + 59) // 60)
@@ -463,6 +475,7 @@ class Session:
         frames without the condition, or when it shows none for `stall`
         seconds: a long stretch of game time is judged in frames, so a
         loaded machine only makes it take longer."""
+        check(self.frame_log, "wait_while_playing needs a game that logs its frames (KORVA_TEST_FRAME_LOG)")
         seen = self.frames_logged()
         limit = seen + frames + 60  # the log is a line every 60 frames
         changed = time.monotonic()

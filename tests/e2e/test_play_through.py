@@ -227,6 +227,10 @@ class PlayThrough:
             # During the start phase the board is hidden under frame grey.
             hidden = shot.crop((30, 30, 150, 100)).getcolors(1 << 16)
             check(hidden and max(hidden)[1] == GREY, "the board is not hidden during the start phase")
+            # Most of its 180 frames in game time, before any more screenshots
+            # (each one is a picture for a loaded machine to encode).
+            if s.frame_log:
+                s.wait_frames(120)
 
         shot = s.wait_for_screen(self.board_readable, "the board after the start phase", timeout=60, pause=0.3)
         frame = self.frame_background()

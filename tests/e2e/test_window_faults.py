@@ -34,7 +34,7 @@ def board_shown(art):
     def predicate(shot):
         board = shot.crop((24, 24, 456, 456))
         # The start phase covers the board in frame grey.
-        covered = sum(1 for px in board.getdata() if px == (32, 32, 32)) / (432 * 432)
+        covered = dict((colour, n) for n, colour in board.getcolors(432 * 432)).get((32, 32, 32), 0) / (432 * 432)
         # Above the special move's hint, which is drawn over the frame.
         return matches(shot, frame, (456, 0, 640, 48)) and covered < 0.05
     return predicate
