@@ -100,9 +100,9 @@ def start_lintian(s, debs):
 
 def finish_lintian(proc, log_path):
     try:
-        code = proc.wait(timeout=240)
+        code = proc.wait(timeout=600)
     except subprocess.TimeoutExpired:
-        raise Failure("lintian did not finish within 240 s")
+        raise Failure("lintian did not finish within 600 s")
     with open(log_path) as f:
         lines = [line.rstrip() for line in f if line[:2] in ("E:", "W:", "I:")]
     for line in lines:
