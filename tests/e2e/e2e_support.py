@@ -366,7 +366,7 @@ class Session:
         self.procs.append(proc)
         self.server = proc
         line = ""
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline and proc.poll() is None:
             with open(out_path) as out:
                 line = next((l for l in out if "listening on" in l), "")
@@ -518,7 +518,7 @@ class Session:
     def focus(self):
         # No window manager runs under Xvfb: nothing gives the window the
         # focus unless we do.
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while True:
             self.xdotool("windowfocus", self.window, check_rc=False)
             time.sleep(0.1)

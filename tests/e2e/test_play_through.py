@@ -313,20 +313,20 @@ def main(args):
         first_score, shot = t.play_moves(shot, 3, 0)
         check(t.score_text_ok(shot, 480, 140, first_score, t.frame_background()),
               "the best score does not follow the score")
-        # The bar loses a pixel every 32 frames: let that many pass whatever
-        # the machine's speed.
+        # The bar loses a pixel every 32 frames: let more than that pass,
+        # however slowly the machine runs the game.
         s.wait_frames(48)
         bar_later = t.time_bar(s.screenshot("the time bar later"))
         check(0 < bar_later < bar_at_start <= 144, "the time bar does not run down (%d then %d)"
               % (bar_at_start, bar_later))
-        # A game that has scored asks first; Y leaves.
-        s.key("Escape")
-        # Y answers the question: it must come in a frame after the one
-        # that put the question up, over the board.
+        # A game that has scored asks first; Y leaves. Y must come in a frame
+        # after the one that put the question up, over the board.
         def asking(shot):
             return not t.board_readable(shot) and not t.title_matches(shot)
 
-        check(asking(t.wait_for(asking, "the question over the board")), "Escape in a game that has scored did not ask")
+        s.key("Escape")
+        check(asking(t.wait_for(asking, "the question over the board")),
+              "Escape in a game that has scored did not ask")
         s.key("y")
         s.park_pointer()
         s.wait_for_screen(t.title_matches, "title after Escape", timeout=30)
@@ -347,8 +347,8 @@ def main(args):
         t.open_start_page(PELLAR, RESPECT)
         shot, started = t.start_game()
         score, shot = t.play_moves(shot, 5, 0)
-        # The game over writes save.dat: wait for that file rather than take
-        # screenshots for a whole game. Allow a machine five times slower.
+        # The game over writes save.dat: wait for that file, in frames of game
+        # time, rather than take screenshots for a whole game.
         log("waiting for the end of the game (%.0f s from its start at full speed)"
             % s.game_seconds(GAME_FRAMES / 60))
         save = os.path.join(s.workdir, "save.dat")
@@ -362,8 +362,7 @@ def main(args):
             expected = t.art.text(expected, "NEW BEST!", 420, 164)
             return matches(image, expected)
 
-        # A loaded machine runs the game slower than the clock: allow for it,
-        # and look only once a second (each screenshot costs the game a frame).
+        # save.dat is written as the game-over screen comes up.
         s.wait_for_screen(game_over, "game over with score %06d" % score, timeout=60, pause=0.5)
         with open(os.path.join(s.workdir, "save.dat"), "rb") as f:
             saved = f.read()
