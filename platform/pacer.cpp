@@ -10,8 +10,9 @@ namespace pacer {
 namespace {
 
 // Under this much left, a system sleep is more likely to overshoot the
-// deadline than to help: the pacer spins instead.
-constexpr int64_t kSpinBelowNs = 500000;
+// deadline than to help: the pacer spins instead. The sleeps are asked for
+// the deadline itself; a coarse one (Windows' Sleep) leaves its own margin.
+constexpr int64_t kSpinBelowNs = 100000;
 // The most a frame spins while the system's sleeps keep failing. Beyond
 // it, the pacer sleeps on in small steps with whatever works, or yields.
 constexpr int64_t kSpinBudgetNs = 2000000;
@@ -103,7 +104,7 @@ void SleepUntil(int64_t deadline) {
             // An absolute sleep that wakes early (a signal, a coarse timer)
             // is simply asked again; one that refuses, or keeps answering
             // at once without sleeping, is not asked again this frame.
-            const bool ok = s.until(deadline - kSpinBelowNs / 2);
+            const bool ok = s.until(deadline);
             if (!ok || Instant(now, &untilInstants)) {
                 untilWorks = false;
                 ++P.stats.untilFailures;
@@ -111,7 +112,7 @@ void SleepUntil(int64_t deadline) {
             continue;
         }
         if (left > kSpinBelowNs && forWorks) {
-            const bool ok = s.forNs(left - kSpinBelowNs / 2);
+            const bool ok = s.forNs(left);
             if (!ok || Instant(now, &forInstants)) {
                 forWorks = false;
                 ++P.stats.forFailures;

@@ -212,10 +212,15 @@ def record_linux_game(linux):
     linux.wait_for_screen(lambda shot: logo_offset(linux.art, shot) is not None, "Linux title", timeout=60)
     linux.click(*MENU_START)
     linux.click(*START_BUTTON)
-    time.sleep(3.5)  # the start phase
+    started = time.monotonic()
+    time.sleep(linux.game_seconds(3.5))  # the start phase
     # Blind clicks, so many that no deal leaves them all without a clear
     # (40 once scored nothing); a game ended early by misses is still a game.
+    # None after the clock's last seconds: a click on the game-over screen
+    # could press a button there.
     for k in range(120):
+        if time.monotonic() > started + linux.game_seconds(3 + 70):
+            break
         column, row = (k * 7) % 18, (k * 11 + k // 18) % 18
         linux.click(BOARD_LEFT + CELL * column + CELL // 2, BOARD_TOP + CELL * row + CELL // 2)
     linux.park_pointer()
@@ -227,7 +232,9 @@ def main(args):
         os.makedirs(args.shots, exist_ok=True)
     try:
         prefix = make_prefix(args, scratch)
-        with Session(args, "linux-title") as linux, WineSession(args, "wine", prefix) as win:
+        # The Linux game runs at twice real time: its recorded game takes 40 s
+        # to play instead of 81; the Windows build plays it back at 60.
+        with Session(args, "linux-title", speed=2) as linux, WineSession(args, "wine", prefix) as win:
             linux.start_xvfb()
             win.start_xvfb()
             wait_display(linux)
