@@ -68,9 +68,19 @@ def main(args):
             shot, started = t.start_game(check_start_phase=False)
             score, shot = t.play_moves(shot, 1, 0)
             scores.append(score)
-            remaining = started + s.game_seconds(GAME_FRAMES / 60) - time.monotonic()
-            log("game %d: score %d; waiting %.0f s for its end" % (game + 1, score, remaining))
-            time.sleep(max(0.0, remaining - 1))
+            log("game %d: score %d; waiting for its end" % (game + 1, score))
+            # The game over puts the game in scores.txt: wait for that, in
+            # frames of game time, rather than take screenshots all along.
+            kept_path = os.path.join(s.workdir, "scores.txt")
+
+            def kept_games():
+                try:
+                    with open(kept_path) as f:
+                        return sum(1 for line in f if line.strip()) >= game + 1
+                except OSError:
+                    return False
+
+            s.wait_while_playing(kept_games, "game %d in scores.txt" % (game + 1), GAME_FRAMES)
             picture = t.art.over_black("gameover.png")
 
             def game_over(image, score=score, picture=picture):
@@ -79,7 +89,7 @@ def main(args):
                 return matches(image, expected, (0, 120, 640, 160))
 
             shot = s.wait_for_screen(game_over, "game over %d: TIME UP, score %06d" % (game + 1, score),
-                                     timeout=90, pause=1.0)
+                                     timeout=30, pause=0.5)
             if game == 0:
                 s.keep(shot, "game-over-time-up")
             s.click(320, 240, button=3)
