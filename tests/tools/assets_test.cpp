@@ -243,7 +243,7 @@ std::vector<ButtonCase> ButtonCases() {
                      {{232, 202, 312, 226}, {328, 202, 408, 226}, {232, 256, 312, 280},
                       {328, 256, 408, 280}, {280, 303, 360, 327}},
                      {}});
-    cases.push_back({"data/gameover.png", {{396, 196, 636, 220}, {396, 228, 636, 252}}, {}});
+    cases.push_back({"data/gameover.png", {{396, 196, 612, 220}, {396, 228, 612, 252}}, {}});
     cases.push_back({"data/rule1.png", {kForward}, {kBack}});
     cases.push_back({"data/rule2.png", {kBack, kForward}, {}});
     cases.push_back({"data/rule3.png", {kBack, kForward}, {}});

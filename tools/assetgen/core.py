@@ -10,6 +10,8 @@ import random
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
+from . import bounds
+
 SS = 4
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/noto"]
@@ -283,7 +285,10 @@ def draw_text(base, xy, text, fname, size, fill, anchor="lt", **kw):
     elif anchor[1] == "b":
         y -= h
     over(base, img, (int(round(x)), int(round(y))))
-    return (int(round(x)), int(round(y)), int(round(x)) + w, int(round(y)) + h)
+    box = (int(round(x)), int(round(y)), int(round(x)) + w, int(round(y)) + h)
+    if base.size == (640, 480):
+        bounds.text(box)
+    return box
 
 
 def wrap(text, fname, size, width):
@@ -314,6 +319,8 @@ def paragraph(base, x, y, text, fname, size, fill, width, leading=None, para_gap
         for line in wrap(para, fname, size, width):
             if line:
                 d.text((x, y), line, font=f, fill=rgba(fill) if len(fill) == 3 else fill, **kw)
+                if base.size == (640, 480):
+                    bounds.text(d.textbbox((x, y), line, font=f))
             y += leading
     return y
 

@@ -7,7 +7,7 @@ all in dark grey, so the bar and the gauges sit on light paper.
 """
 from PIL import Image, ImageDraw, ImageFilter
 
-from . import characters
+from . import bounds, characters
 from .core import (COND_B, SANS_B, SERIF_B, blur, draw_text, gradient, new, over, rounded_mask,
                    with_mask)
 from .scenery import moss_texture, paper_texture, wood_texture
@@ -70,6 +70,7 @@ def build(which):
     ring2 = rounded_mask((pw, ph), (2, 2, pw - 3, ph - 3), 8)
     from PIL import ImageChops
     over(img, with_mask((200, 160, 80), ImageChops.subtract(ring, ring2)), (px0, py0))
+    bounds.panel((px0, py0, px1, py1), (200, 160, 80), 2, 10)
 
     # portrait medallion and name
     cx, cy, r = 586, 62, 42

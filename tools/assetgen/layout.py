@@ -8,6 +8,6 @@ FORWARD_ARROW = (492, 378, 546, 408)
 CHARACTER = [(232 + 96 * k, 202, 312 + 96 * k, 226) for k in range(2)]
 MODE = [(232 + 96 * k, 256, 312 + 96 * k, 280) for k in range(2)]
 START_BUTTON = (280, 303, 360, 327)
-GAMEOVER_BUTTONS = [(396, 196, 636, 220), (396, 228, 636, 252)]
+GAMEOVER_BUTTONS = [(396, 196, 612, 220), (396, 228, 612, 252)]
 SCORE_AT = (420, 128)
 RANK_LINES_AT = (92, 128)  # then 24 pixels per line, ten lines

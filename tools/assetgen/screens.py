@@ -5,7 +5,7 @@ import random
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from . import characters, layout, pieces
+from . import bounds, characters, layout, pieces
 from .core import (COND_B, INK, ROUND_B, SANS_B, SERIF, SERIF_B, SERIF_BI, SERIF_I, SS, blur,
                    down, draw_text, font, glow_dot, gradient, hi, mix, new, over, paragraph, rgba,
                    rounded_mask, with_mask)
@@ -50,13 +50,31 @@ def plate(rect, label, style="paper", size=None, icon=None, fname=SERIF_B):
                                                            Hh - 1 - inset - SS), rad - inset - SS))
     over(c, with_mask(line, ring.point(lambda v: v * 160 // 255)))
     img = down(c)
+    img.info["rim"] = (outer, rad // SS)
     if label:
         size = size or max(10, min(20, int(h * 0.55)))
         cx = w / 2 + (10 if icon is not None else 0)
-        draw_text(img, (cx, h / 2 + 0.5), label, fname, size, ink, anchor="cm")
+        img.info["label"] = draw_text(img, (cx, h / 2 + 0.5), label, fname, size, ink, anchor="cm")
     if icon is not None:
+        if icon.size[1] > h - 6:
+            # a low plate takes a smaller icon, clear of its rim
+            side = h - 6
+            icon = icon.resize((side, side), Image.LANCZOS)
         over(img, icon, (8, (h - icon.size[1]) // 2))
+        ink = icon.getbbox() or (0, 0, 0, 0)
+        top = (h - icon.size[1]) // 2
+        img.info["icon"] = (8 + ink[0], top + ink[1], 8 + ink[2], top + ink[3])
     return img
+
+
+def _record_plate(rect, p):
+    l, t = rect[0], rect[1]
+    rim, radius = p.info["rim"]
+    owner = bounds.plate(rect, rim, radius)
+    for key in ("label", "icon"):
+        if key in p.info:
+            a, b, c, d = p.info[key]
+            bounds.text((l + a, t + b, l + c, t + d), owner)
 
 
 def put_plate(img, rect, *a, **kw):
@@ -68,6 +86,7 @@ def put_plate(img, rect, *a, **kw):
     sh = sh.filter(ImageFilter.GaussianBlur(1.2))
     over(img, with_mask((0, 0, 0), sh))
     over(img, p, (l, t))
+    _record_plate(rect, p)
 
 
 def arrow_plate(img, rect, direction):
@@ -89,6 +108,7 @@ def arrow_plate(img, rect, direction):
     ImageDraw.Draw(sh).rounded_rectangle([l + 1, t + 2, r + 1, b + 2], 6, fill=120)
     over(img, with_mask((0, 0, 0), sh.filter(ImageFilter.GaussianBlur(1.2))))
     over(img, p, (l, t))
+    _record_plate(rect, p)
 
 
 # ---- shared page furniture -------------------------------------------------------
@@ -113,6 +133,7 @@ def paper_sheet(img, box, seed, radius=10):
     over(sheet, with_mask((120, 80, 30), rim))
     sheet.putalpha(m)
     over(img, sheet, (x0, y0))
+    bounds.panel(box, None, radius=radius)
     return img
 
 
@@ -236,10 +257,13 @@ class Diagram:
         ImageDraw.Draw(frame).rectangle([1, 1, out.size[0] + 4, out.size[1] + 4],
                                         outline=(170, 126, 70, 255))
         over(frame, out, (3, 3))
+        frame.info["rim"] = ((52, 32, 18), 0)
         return frame
 
 
 def place(img, pic, x, y, shadow=True):
+    if "rim" in pic.info:
+        bounds.panel((x, y, x + pic.size[0] - 1, y + pic.size[1] - 1), pic.info["rim"][0])
     if shadow:
         m = Image.new("L", (W, H), 0)
         m.paste(255, (x + 3, y + 4, x + 3 + pic.size[0], y + 4 + pic.size[1]))
@@ -423,6 +447,7 @@ def start_page(assets):
         ImageDraw.Draw(band).rounded_rectangle([60, y0, 580, y1], 10, fill=(52, 78, 52, 255),
                                                outline=(30, 46, 30, 255), width=2)
         over(img, band)
+        bounds.panel((60, y0, 580, y1), (30, 46, 30), 2, 10)
         draw_text(img, (222, (y0 + y1) / 2), label, SANS_B, 14, (255, 240, 200), anchor="rm",
                   outline=(20, 30, 20), stroke=1)
     for k, name in enumerate(["Ivo", "Pellar"]):
@@ -438,6 +463,7 @@ def start_page(assets):
     ImageDraw.Draw(pad).rounded_rectangle([268, 296, 372, 334], 10, fill=(52, 78, 52, 255),
                                           outline=(30, 46, 30, 255), width=2)
     over(img, pad)
+    bounds.panel((268, 296, 372, 334), (30, 46, 30), 2, 10)
     put_plate(img, layout.START_BUTTON, "START", "gold", size=15)
     text = ("Ivo's BLAST and Pellar's RECOLOUR are special moves: one right click on the "
             "board, once per game, in Standard mode. Standard has runs, refills, thorn-bombs "
@@ -460,6 +486,7 @@ RESPECT_END_TEXT = (
 
 
 def _rule_page(n, title_text):
+    bounds.next_picture()
     img = wood_page(100 + n)
     paper_sheet(img, (20, 14, 619, 368), 110 + n)
     draw_text(img, (44, 26), "RULES %d/5" % n, SANS_B, 13, (150, 100, 50))
@@ -660,6 +687,7 @@ def ranking(n):
     over(img, felt, (bx0, by0))
     ImageDraw.Draw(img).rounded_rectangle([bx0, by0, bx1, by1], 8, outline=(170, 130, 70, 255),
                                           width=2)
+    bounds.panel((bx0, by0, bx1, by1), (170, 130, 70), 2, 8)
     # column heads over the text columns of "%2d %8s %06d %s"
     for text, col in (("NO", 0), ("NAME", 3), ("SCORE", 12), ("HERO", 19)):
         draw_text(img, (92 + 18 * col + 2, 108), text, SANS_B, 11, (220, 200, 150))
@@ -685,8 +713,9 @@ def gameover(assets):
               anchor="ct", outline=(10, 20, 14), stroke=2)
     over(img, characters.ivo(210, "oh"), (24, 250))
     over(img, characters.pellar(204, "wink"), (170, 256))
-    # the score card on the right, reaching past the screen edge
-    card = [376, 80, 660, 420]
+    # the score card on the right, whole: the notes the game writes in it
+    # (13 glyphs from x 386) end at 626
+    card = [372, 80, 633, 420]
     m = Image.new("L", (W, H), 0)
     ImageDraw.Draw(m).rounded_rectangle(card, 14, fill=255)
     over(img, with_mask((0, 0, 0), m.point(lambda v: v * 120 // 255).filter(
@@ -695,6 +724,7 @@ def gameover(assets):
     felt.putalpha(m)
     over(img, felt)
     ImageDraw.Draw(img).rounded_rectangle(card, 14, outline=(200, 160, 80, 255), width=2)
+    bounds.panel(card, (200, 160, 80), 2, 14)
     draw_text(img, (396, 96), "YOUR SCORE", SANS_B, 14, (240, 214, 140), outline=(16, 24, 18),
               stroke=2, spacing=1)
     # the slot where the game prints the score at (420, 128); below it the
@@ -703,15 +733,17 @@ def gameover(assets):
     ImageDraw.Draw(slot).rounded_rectangle([410, 122, 600, 158], 7, fill=255)
     over(img, with_mask((10, 18, 14), slot))
     ImageDraw.Draw(img).rounded_rectangle([410, 122, 600, 158], 7, outline=(110, 140, 100, 255))
+    bounds.panel((410, 122, 600, 158), (110, 140, 100), 1, 7)
     put_plate(img, layout.GAMEOVER_BUTTONS[0], "REGISTER", "paper", size=15,
               icon=tile_of(assets[0], 2))
     put_plate(img, layout.GAMEOVER_BUTTONS[1], "SHARE", "paper", size=15,
               icon=tile_of(assets[0], 5))
     # the well where the game says what REGISTER and SHARE did, two lines each
     well = Image.new("L", (W, H), 0)
-    ImageDraw.Draw(well).rounded_rectangle([382, 258, 660, 380], 8, fill=255)
+    ImageDraw.Draw(well).rounded_rectangle([380, 258, 627, 380], 8, fill=255)
     over(img, with_mask((14, 26, 20), well.point(lambda v: v * 200 // 255)))
-    ImageDraw.Draw(img).line([(390, 318), (630, 318)], fill=(70, 96, 72, 255), width=1)
+    bounds.panel((380, 258, 627, 380), None, radius=8)
+    ImageDraw.Draw(img).line([(388, 318), (619, 318)], fill=(70, 96, 72, 255), width=1)
     draw_text(img, (396, 394), "Right click: back to the title", SANS_B, 12, (255, 236, 190),
               outline=(10, 16, 12), stroke=1)
     return img.convert("RGB")
