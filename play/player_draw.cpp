@@ -1,6 +1,6 @@
 // Drawing the player's layer: the start banner over the hidden board, the
-// cursor highlight, the lock-out veil, the end fade and the word on how the
-// game ended.
+// special move's aim, the cursor highlight, the end fade and the word on how
+// the game ended.
 #include <cstdio>
 #include <initializer_list>
 
@@ -59,9 +59,34 @@ void CPlayer::Draw(const GameState& game) const {
         }
         DrawImageRotated(240.0f, 240.0f, scale, 0.0, readyImage, true, false);
     } else {
-        SetBlend(BlendMode::Alpha, 128);
         const int x = game.input.mouseX;
         const int y = game.input.mouseY;
+        const bool playing = endCountdown <= 0 && endReason == END_NONE;
+        if (playing && specialReady && game.mode != MODE_RESPECT && x > BOARD_LEFT && x < far &&
+            y > BOARD_TOP && y < far) {
+            // Where the special move would land: a thin line round its
+            // cells, at wherever the player last pointed (mouse or key
+            // cursor). Only the outline, so every piece stays in view.
+            const int column = PixelCell(x, BOARD_LEFT);
+            const int row = PixelCell(y, BOARD_TOP);
+            SetBlend(BlendMode::Alpha, SPECIAL_AIM_ALPHA);
+            const Color tint = game.character == 1 ? MakeColor(210, 130, 255) : MakeColor(255, 170, 60);
+            const auto inPattern = [](int dc, int dr) { return (dc < 0 ? -dc : dc) + (dr < 0 ? -dr : dr) <= 2; };
+            for (const SpecialCell& at : specialPattern) {
+                const int c = column + at.columnOffset;
+                const int r = row + at.rowOffset;
+                if (c < 0 || c >= BOARD_SIZE || r < 0 || r >= BOARD_SIZE) continue;
+                const int left = BOARD_LEFT + CELL_PIXELS * c;
+                const int top = BOARD_TOP + CELL_PIXELS * r;
+                const int right = left + CELL_PIXELS - 1;
+                const int bottom = top + CELL_PIXELS - 1;
+                if (!inPattern(at.columnOffset - 1, at.rowOffset)) DrawBox(left, top, left + 1, bottom + 1, tint, true);
+                if (!inPattern(at.columnOffset + 1, at.rowOffset)) DrawBox(right, top, right + 1, bottom + 1, tint, true);
+                if (!inPattern(at.columnOffset, at.rowOffset - 1)) DrawBox(left, top, right + 1, top + 1, tint, true);
+                if (!inPattern(at.columnOffset, at.rowOffset + 1)) DrawBox(left, bottom, right + 1, bottom + 1, tint, true);
+            }
+        }
+        SetBlend(BlendMode::Alpha, 128);
         if (x > BOARD_LEFT && x < far && y > BOARD_TOP && y < far &&
             game.block.TypeAt(PixelCell(x, BOARD_LEFT), PixelCell(y, BOARD_TOP)) == PIECE_EMPTY) {
             const int left = (x / CELL_PIXELS) * CELL_PIXELS;
@@ -82,16 +107,8 @@ void CPlayer::Draw(const GameState& game) const {
     }
     SetBlend(BlendMode::None, 255);
 
-    const bool playing = readyCountdown <= 0 && endCountdown <= 0 && endReason == END_NONE;
-    if (playing && lockout > 0) {
-        // A light veil: the board stays readable while clicks do nothing.
-        SetBlend(BlendMode::Alpha, LOCKOUT_VEIL_ALPHA);
-        DrawBox(BOARD_LEFT, BOARD_TOP, far, far, LOCKOUT_VEIL_COLOUR, true);
-        SetBlend(BlendMode::None, 255);
-        char text[24];
-        std::snprintf(text, sizeof text, "WAIT %d", static_cast<int>(LockoutSecondsLeft()));
-        DrawBoardNotice(text, nullptr, BOARD_MIDDLE - 12);
-    }
+    // The lock-out greys only the highlight: the board stays in full view,
+    // and the score frame counts the seconds below it.
 
     if (endCountdown > 0) {
         const int alpha = 255 - 4 * endCountdown;
