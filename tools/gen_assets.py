@@ -37,6 +37,8 @@ def full_screen_pictures(assets):
     # picture of its own in the bounds' log.
     pictures += [("rule%d.png" % (k + 1), None, True) for k in range(5)]
     pictures += [("rank%d.png" % (k + 1), (lambda k=k: screens.ranking(k)), True) for k in range(2)]
+    pictures += [("ranklocal%d.png" % (k + 1), (lambda k=k: screens.ranking(k, local=True)), True)
+                 for k in range(2)]
     pictures += [
         ("gameover.png", lambda: screens.gameover(assets), True),
         ("loadback.png", screens.loadback, True),

@@ -75,6 +75,7 @@ const PictureSpec kPictures[] = {
     {"data/start.png", 640, 480},    {"data/rule1.png", 640, 480},    {"data/rule2.png", 640, 480},
     {"data/rule3.png", 640, 480},    {"data/rule4.png", 640, 480},    {"data/rule5.png", 640, 480},
     {"data/rank1.png", 640, 480},    {"data/rank2.png", 640, 480},
+    {"data/ranklocal1.png", 640, 480}, {"data/ranklocal2.png", 640, 480},
 };
 
 TEST(AssetPictures, EveryPictureLoadsWithItsSize) {
@@ -251,6 +252,8 @@ std::vector<ButtonCase> ButtonCases() {
     cases.push_back({"data/rule5.png", {kBack}, {kForward}});
     cases.push_back({"data/rank1.png", {kForward}, {kBack}});
     cases.push_back({"data/rank2.png", {kBack}, {kForward}});
+    cases.push_back({"data/ranklocal1.png", {kForward}, {kBack}});
+    cases.push_back({"data/ranklocal2.png", {kBack}, {kForward}});
     return cases;
 }
 

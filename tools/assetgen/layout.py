@@ -11,3 +11,4 @@ START_BUTTON = (280, 303, 360, 327)
 GAMEOVER_BUTTONS = [(396, 196, 612, 220), (396, 228, 612, 252)]
 SCORE_AT = (420, 128)
 RANK_LINES_AT = (92, 128)  # then 24 pixels per line, ten lines
+RANK_LOCAL_LINES_AT = (64, 128)  # the top ten kept on this computer

@@ -664,16 +664,21 @@ def rules(assets):
     return [p.convert("RGB") for p in pages]
 
 
-def ranking(n):
-    """rank1 (Standard) and rank2 (Respect): ten calm lines at (92, 128 + 24k)."""
+def ranking(n, local=False):
+    """rank1 (Standard) and rank2 (Respect): ten calm lines at (92, 128 + 24k),
+    "%2d %8s %06d %s", each head over its column (NAME over the right-aligned
+    names). ranklocal1 and ranklocal2: the top ten kept on this computer when
+    the server is not reached, "%2d %10s %06d %s" from x 64 with the day as
+    YYYY-MM-DD under its own DATE head."""
     img = wood_page(120 + n)
     x0, y0, x1, y1 = 40, 16, 599, 372
     paper_sheet(img, (x0, y0, x1, y1), 130 + n)
     heading(img, 320, 26, "RANKING", anchor="ct", size=28)
     draw_text(img, (320, 68), ["STANDARD", "RESPECT"][n], SANS_B, 15, (120, 80, 40), anchor="ct",
               spacing=3)
+    line_x = layout.RANK_LOCAL_LINES_AT[0] if local else layout.RANK_LINES_AT[0]
     # the board the lines are written on: dark felt with faint stripes per line
-    bx0, by0, bx1, by1 = 72, 100, 567, 370
+    bx0, by0, bx1, by1 = (44, 100, 595, 370) if local else (72, 100, 567, 370)
     felt = moss_texture(bx1 - bx0 + 1, by1 - by0 + 1, 140 + n, (30, 54, 40), 6, 10)
     stripes = new(*felt.size)
     fd = ImageDraw.Draw(stripes)
@@ -688,14 +693,33 @@ def ranking(n):
     ImageDraw.Draw(img).rounded_rectangle([bx0, by0, bx1, by1], 8, outline=(170, 130, 70, 255),
                                           width=2)
     bounds.panel((bx0, by0, bx1, by1), (170, 130, 70), 2, 8)
-    # column heads over the text columns of "%2d %8s %06d %s"
-    for text, col in (("NO", 0), ("NAME", 3), ("SCORE", 12), ("HERO", 19)):
-        draw_text(img, (92 + 18 * col + 2, 108), text, SANS_B, 11, (220, 200, 150))
+
+    def column(col, width=1):
+        """Left and right pixel of a run of text columns, as the game's glyphs
+        (18-pixel advance, ink in columns 2..21 of the cell)."""
+        return line_x + 18 * col + 2, line_x + 18 * (col + width - 1) + 21
+
+    heads = ((("NO", 0, 2, "r"), ("DATE", 3, 10, "l"), ("SCORE", 14, 6, "l"), ("HERO", 21, 6, "l"))
+             if local else
+             (("NO", 0, 2, "r"), ("NAME", 3, 8, "r"), ("SCORE", 12, 6, "l"), ("HERO", 19, 6, "l")))
+    for text, col, width, side in heads:
+        left, right = column(col, width)
+        draw_text(img, (left if side == "l" else right, 108), text, SANS_B, 11, (220, 200, 150),
+                  anchor=side + "t")
     # medals for the first three lines, in the margin left of the text
     for k, col in enumerate([(250, 210, 80), (210, 214, 224), (214, 150, 90)]):
         cy = 128 + 24 * k + 12
+        mx = line_x - 10
         dd = ImageDraw.Draw(img)
-        dd.ellipse([76, cy - 6, 88, cy + 6], fill=rgba(col), outline=(60, 40, 20, 255))
+        dd.ellipse([mx - 6, cy - 6, mx + 6, cy + 6], fill=rgba(col), outline=(60, 40, 20, 255))
+    if local:
+        # where these scores come from, in the heading's free corners, clear
+        # of the title and of the sheet's burnt rim
+        for x, anchor, words in ((62, "lt", ("ON THIS", "COMPUTER")),
+                                 (578, "rt", ("SERVER", "NOT REACHED"))):
+            for k, word in enumerate(words):
+                draw_text(img, (x, 34 + 18 * k), word, SANS_B, 13, (150, 60, 40), anchor=anchor,
+                          spacing=1)
     page_dots(img, 2, n, 320, 393)
     hint(img, 320, 440, "Right click: back to the title", size=12)
     if n > 0:
