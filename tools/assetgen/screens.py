@@ -622,9 +622,9 @@ def rules(assets):
     # 5: special moves
     img = _rule_page(5, "Special moves (Standard)")
     body_text(img, 44, 80,
-              "Once per game, right click on the board. The move works on the 13 cells "
-              "within two steps of the cursor, even during a lock-out, and scores nothing "
-              "by itself.",
+              "Once per game, right click (or X) on the board. The move works on the 13 "
+              "cells within two steps of where you point, outlined while it is ready, even "
+              "during a lock-out, and scores nothing by itself.",
               552, size=14, leading=20)
     diamond = [(0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (2, 0), (1, 1), (1, -1), (0, 2),
                (0, -2), (-1, 1), (-1, -1), (-2, 0)]
@@ -642,9 +642,9 @@ def rules(assets):
     d.draw_cells()
     d.cursor(2, 2)
     place(img, d.result(), 44, 150)
-    over(img, characters.portrait(0, 64), (178, 146))
+    over(img, characters.portrait(0, 64, width=120), (182, 146))
     draw_text(img, (182, 214), "Ivo: BLAST", SANS_B, 14, (170, 60, 30))
-    note(img, 182, 234, "Clears all 13 cells, thorn-bombs too, with no lock-out.", 128,
+    note(img, 182, 234, "Clears all 13 cells, thorn-bombs too. No lock-out.", 124,
          size=12)
     # Pellar: the diamond turns into one kind
     rec = dict(base)
@@ -656,10 +656,10 @@ def rules(assets):
     d.draw_cells()
     d.cursor(2, 2)
     place(img, d.result(), 326, 150)
-    over(img, characters.portrait(1, 64), (460, 146))
+    over(img, characters.portrait(1, 64, width=120), (464, 146))
     draw_text(img, (464, 214), "Pellar: RECOLOUR", SANS_B, 13, (110, 60, 150))
-    note(img, 464, 234, "Turns every piece there, thorn-bombs too, into one kind picked "
-         "at random. Then match them up!", 130, size=12)
+    note(img, 464, 234, "Turns all 13 cells, thorn-bombs too, into one kind picked "
+         "at random.", 142, size=12)
     pages.append(img)
     return [p.convert("RGB") for p in pages]
 
