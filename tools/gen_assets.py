@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from assetgen import bitmapfont, frame, mock, pieces, scenery, screens  # noqa: E402
-from assetgen.core import save_png  # noqa: E402
+from assetgen.core import save_png, set_language  # noqa: E402
 
 
 def full_screen_pictures(assets):
@@ -46,6 +46,26 @@ def full_screen_pictures(assets):
     return pictures
 
 
+def small_word_pictures():
+    """The pictures with words that are not full-screen: (file, builder)."""
+    return [("hint.png", frame.hint), ("ready.png", screens.ready), ("nl.png", screens.now_loading)]
+
+
+def build_japanese(folder, assets):
+    """Every picture that holds words, drawn again in Japanese into data/ja/;
+    the game takes these under a Japanese locale (core/assets.cpp)."""
+    set_language("ja")
+    try:
+        rules = screens.rules(assets)
+        for name, builder, palette in full_screen_pictures(assets):
+            picture = rules[int(name[4]) - 1] if builder is None else builder()
+            save_png(picture, os.path.join(folder, name), palette=palette)
+        for name, builder in small_word_pictures():
+            save_png(builder(), os.path.join(folder, name))
+    finally:
+        set_language("en")
+
+
 def build_images(out, mock_dir=None):
     data = os.path.join(out, "data")
     obj, shadow, wild = pieces.build()
@@ -64,6 +84,7 @@ def build_images(out, mock_dir=None):
         else:
             picture = builder()
         save_png(picture, os.path.join(data, name), palette=palette)
+    build_japanese(os.path.join(data, "ja"), assets)
     save_png(screens.spinner(), os.path.join(data, "loading.png"))
     save_png(screens.ready(), os.path.join(data, "ready.png"))
     save_png(screens.now_loading(), os.path.join(data, "nl.png"))

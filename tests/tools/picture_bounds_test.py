@@ -12,7 +12,10 @@ game/data/ this checks that
   touches no plate but its own; a plate's label stays inside its rim;
 - panels nest or stand apart, never cut across each other.
 
-Usage: picture_bounds_test.py SOURCE_DIR [LANG]"""
+Both languages' pictures are checked: game/data/ and the Japanese ones in
+game/data/ja/.
+
+Usage: picture_bounds_test.py SOURCE_DIR"""
 
 import os
 import sys
@@ -94,14 +97,13 @@ def check_picture(name, items, pixels):
                 fail(name, "text %r runs onto the plate %r" % (text, p))
 
 
-def main():
-    source = sys.argv[1]
-    sys.path.insert(0, os.path.join(source, "tools"))
+def check_language(source, lang):
     import gen_assets  # noqa: E402
     from assetgen import bounds, pieces, screens  # noqa: E402
-    from assetgen.core import save_png  # noqa: E402
+    from assetgen.core import save_png, set_language  # noqa: E402
 
-    data = os.path.join(source, "game", "data")
+    data = os.path.join(source, "game", "data", *([lang] if lang != "en" else []))
+    set_language(lang)
     assets = pieces.build()
     pictures = gen_assets.full_screen_pictures(assets)
     bounds.start()
@@ -109,6 +111,7 @@ def main():
     rule_items = bounds.stop()[-5:]
     checked = 0
     for name, builder, palette in pictures:
+        label = "%s/%s" % (lang, name)
         if builder is None:
             k = int(name[4]) - 1
             picture, items = rules[k], rule_items[k]
@@ -122,18 +125,29 @@ def main():
             with open(path, "rb") as f:
                 made = f.read()
         shipped_path = os.path.join(data, name)
+        if not os.path.exists(shipped_path):
+            fail(label, "missing: the generator makes it (cmake --build build --target assets)")
+            continue
         with open(shipped_path, "rb") as f:
             shipped = f.read()
         if made != shipped:
-            fail(name, "game/data/%s is not what the generator makes (cmake --build build --target assets)" % name)
+            fail(label, "the shipped file is not what the generator makes (cmake --build build --target assets)")
         pixels = Image.open(shipped_path).convert("RGBA").load()
-        check_picture(name, items, pixels)
-        print("%-14s %3d panels and plates, %3d texts" % (
-            name, sum(1 for i in items if i.kind != "text"), sum(1 for i in items if i.kind == "text")))
+        check_picture(label, items, pixels)
+        print("%-17s %3d panels and plates, %3d texts" % (
+            label, sum(1 for i in items if i.kind != "text"), sum(1 for i in items if i.kind == "text")))
         checked += 1
+    set_language("en")
+    return checked
+
+
+def main():
+    source = sys.argv[1]
+    sys.path.insert(0, os.path.join(source, "tools"))
+    checked = sum(check_language(source, lang) for lang in ("en", "ja"))
     for line in FAILURES:
         print("FAIL", line)
-    if checked < 15:
+    if checked < 34:
         print("FAIL only %d pictures were checked" % checked)
         return 1
     return 1 if FAILURES else 0

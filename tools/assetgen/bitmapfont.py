@@ -23,7 +23,7 @@ def glyph(code):
     if code == 32 or code == 127:
         return new(CELL, CELL)
     ch = chr(code)
-    f = font("DejaVuSans-Bold.ttf", int(SIZE * S))
+    f = font("DejaVuSans-Bold.ttf", int(SIZE * S), latin=True)
     big = Image.new("L", (CELL * S * 2, CELL * S), 0)
     d = ImageDraw.Draw(big)
     asc, _ = f.getmetrics()

@@ -3,6 +3,7 @@ rectangles (left, top, right, bottom, all inclusive)."""
 
 MENU = [(427, 220 + 48 * k, 587, 260 + 48 * k) for k in range(5)]
 MENU_LABELS = ["START", "STORY", "RULES", "RANKING", "QUIT"]
+MENU_LABELS_JA = ["スタート", "ストーリー", "ルール", "ランキング", "終了"]
 BACK_ARROW = (92, 378, 146, 408)
 FORWARD_ARROW = (492, 378, 546, 408)
 CHARACTER = [(232 + 96 * k, 202, 312 + 96 * k, 226) for k in range(2)]
