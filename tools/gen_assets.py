@@ -46,6 +46,17 @@ def full_screen_pictures(assets):
     return pictures
 
 
+def game_texts():
+    """The game's own texts, as the message catalogue template holds them."""
+    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    texts = []
+    with open(os.path.join(repo, "po", "korvamoss.pot"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("msgid ") or line.startswith('"'):
+                texts.append(line)
+    return texts
+
+
 def small_word_pictures():
     """The pictures with words that are not full-screen: (file, builder)."""
     return [("hint.png", frame.hint), ("ready.png", screens.ready), ("nl.png", screens.now_loading)]
@@ -74,6 +85,12 @@ def build_images(out, mock_dir=None):
     save_png(shadow, os.path.join(data, "shadow.png"))
     save_png(wild, os.path.join(data, "obj_p.png"))
     save_png(bitmapfont.build(), os.path.join(data, "ascii.png"))
+    # The wide glyphs the game's Japanese texts need, and their list (UTF-8,
+    # one line, in the sheet's order): the game reads both at start-up.
+    wide = bitmapfont.wide_characters(game_texts())
+    save_png(bitmapfont.build_wide(wide), os.path.join(data, "wide.png"))
+    with open(os.path.join(data, "wide.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("".join(wide) + "\n")
     back = scenery.board_back()
     save_png(back, os.path.join(data, "back.png"), palette=True)
     save_png(frame.hint(), os.path.join(data, "hint.png"))
