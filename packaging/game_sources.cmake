@@ -1,14 +1,38 @@
-# The game's sources for one system, KORVA_SOURCES, used by the desktop
-# builds (CMakeLists.txt) and the browser build (packaging/web/web.cmake).
+# The game's sources for one system (KORVA_SYSTEM: posix, windows or web),
+# KORVA_SOURCES, used by the desktop builds (CMakeLists.txt) and the browser
+# build (packaging/web/web.cmake).
 #
-# What differs between systems sits in platform/NAME_<system>.cpp, one file
-# per system beside the shared ones; the build takes KORVA_SYSTEM's set. The
-# browser also has twins of shared files (http.cpp and http_web.cpp): a
-# shared file gives way to its browser twin (or, named below, to the file
-# that covers it), and where the browser has no
-# file of its own the POSIX one serves, emscripten's C library being POSIX.
+# The floors above platform/ are the same on every system and are taken
+# whole. platform/ is named file by file, per system: what each file
+# provides, and what a new system must give, is platform/README.md. A new
+# platform file joins a system only by being named here.
+
+# Every system.
+set(KORVA_PLATFORM_ALL
+  catalogue_lookup devices draw files http_one input language_choice mo_catalogue pacer seams
+  signing_sodium sound window)
+# The desktops share their HTTP (libcurl), threads, video start and the text
+# of the drawn message box; the browser has its own of each, or none.
+set(KORVA_PLATFORM_DESKTOP background_fetch http message_box_text threads video_start)
+
+set(KORVA_PLATFORM_posix ${KORVA_PLATFORM_ALL} ${KORVA_PLATFORM_DESKTOP}
+  browser_posix decimal_posix desktop_posix files_posix folders_posix local_date_posix
+  message_box_posix pacer_posix random_posix translate_posix window_name_posix)
+set(KORVA_PLATFORM_windows ${KORVA_PLATFORM_ALL} ${KORVA_PLATFORM_DESKTOP}
+  browser_windows decimal_windows desktop_windows files_windows folders_windows local_date_windows
+  message_box_windows pacer_windows random_windows text_windows translate_windows)
+# The browser: the page's own fetch, box, storage, threads and language;
+# emscripten's C library is POSIX, so the rest are the POSIX files.
+set(KORVA_PLATFORM_web ${KORVA_PLATFORM_ALL}
+  background_fetch_web browser_web http_web message_box_web page_web random_web storage_web
+  threads_web translate_web window_name_web
+  decimal_posix desktop_posix files_posix folders_posix local_date_posix pacer_posix)
+
+if(NOT DEFINED KORVA_PLATFORM_${KORVA_SYSTEM})
+  message(FATAL_ERROR "KORVA_SYSTEM is '${KORVA_SYSTEM}': posix, windows or web")
+endif()
+
 file(GLOB KORVA_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/core/*.cpp
   ${CMAKE_SOURCE_DIR}/script/*.cpp
   ${CMAKE_SOURCE_DIR}/app/*.cpp
@@ -16,19 +40,16 @@ file(GLOB KORVA_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/front/*.cpp
   ${CMAKE_SOURCE_DIR}/net/*.cpp)
 list(REMOVE_ITEM KORVA_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
-list(FILTER KORVA_SOURCES EXCLUDE REGEX "/platform/[a-z_]+_(posix|windows|web)\\.cpp$")
-file(GLOB KORVA_SYSTEM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*_${KORVA_SYSTEM}.cpp)
-if(KORVA_SYSTEM STREQUAL "web")
-  file(GLOB posix_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*_posix.cpp)
-  foreach(twin ${KORVA_SYSTEM_SOURCES})
-    string(REGEX REPLACE "_web\\.cpp$" "" stem ${twin})
-    list(REMOVE_ITEM KORVA_SOURCES ${stem}.cpp)
-    list(REMOVE_ITEM posix_sources ${stem}_posix.cpp)
-  endforeach()
-  list(APPEND KORVA_SYSTEM_SOURCES ${posix_sources})
-  # The page's box and video start (message_box_web.cpp) stand for the
-  # desktop's drawn box text and its choice of a video driver.
-  list(REMOVE_ITEM KORVA_SOURCES ${CMAKE_SOURCE_DIR}/platform/message_box_text.cpp
-                                 ${CMAKE_SOURCE_DIR}/platform/video_start.cpp)
-endif()
-list(APPEND KORVA_SOURCES ${KORVA_SYSTEM_SOURCES})
+foreach(name ${KORVA_PLATFORM_${KORVA_SYSTEM}})
+  list(APPEND KORVA_SOURCES ${CMAKE_SOURCE_DIR}/platform/${name}.cpp)
+endforeach()
+
+# A platform file named for no system is a file nobody builds: say so.
+file(GLOB platform_files RELATIVE ${CMAKE_SOURCE_DIR}/platform CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+foreach(file ${platform_files})
+  string(REGEX REPLACE "\\.cpp$" "" name ${file})
+  if(NOT name IN_LIST KORVA_PLATFORM_posix AND NOT name IN_LIST KORVA_PLATFORM_windows
+     AND NOT name IN_LIST KORVA_PLATFORM_web)
+    message(FATAL_ERROR "platform/${file} is in no system's list in packaging/game_sources.cmake")
+  endif()
+endforeach()

@@ -18,6 +18,12 @@
 
 class MoCatalogue {
 public:
+    // Entries point into bytes_: a copy would point into the original's
+    // buffer and dangle once it goes. Neither copied nor moved.
+    MoCatalogue() = default;
+    MoCatalogue(const MoCatalogue&) = delete;
+    MoCatalogue& operator=(const MoCatalogue&) = delete;
+
     // Replaces what was loaded. False (and empty) when bytes are not a whole,
     // well-formed catalogue.
     bool Load(std::string bytes);

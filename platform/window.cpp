@@ -5,10 +5,8 @@
 // buffer to the window, then sleep until the frame's deadline).
 #include <SDL.h>
 #include <SDL_image.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 
 #include "platform/harness.h"
 #include "platform/message_box.h"
+#include "platform/pacer.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/video_internal.h"
@@ -25,7 +24,9 @@ using namespace video;
 
 namespace {
 
-constexpr int64_t kFrameNs = 1000000000LL / 60;
+// A sixtieth of a second, unless a test asked for a faster loop
+// (pacer::FrameNs); 0 runs unpaced.
+int64_t frameNs = 1000000000LL / 60;
 // A frame that starts this late gives up on catching up: the schedule is
 // re-anchored instead of racing through the missed frames.
 constexpr int64_t kStallNs = 100000000LL;
@@ -168,19 +169,8 @@ bool IsFullscreenToggle(const SDL_KeyboardEvent& key) {
 int ToScreenX(int v) { return fit::ToScreen(v, view.x, view.scale); }
 int ToScreenY(int v) { return fit::ToScreen(v, view.y, view.scale); }
 
-int64_t NowNs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void SleepUntil(int64_t deadline) {
-    timespec ts;
-    ts.tv_sec = deadline / 1000000000LL;
-    ts.tv_nsec = deadline % 1000000000LL;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
+using pacer::NowNs;
+using pacer::SleepUntil;
 
 // Without a real display the game would run unseen until killed: say so and
 // stop. A driver asked for by name (tests and benchmarks ask for offscreen
@@ -397,7 +387,7 @@ bool CreateRenderer() {
     const bool sixty = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
                        mode.refresh_rate == 60;
     Uint32 rflags = SDL_RENDERER_TARGETTEXTURE;
-    if (!software && sixty) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    if (!software && sixty && frameNs == 1000000000LL / 60) rflags |= SDL_RENDERER_PRESENTVSYNC;
     renderer = SDL_CreateRenderer(window, -1, rflags);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return false;
@@ -418,6 +408,7 @@ bool CreateRenderer() {
 
 int PlatformInit() {
     if (initialised) return 0;
+    frameNs = pacer::FrameNs();
     SetRenderHints();
     if (!OpenWindow()) return -1;
     if (!CreateRenderer()) {
@@ -494,21 +485,22 @@ void PresentFrame() {
     SDL_RenderPresent(renderer);
     SDL_SetRenderTarget(renderer, backBuffer);
     ++presents;
-    if (!pacing) return;
+    pacer::NoteFrame(presents);
+    if (!pacing || frameNs == 0) return;
     int64_t now = NowNs();
-    if (followVsync && now - before > kFrameNs / 2) {
+    if (followVsync && now - before > frameNs / 2) {
         // The present waited for the vertical blank: it is the clock.
-        nextDeadline = now + kFrameNs;
+        nextDeadline = now + frameNs;
         return;
     }
     if (nextDeadline == 0 || now - nextDeadline > kStallNs) {
-        nextDeadline = now + kFrameNs;  // first frame, or after a stall
+        nextDeadline = now + frameNs;  // first frame, or after a stall
         SleepUntil(nextDeadline);
-        nextDeadline += kFrameNs;
+        nextDeadline += frameNs;
         return;
     }
     if (now < nextDeadline) SleepUntil(nextDeadline);
-    nextDeadline += kFrameNs;
+    nextDeadline += frameNs;
 }
 
 void SeedRandom(int seed) { std::srand(unsigned(seed)); }

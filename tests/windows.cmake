@@ -25,7 +25,8 @@ set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/text_fields_test.cpp)
 file(GLOB WINE_SUITE_platform CONFIGURE_DEPENDS ${T}/platform/*_windows_test.cpp)
 # The game's own reader of the catalogues, and the player's key signing as
 # on Linux with the libsodium built for Windows.
-list(APPEND WINE_SUITE_platform ${T}/platform/mo_catalogue_test.cpp ${T}/platform/signing_test.cpp)
+list(APPEND WINE_SUITE_platform ${T}/platform/mo_catalogue_test.cpp ${T}/platform/signing_test.cpp
+  ${T}/platform/pacer_test.cpp)
 
 # A Wine prefix of the suite's own, made once before the suites and removed
 # after them, so nothing of the user's ~/.wine is read or changed.

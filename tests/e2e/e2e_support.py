@@ -198,8 +198,13 @@ def best_respect_move(board):
 class Session:
     """Owns every process a test starts and ends each of them by its id."""
 
-    def __init__(self, args, name):
+    def __init__(self, args, name, speed=1):
         self.args = args
+        # Games started by this session run `speed` times faster than real
+        # time (KORVA_TEST_FRAME_RATE): every timer in the game counts
+        # frames, so the game plays out the same. game_seconds() turns a
+        # length of game time into the wall time it takes.
+        self.speed = speed
         self.build = os.path.abspath(args.build_dir)
         self.source = os.path.abspath(args.source_dir)
         self.scratch = tempfile.mkdtemp(prefix="korva-%s-" % name)
@@ -355,7 +360,12 @@ class Session:
                 f.write(data)
         return self.workdir
 
+    def game_seconds(self, seconds):
+        return seconds / self.speed
+
     def start_game(self, **env):
+        if self.speed != 1:
+            env.setdefault("KORVA_TEST_FRAME_RATE", str(int(60 * self.speed)))
         binary = os.path.join(self.build, "korvamoss")
         check(os.access(binary, os.X_OK), "no game binary at " + binary)
         self.game_log = open(os.path.join(self.scratch, "game.log"), "w")

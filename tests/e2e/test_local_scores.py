@@ -47,8 +47,13 @@ def local_page(art, picture, entries, mode):
     return expected
 
 
+# Four times real time: a whole game takes 20 s. The start phase is too
+# short at this speed to be looked at; the play-through test does that.
+SPEED = 4
+
+
 def main(args):
-    with Session(args, "local") as s:
+    with Session(args, "local", speed=SPEED) as s:
         t = PlayThrough(s, ranked_line="UNRANKED")
         s.start_xvfb()
         s.server_port = closed_port()  # RankingServer points at nobody
@@ -63,10 +68,10 @@ def main(args):
         for game in range(GAMES):
             if game:
                 t.open_start_page(PELLAR, RESPECT)
-            shot, started = t.start_game()
+            shot, started = t.start_game(check_start_phase=False)
             score, shot = t.play_moves(shot, 1, 0)
             scores.append(score)
-            remaining = started + GAME_FRAMES / 60 - time.monotonic()
+            remaining = started + s.game_seconds(GAME_FRAMES / 60) - time.monotonic()
             log("game %d: score %d; waiting %.0f s for its end" % (game + 1, score, remaining))
             time.sleep(max(0.0, remaining - 1))
             picture = t.art.over_black("gameover.png")

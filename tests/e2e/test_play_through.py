@@ -187,17 +187,19 @@ class PlayThrough:
         check(matches(shot, self.start_page(PELLAR, RESPECT)),
               "the selection frames are not around Pellar and Respect")
 
-    def start_game(self):
-        """Clicks start; returns the first play screenshot after the start phase."""
+    def start_game(self, check_start_phase=True):
+        """Clicks start; returns the first play screenshot after the start
+        phase, and when the game started (wall time)."""
         s = self.s
         s.click(*centre(START_BUTTON))
         started = time.monotonic()
         s.park_pointer()
-        shot = s.screenshot("start phase")
-        # During the start phase the board is hidden under frame grey.
-        hidden = shot.crop((30, 30, 150, 100)).getcolors(1 << 16)
-        check(hidden and max(hidden)[1] == GREY, "the board is not hidden during the start phase")
-        time.sleep(max(0.0, started + 180 / 60 - time.monotonic()))
+        if check_start_phase:
+            shot = s.screenshot("start phase")
+            # During the start phase the board is hidden under frame grey.
+            hidden = shot.crop((30, 30, 150, 100)).getcolors(1 << 16)
+            check(hidden and max(hidden)[1] == GREY, "the board is not hidden during the start phase")
+            time.sleep(max(0.0, started + s.game_seconds(180 / 60) - time.monotonic()))
 
         shot = s.wait_for_screen(self.board_readable, "the board after the start phase", timeout=30)
         frame = self.frame_background()
@@ -238,8 +240,13 @@ class PlayThrough:
         return score, shot
 
 
+# Twice real time: the start phase (3 s of game time) still leaves time to
+# see the board hidden, and the whole game takes 40 s instead of 81.
+SPEED = 2
+
+
 def main(args):
-    with Session(args, "play") as s:
+    with Session(args, "play", speed=SPEED) as s:
         t = PlayThrough(s, ranked_line="UNRANKED")
         s.start_xvfb()
         s.start_server()
@@ -291,7 +298,7 @@ def main(args):
         t.open_start_page(PELLAR, RESPECT)
         shot, started = t.start_game()
         score, shot = t.play_moves(shot, 5, 0)
-        remaining = started + GAME_FRAMES / 60 - time.monotonic()
+        remaining = started + s.game_seconds(GAME_FRAMES / 60) - time.monotonic()
         log("waiting %.0f s for the end of the game" % remaining)
         time.sleep(max(0.0, remaining - 1))
 

@@ -11,6 +11,10 @@ Linux build (scripts/windows --test runs this after the Windows suites):
 - a game recorded by the Linux build (its replays/ file), played by the
   Windows build with --replay, ends on the game-over screen with the score
   the Linux game recorded;
+- the Windows build is paced at 60 frames a second: its title shows 600 +- 6
+  frames in 10 s, and the whole recorded game plays back at 60 frames a
+  second to within 1 % (the game logs every sixtieth frame's time,
+  KORVA_TEST_FRAME_LOG, so the figures are the game's own frames);
 - with a config error the Windows message box appears, titled Error under
   an English locale and エラー under a Japanese one (the catalogues in the
   zip's locale/), and Return dismisses it with exit code -1.
@@ -89,11 +93,14 @@ class WineSession(Session):
         return self.env(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                         SDL_AUDIODRIVER="dummy")
 
-    def launch(self, *extra, language=None):
-        """Starts the game from another folder: it must find its own."""
+    def launch(self, *extra, language=None, frame_log=None):
+        """Starts the game from another folder: it must find its own. With
+        frame_log, the game logs its frames there (see frame_rate)."""
         self.game_log = open(os.path.join(self.scratch, "game.log"), "w")
         exe = os.path.join(self.workdir, "korvamoss.exe")
         env = self.wine_env()
+        if frame_log:
+            env["KORVA_TEST_FRAME_LOG"] = "Z:" + frame_log.replace("/", "\\")
         if language is not None:
             # Wine reads the program's path in the host's locale, so it must
             # be one every machine has (C.UTF-8); the game's language is then
@@ -126,6 +133,31 @@ class WineSession(Session):
         # Wine's server and helpers outlive the game; end them by the prefix.
         subprocess.run(["wineserver", "-k"], env=self.wine_env(), capture_output=True, timeout=60)
         super().close()
+
+
+def frame_times(path):
+    """The (frame, nanoseconds) lines a game with KORVA_TEST_FRAME_LOG wrote."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        lines = [line.split() for line in f]
+    return [(int(a), int(b)) for a, b in (l for l in lines if len(l) == 2)]
+
+
+def frames_in(path, seconds, timeout):
+    """Waits until the log spans `seconds` after its second line (the first
+    frames include start-up), then returns the frames shown per `seconds`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        times = frame_times(path)
+        if len(times) >= 2:
+            n0, t0 = times[1]
+            later = [(n, t) for n, t in times if t - t0 >= seconds * 1e9]
+            if later:
+                n1, t1 = later[0]
+                return (n1 - n0) * seconds * 1e9 / (t1 - t0)
+        check(time.monotonic() < deadline, "the game logged no %d s of frames" % seconds)
+        time.sleep(0.5)
 
 
 def wait_display(s):
@@ -180,10 +212,15 @@ def record_linux_game(linux):
     linux.wait_for_screen(lambda shot: logo_offset(linux.art, shot) is not None, "Linux title", timeout=60)
     linux.click(*MENU_START)
     linux.click(*START_BUTTON)
-    time.sleep(3.5)  # the start phase
+    started = time.monotonic()
+    time.sleep(linux.game_seconds(3.5))  # the start phase
     # Blind clicks, so many that no deal leaves them all without a clear
     # (40 once scored nothing); a game ended early by misses is still a game.
+    # None after the clock's last seconds: a click on the game-over screen
+    # could press a button there.
     for k in range(120):
+        if time.monotonic() > started + linux.game_seconds(3 + 70):
+            break
         column, row = (k * 7) % 18, (k * 11 + k // 18) % 18
         linux.click(BOARD_LEFT + CELL * column + CELL // 2, BOARD_TOP + CELL * row + CELL // 2)
     linux.park_pointer()
@@ -195,7 +232,9 @@ def main(args):
         os.makedirs(args.shots, exist_ok=True)
     try:
         prefix = make_prefix(args, scratch)
-        with Session(args, "linux-title") as linux, WineSession(args, "wine", prefix) as win:
+        # The Linux game runs at twice real time: its recorded game takes 40 s
+        # to play instead of 81; the Windows build plays it back at 60.
+        with Session(args, "linux-title", speed=2) as linux, WineSession(args, "wine", prefix) as win:
             linux.start_xvfb()
             win.start_xvfb()
             wait_display(linux)
@@ -212,7 +251,8 @@ def main(args):
             win.start_server("--ticket-secret", secret)
             win.unzip(args.windows_dir)
             win.configure("Tester9", win.server_url(""))
-            win.launch()
+            title_frames = os.path.join(win.scratch, "title-frames.txt")
+            win.launch(frame_log=title_frames)
             win.window = win.find_window("KORVAMOSS")
             log("Windows game window %s" % win.window)
             win.focus()
@@ -234,6 +274,10 @@ def main(args):
                 if logo_offset(linux.art, candidate) == d:
                     twin = candidate
             check(twin is not None, "the Linux title never showed the logo at offset %d" % d)
+            # The title's pace, measured over 10 s by the game's own frames.
+            per10 = frames_in(title_frames, 10, timeout=60)
+            log("the Windows title showed %.1f frames in 10 s" % per10)
+            check(abs(per10 - 600) <= 6, "the Windows title ran %.1f frames in 10 s, not 600 +- 6" % per10)
             differing = same_picture(shot, twin)
             log("Windows and Linux titles (logo at %d) differ in %d pixels" % (d, differing))
             check(differing == 0, "the Windows title differs from the Linux one in %d pixels" % differing)
@@ -283,7 +327,8 @@ def main(args):
             os.makedirs(os.path.dirname(replay_path), exist_ok=True)
             with open(replay_path, "wb") as f:
                 f.write(replay)
-            win.launch("--replay", "Z:" + replay_path.replace("/", "\\"))
+            replay_frames = os.path.join(win.scratch, "replay-frames.txt")
+            win.launch("--replay", "Z:" + replay_path.replace("/", "\\"), frame_log=replay_frames)
             win.window = win.find_window("KORVAMOSS")
             expected = win.art.text(win.art.over_black("gameover.png"), "%06d" % score, 420, 128)
             # The clock ended the game, and the headline says so.
@@ -307,6 +352,17 @@ def main(args):
             if args.shots:
                 seen.save(os.path.join(args.shots, "game.png"))
             check(win.wait_exit(30) == 0, "the playback ended with %s, not 0" % win.game.returncode)
+            # The whole playback at 60 frames a second: from its second
+            # logged frame (start-up is over) to its last.
+            times = frame_times(replay_frames)
+            check(len(times) >= 3, "the playback logged %d frame times" % len(times))
+            (n0, t0), (n1, t1) = times[1], times[-1]
+            wall = (t1 - t0) / 1e9
+            game = (n1 - n0) / 60
+            log("the Windows playback: %d frames (%.1f s of game) in %.2f s" % (n1 - n0, game, wall))
+            check(n1 >= 81 * 60, "the playback logged only %d frames: not the whole game" % n1)
+            check(abs(wall - game) <= 0.01 * game,
+                  "the Windows playback took %.2f s for %.2f s of frames: not within 1 %%" % (wall, game))
 
             # -- a config error's box, in the player's language
             win.configure("toolongname1")

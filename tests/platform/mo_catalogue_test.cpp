@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,9 @@ const std::vector<std::pair<std::string, std::string>> kEntries = {
     {"menu\4開始", "Start"},                                     // with a context: not ours
     {"未訳", ""},                                                // untranslated
 };
+
+// Its entries point into its own buffer: a copy would dangle.
+static_assert(!std::is_copy_constructible_v<MoCatalogue> && !std::is_copy_assignable_v<MoCatalogue>);
 
 TEST(MoCatalogue, AnswersSingularTextsInEitherByteOrder) {
     for (const bool bigEndian : {false, true}) {
