@@ -7,6 +7,7 @@
 #include "core/assets.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/game_state.h"
 
 CFrame::CFrame() {
@@ -38,9 +39,9 @@ void CFrame::Draw(const GameState& game) const {
     const CPlayer* player = &game.player;
     const bool playing = player->readyCountdown <= 0 && player->endCountdown <= 0 && player->endReason == END_NONE;
     if (playing && player->lockout > 0) {
-        char wait[16];
-        const int length = std::snprintf(wait, sizeof wait, "WAIT %d", static_cast<int>(player->LockoutSecondsLeft()));
-        const int width = 18 * (length - 1) + 24;
+        char wait[32];
+        std::snprintf(wait, sizeof wait, Tr("あと%d秒"), static_cast<int>(player->LockoutSecondsLeft()));
+        const int width = BitmapTextWidth(wait);
         const int left = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2 - width / 2;
         DrawBox(left - 8, LOCKOUT_NOTE_Y, left + width + 8, 480, MakeColor(12, 20, 16), true);
         DrawBox(left - 8, LOCKOUT_NOTE_Y, left + width + 8, 480, MakeColor(200, 160, 80), false);

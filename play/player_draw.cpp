@@ -6,25 +6,19 @@
 
 #include "core/text.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/game_state.h"
 
 namespace {
 
 constexpr int BOARD_MIDDLE = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2;  // 240
 
-// Pixel width of a line of bitmap text: an 18-pixel advance, 24-pixel glyphs.
-int TextWidth(int length) { return length > 0 ? 18 * (length - 1) + 24 : 0; }
-
 // Lines centred over the board on a dark plate, so they read over any pieces.
 void DrawBoardNotice(const char* first, const char* second, int y) {
-    int longest = 0;
-    for (const char* line : {first, second}) {
-        int length = 0;
-        while (line != nullptr && line[length] != 0) ++length;
-        if (length > longest) longest = length;
-    }
     const int lines = second != nullptr ? 2 : 1;
-    const int half = TextWidth(longest) / 2 + 12;
+    int longest = BitmapTextWidth(first);
+    if (second != nullptr && BitmapTextWidth(second) > longest) longest = BitmapTextWidth(second);
+    const int half = longest / 2 + 12;
     SetBlend(BlendMode::Alpha, 176);
     DrawBox(BOARD_MIDDLE - half, y - 8, BOARD_MIDDLE + half, y + 28 * lines + 4, MakeColor(12, 20, 16), true);
     SetBlend(BlendMode::Alpha, 255);
@@ -33,9 +27,7 @@ void DrawBoardNotice(const char* first, const char* second, int y) {
     SetBlend(BlendMode::None, 255);
     for (int k = 0; k < lines; ++k) {
         const char* line = k == 0 ? first : second;
-        int length = 0;
-        while (line[length] != 0) ++length;
-        DrawBitmapText(line, static_cast<float>(BOARD_MIDDLE - TextWidth(length) / 2),
+        DrawBitmapText(line, static_cast<float>(BOARD_MIDDLE - BitmapTextWidth(line) / 2),
                        static_cast<float>(y + 28 * k));
     }
 }
@@ -119,10 +111,10 @@ void CPlayer::Draw(const GameState& game) const {
 
     // Over the fade, so the reason stays readable until the game-over screen.
     if (endReason == END_BOARD_CLEARED) {
-        char bonus[32];
-        std::snprintf(bonus, sizeof bonus, "TIME BONUS +%d", static_cast<int>(clearBonus));
-        DrawBoardNotice("BOARD CLEARED!", bonus, BOARD_MIDDLE - 26);
+        char bonus[48];
+        std::snprintf(bonus, sizeof bonus, Tr("タイムボーナス +%d"), static_cast<int>(clearBonus));
+        DrawBoardNotice(Tr("盤面クリア！"), bonus, BOARD_MIDDLE - 26);
     } else if (endReason == END_NO_PAIRS) {
-        DrawBoardNotice("NO PAIRS LEFT", nullptr, BOARD_MIDDLE - 12);
+        DrawBoardNotice(Tr("ペアがもうありません"), nullptr, BOARD_MIDDLE - 12);
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/frame.h"
 #include "play/game_state.h"
 #include "play_support.h"
@@ -44,6 +45,21 @@ uint32_t WildFrameColour(int k) {
 }
 // Font tile i gets red channel i, so each glyph can be told from its pixels.
 uint32_t GlyphColour(int i) { return 0xFF000000u | (uint32_t(i) << 16) | 0x8080u; }
+
+// English texts for the span of a test, from the catalogues the build made,
+// as a C.UTF-8 player gets them (the game's own words are Japanese).
+struct EnglishTexts {
+    EnglishTexts() {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+        setenv("LANG", "C.UTF-8", 1);
+        started = StartTranslationsIn(KORVA_BINARY_DIR "/locale");
+    }
+    ~EnglishTexts() {
+        StopTranslations();
+        for (const char* name : {"LANG", "LANGUAGE"}) unsetenv(name);
+    }
+    bool started = false;
+};
 
 int Px(int column) { return BOARD_LEFT + CELL_PIXELS * column; }
 int Py(int row) { return BOARD_TOP + CELL_PIXELS * row; }
@@ -500,8 +516,11 @@ std::string ReadGlyphs(int x, int y, int count) {
 }  // namespace
 
 TEST_F(PlayDrawTest, LockOutCountsItsSecondsBelowTheBoardAndHidesNoCell) {
-    // "WAIT 5" centred under the board, on the frame's bottom edge.
+    // "WAIT 5" centred under the board, on the frame's bottom edge (in
+    // Japanese the game's own words, あと5秒).
     const int noticeX = 240 - (18 * 5 + 24) / 2, noticeY = LOCKOUT_NOTE_Y;
+    EnglishTexts english;
+    ASSERT_TRUE(english.started);
     Put(block(), 9, 9, 3);  // a piece where the old notice sat, mid-board
     Mouse(630, 470);
     RunFrames(1);
@@ -521,6 +540,11 @@ TEST_F(PlayDrawTest, LockOutCountsItsSecondsBelowTheBoardAndHidesNoCell) {
             if ((locked[y * 640 + x] & 0xFFFFFF) != (before[y * 640 + x] & 0xFFFFFF)) ++changed;
     EXPECT_EQ(changed, 0) << "the lock-out hides part of the board";
     EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
+    StopTranslations();
+    DrawScene();
+    EXPECT_NE(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5") << "Japanese: the game's own words";
+    EXPECT_STREQ(Tr("あと%d秒"), "あと%d秒");
+    ASSERT_TRUE(StartTranslationsIn(KORVA_BINARY_DIR "/locale"));
     // The count goes down by whole seconds: 5 until 240 frames are left.
     RunFrames(LOCKOUT_FRAMES - 2 - 241);
     EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
