@@ -1,5 +1,6 @@
 // The browser's main(): the ranking server is the one that served the page,
-// and a player who cannot edit config.txt is asked for the Name on the page.
+// a player who cannot edit config.txt is asked for the Name on the page, and
+// QUIT leads back to the product page instead of leaving a dead canvas.
 #include "app/first_start.h"
 #include "app/game.h"
 #include "core/settings.h"
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
                                                   return AskOnPage(Tr(kNameQuestion), problem, answer);
                                               });
     if (!named) return -1;
-    return RunGame(argc, argv);
+    const int status = RunGame(argc, argv);
+    if (status == 0) LeavePage();
+    return status;
 }

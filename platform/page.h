@@ -13,3 +13,7 @@ std::string PageOrigin();
 // waits for the answer. `problem`, when not empty, is shown above the field
 // (why the last answer was refused). False when the page has no form.
 bool AskOnPage(const std::string& question, const std::string& problem, std::string* answer);
+
+// The game has ended (QUIT): the page goes back to where the player came
+// from, the product page, once the player's files are kept.
+void LeavePage();

@@ -18,6 +18,10 @@ EM_ASYNC_JS(char*, PageAsk, (const char* question, const char* problem), {
     return stringToNewUTF8(answer === null || answer === undefined ? "" : String(answer));
 });
 
+EM_JS(void, PageLeave, (), {
+    if (Module.korvaLeave) Module.korvaLeave();
+});
+
 }  // namespace
 
 std::string PageOrigin() {
@@ -34,3 +38,5 @@ bool AskOnPage(const std::string& question, const std::string& problem, std::str
     std::free(text);
     return true;
 }
+
+void LeavePage() { PageLeave(); }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "server/pages.h"
 #include "server/ranked_replay.h"
 #include "server/score_store.h"
 #include "server/service.h"
@@ -509,6 +510,8 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
         return webRoot->Serve(request.path,
                               MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"));
     }
+    // The product page's picture and the operator's downloads.
+    if (ProductFileCovers(request.path) && (methodBit & (kGet | kHead)) != 0) return ServeProductFile(request.path);
     const Route* route = FindRoute(request.path);
     // Health and metrics live on the operations address only.
     if (route != nullptr && route->operations) route = nullptr;

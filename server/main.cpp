@@ -21,6 +21,7 @@
 
 #include "server/http_server.h"
 #include "server/limits.h"
+#include "server/pages.h"
 #include "server/sql_store.h"
 #include "server/sqlite_backend.h"
 #include "server/tickets.h"
@@ -43,6 +44,7 @@ struct Options {
     std::string ticketSecret;
     unsigned verifyWorkers = 0;
     std::string webRoot;
+    std::string downloads;
 };
 
 const char kUsage[] =
@@ -50,7 +52,7 @@ const char kUsage[] =
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
     "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
     "                        [--ticket-secret FILE] [--verify-workers N]\n"
-    "                        [--web-root DIR]\n"
+    "                        [--web-root DIR] [--downloads DIR]\n"
     "       korvamoss-server --db PATH --backup FILE\n"
     "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
     "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
@@ -71,6 +73,7 @@ const char kUsage[] =
     "                         secret every instance shares (32+ random bytes, mode 0600)\n"
     "  --verify-workers N     replays re-played at once (default: one per core)\n"
     "  --web-root DIR         serve the browser build in DIR (scripts/web) at /product/qz41/play/\n"
+    "  --downloads DIR        offer the .deb and .zip files in DIR on the product page\n"
     "  --help                 show this text\n"
     "Stops cleanly on SIGTERM or SIGINT.\n";
 
@@ -109,7 +112,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
             name != "--trust-proxy" && name != "--access-log" && name != "--ops-bind" && name != "--ops-port" &&
             name != "--db-pool" && name != "--backup" && name != "--ticket-secret" && name != "--verify-workers" &&
-            name != "--web-root") {
+            name != "--web-root" && name != "--downloads") {
             std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -177,6 +180,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             options.accessLog = value == "on";
         } else if (name == "--web-root") {
             options.webRoot = value;
+        } else if (name == "--downloads") {
+            options.downloads = value;
         } else {
             options.db = value;
         }
@@ -337,6 +342,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvamoss-server: --web-root: %s\n", error.c_str());
         return 1;
     }
+
+    ProductShelf shelf;
+    shelf.playable = webRoot.Loaded();
+    if (!options.downloads.empty() && !LoadProductDownloads(options.downloads, shelf.downloads, error)) {
+        std::fprintf(stderr, "korvamoss-server: --downloads: %s\n", error.c_str());
+        return 1;
+    }
+    SetProductShelf(std::move(shelf));
 
     int port = options.port;
     int listenFd = Listen(options.bind, port, error);

@@ -1,9 +1,22 @@
 #include "server/pages.h"
 
-#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "server/product_picture.h"
+
+// Text and a picture of our own: no script, no frame, nothing from elsewhere.
 const char kProductPageCsp[] =
-    "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
+    "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
 std::string FormatRankingAnswer(const RankingList& list) {
@@ -58,8 +71,70 @@ const char* ModeName(int mode) {
 
 namespace {
 
+constexpr const char kProductPath[] = "/product/qz41/";
+// A downloads folder holds a package or two of a few megabytes.
+constexpr off_t kDownloadMaxBytes = 256 * 1024 * 1024;
+
+ProductShelf& Shelf() {
+    static ProductShelf shelf;
+    return shelf;
+}
+
+const char* DownloadLabel(std::string_view name) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".deb") return "Linux: Debian 12 package";
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".zip") return "Windows: zip, unpack and run korvamoss.exe";
+    return nullptr;
+}
+
+// Names a build writes: letters, digits, '.', '-', '_', '+', '~', not hidden.
+bool PlainName(std::string_view name) {
+    if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(".-_+~", c)) return false;
+    }
+    return true;
+}
+
+bool ReadRegularFile(int folder, const char* name, std::string& out) {
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kDownloadMaxBytes;
+    if (ok) {
+        out.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (ok && got < out.size()) {
+            const ssize_t n = read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else got += size_t(n);
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+std::string Sha256Hex(const std::string& data) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1024 * 1024) std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1024.0 * 1024.0));
+    else std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>((bytes + 1023) / 1024));
+    return text;
+}
+
 void AppendTable(std::string& html, int mode, const RankingList& list) {
-    html += "<section>\n<h2>";
+    html += "<section class=\"list\">\n<h2>";
     html += ModeName(mode);
     html += " mode</h2>\n";
     if (list.count == 0) {
@@ -72,9 +147,10 @@ void AppendTable(std::string& html, int mode, const RankingList& list) {
         char score[16];
         std::snprintf(score, sizeof score, "%06d", row.score);
         // The mark is text, not an image or script, so the page's policy
-        // stays as strict as it is.
+        // stays as strict as it is; the cell never breaks, so on a narrow
+        // screen the mark stays beside its name.
         const char* mark = row.verified
-                               ? " <span class=\"verified\" title=\"verified by replay\""
+                               ? "&nbsp;<span class=\"verified\" title=\"verified by replay\""
                                  " aria-label=\"verified by replay\">&#10003;</span>"
                                : "";
         html += "<tr><td>" + std::to_string(place + 1) + "</td><td>" + HtmlEscape(row.name) + mark +
@@ -83,30 +159,137 @@ void AppendTable(std::string& html, int mode, const RankingList& list) {
     html += "</tbody>\n</table>\n</section>\n";
 }
 
+void AppendDownloads(std::string& html, const std::vector<ProductDownload>& downloads) {
+    if (downloads.empty()) return;
+    html += "<section class=\"downloads\">\n<h2>Download</h2>\n<ul>\n";
+    for (const ProductDownload& file : downloads) {
+        const std::string name = HtmlEscape(file.name);
+        html += "<li><a href=\"downloads/" + name + "\" download>" + name + "</a> <span class=\"size\">" +
+                SizeText(file.bytes) + "</span><br>" + HtmlEscape(file.label) +
+                "<br><span class=\"sum\">SHA-256 <code>" + file.sha256 + "</code></span></li>\n";
+    }
+    html += "</ul>\n<p class=\"note\">Check a file with <code>sha256sum</code> before you install it.</p>\n"
+            "</section>\n";
+}
+
 }  // namespace
 
-std::string RenderProductPage(const RankingList lists[kModeCount]) {
+bool LoadProductDownloads(const std::string& folder, std::vector<ProductDownload>& out, std::string& error) {
+    out.clear();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        error = "cannot read " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const char* label = DownloadLabel(name);
+        if (!label || !PlainName(name)) continue;
+        ProductDownload file;
+        if (!ReadRegularFile(dirfd(dir), name.c_str(), file.body)) continue;
+        file.name = name;
+        file.label = label;
+        file.bytes = file.body.size();
+        file.sha256 = Sha256Hex(file.body);
+        out.push_back(std::move(file));
+    }
+    closedir(dir);
+    if (out.empty()) {
+        error = folder + " holds no .deb or .zip to offer";
+        return false;
+    }
+    std::sort(out.begin(), out.end(),
+              [](const ProductDownload& a, const ProductDownload& b) { return a.name < b.name; });
+    return true;
+}
+
+void SetProductShelf(ProductShelf shelf) { Shelf() = std::move(shelf); }
+
+std::string ProductPicturePath() { return std::string(kProductPath) + kProductPictureName; }
+
+std::string RenderProductPage(const RankingList lists[kModeCount], const ProductShelf& shelf) {
     std::string html =
         "<!DOCTYPE html>\n"
         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>KORVAMOSS - ranking</title>\n"
+        "<title>KORVAMOSS - a tile-clearing puzzle</title>\n"
         "<style>\n"
-        "body{font-family:sans-serif;background:#10141c;color:#e8e8e8;margin:2em auto;max-width:44em;padding:0 1em}\n"
-        "h1{letter-spacing:.2em}\n"
-        "section{display:inline-block;vertical-align:top;margin:0 2em 2em 0}\n"
+        "body{font-family:sans-serif;background:#10141c;color:#e8e8e8;margin:0 auto;max-width:62em;"
+        "padding:1em;line-height:1.45}\n"
+        "h1{letter-spacing:.2em;margin:.2em 0}\n"
+        ".shots{display:flex;flex-wrap:wrap;border:1px solid #345}\n"
+        ".shot{flex:1 1 50%;aspect-ratio:4/3;background:#000 0 0/200% 100% no-repeat}\n"
+        ".shot+.shot{background-position:100% 0}\n"
+        ".rule{font-size:1.15em}\n"
+        ".play a{display:inline-block;background:#ffd65a;color:#10141c;font-weight:bold;font-size:1.2em;"
+        "padding:.5em 1.2em;border-radius:.3em;text-decoration:none}\n"
+        "a{color:#ffd65a}\n"
+        ".list{display:inline-block;vertical-align:top;margin:0 2em 1.5em 0;max-width:100%}\n"
         "table{border-collapse:collapse}\n"
-        "th,td{padding:.2em .8em;border-bottom:1px solid #345}\n"
+        "th,td{padding:.2em .6em;border-bottom:1px solid #345}\n"
         "td:nth-child(1),td:nth-child(3){text-align:right;font-variant-numeric:tabular-nums}\n"
-        ".empty{color:#9ab}\n"
+        "td:nth-child(2){white-space:nowrap}\n"
+        ".empty,.note,.size{color:#9ab}\n"
         ".verified{color:#7d7}\n"
-        ".play a{color:#ffd65a;font-weight:bold}\n"
+        ".downloads ul{padding-left:1.2em}\n"
+        ".downloads li{margin-bottom:.8em}\n"
+        ".sum code{word-break:break-all;font-size:.85em}\n"
+        "@media (max-width:30em){body{padding:.6em}th,td{padding:.2em .35em}.list{margin-right:0}"
+        ".shot{flex-basis:100%}}\n"
         "</style>\n</head>\n<body>\n"
         "<h1>KORVAMOSS</h1>\n"
-        "<p>A mouse-driven tile-clearing puzzle. Scores registered from the game-over "
-        "screen appear here: the ten best players of each mode.</p>\n"
-        "<p class=\"play\"><a href=\"/product/qz41/play/\">Play now</a> in your browser.</p>\n";
+        "<p>A tile-clearing puzzle in the mossy woods, for Linux, Windows and the browser.</p>\n";
+    // A background rather than an element of its own: nothing in the page
+    // is an image element, so none can come from a name in the lists. Its
+    // two halves sit side by side, or one above the other on a phone.
+    const std::string picture = "style=\"background-image:url(" + std::string(kProductPictureName) + ")\"";
+    html += "<div class=\"shots\"><div class=\"shot\" role=\"img\" " + picture +
+            " aria-label=\"The title screen\"></div><div class=\"shot\" role=\"img\" " + picture +
+            " aria-label=\"A game under way: an 18 by 18 board of pieces beside the score\"></div></div>\n";
+    html +=
+        "<p class=\"rule\">Click an empty cell: four rays look right, down, left and up for the nearest piece; "
+        "two or more of one kind vanish. Mind the hazards.</p>\n";
+    if (shelf.playable) {
+        html += "<p class=\"play\"><a href=\"/product/qz41/play/\">Play now</a></p>\n"
+                "<p>In your browser, on a computer or a phone (tap to click, hold for the right click). "
+                "Once it has started, it starts again without the network; add it to your home screen "
+                "to keep it.</p>\n";
+    }
+    AppendDownloads(html, shelf.downloads);
+    html += "<h2>Ranking</h2>\n<p>The ten best players of each mode, registered from the game-over screen. "
+            "<span class=\"verified\">&#10003;</span> marks a score the server played back from its "
+            "replay.</p>\n";
     for (int mode = 0; mode < kModeCount; ++mode) AppendTable(html, mode, lists[mode]);
-    html += "<p><small>#qz41</small></p>\n</body>\n</html>\n";
+    html += "</body>\n</html>\n";
     return html;
+}
+
+std::string RenderProductPage(const RankingList lists[kModeCount]) { return RenderProductPage(lists, Shelf()); }
+
+bool ProductFileCovers(std::string_view path) {
+    const std::string_view downloads = kDownloadsPath;
+    return path == ProductPicturePath() ||
+           (path.size() > downloads.size() && path.substr(0, downloads.size()) == downloads);
+}
+
+HttpReply ServeProductFile(std::string_view path) {
+    HttpReply reply;
+    if (path == ProductPicturePath()) {
+        reply.contentType = "image/png";
+        reply.body.assign(reinterpret_cast<const char*>(kProductPicture), sizeof kProductPicture);
+        reply.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+        return reply;
+    }
+    const std::string_view name = path.substr(std::string_view(kDownloadsPath).size());
+    for (const ProductDownload& file : Shelf().downloads) {
+        if (file.name != name) continue;
+        const bool deb = name.substr(name.size() - 4) == ".deb";
+        reply.contentType = deb ? "application/vnd.debian.binary-package" : "application/zip";
+        reply.body = file.body;
+        reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + file.name + "\"");
+        // A new build may come under the same name: a browser asks again.
+        reply.headers.emplace_back("Cache-Control", "no-cache");
+        return reply;
+    }
+    return PlainReply(404, "not found");
 }

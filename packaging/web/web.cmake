@@ -51,7 +51,28 @@ include(${CMAKE_SOURCE_DIR}/packaging/catalogues.cmake)
 set(KORVA_WEB_PRELOAD "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/game@/korvamoss/share/korvamoss"
   "SHELL:--preload-file ${CMAKE_BINARY_DIR}/locale@/korvamoss/share/locale")
 
+# The page's other files, which scripts/web puts beside it: the service
+# worker (the game starts without the network after one visit), the web
+# manifest (the game on a home screen) and its icons, from the game's icon
+# maker.
+set(KORVA_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
+add_custom_command(
+  OUTPUT ${KORVA_PAGE_DIR}/sw.js ${KORVA_PAGE_DIR}/manifest.json ${KORVA_PAGE_DIR}/icon-192.png
+         ${KORVA_PAGE_DIR}/icon-512.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVA_PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/web/sw.js ${CMAKE_SOURCE_DIR}/packaging/web/manifest.json
+          ${KORVA_PAGE_DIR}/
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/packaging/make_icons.py --web ${CMAKE_SOURCE_DIR}/game/data/icon.png
+          ${KORVA_PAGE_DIR} icon ${CMAKE_SOURCE_DIR}/packaging/icons/icon-128.png
+          ${CMAKE_SOURCE_DIR}/packaging/icons/icon-256.png
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/sw.js ${CMAKE_SOURCE_DIR}/packaging/web/manifest.json
+          ${CMAKE_SOURCE_DIR}/packaging/make_icons.py ${CMAKE_SOURCE_DIR}/packaging/icons/icon-256.png
+  COMMENT "The page's service worker, manifest and icons" VERBATIM)
+add_custom_target(korvamoss-page DEPENDS ${KORVA_PAGE_DIR}/sw.js ${KORVA_PAGE_DIR}/manifest.json
+                                         ${KORVA_PAGE_DIR}/icon-192.png ${KORVA_PAGE_DIR}/icon-512.png)
+
 add_executable(korvamoss ${CMAKE_SOURCE_DIR}/app/main_web.cpp)
+add_dependencies(korvamoss korvamoss-page)
 target_link_libraries(korvamoss PRIVATE korva)
 target_link_options(korvamoss PRIVATE ${KORVA_WEB_LINK} ${KORVA_WEB_PRELOAD})
 set_target_properties(korvamoss PROPERTIES SUFFIX ".js")

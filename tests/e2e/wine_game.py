@@ -144,15 +144,16 @@ def frame_times(path):
     return [(int(a), int(b)) for a, b in (l for l in lines if len(l) == 2)]
 
 
-def frames_in(path, seconds, timeout):
-    """Waits until the log spans `seconds` after its second line (the first
-    frames include start-up), then returns the frames shown per `seconds`."""
+def frames_in(path, seconds, start, timeout):
+    """Waits until the log spans `seconds` from its line number `start`
+    (taken while the game sits still: a screenshot or the loading scene
+    would count against it), then returns the frames shown per `seconds`."""
     deadline = time.monotonic() + timeout
     while True:
         times = frame_times(path)
-        if len(times) >= 2:
-            n0, t0 = times[1]
-            later = [(n, t) for n, t in times if t - t0 >= seconds * 1e9]
+        if len(times) > start:
+            n0, t0 = times[start]
+            later = [(n, t) for n, t in times[start:] if t - t0 >= seconds * 1e9]
             if later:
                 n1, t1 = later[0]
                 return (n1 - n0) * seconds * 1e9 / (t1 - t0)
@@ -265,6 +266,9 @@ def main(args):
             check(win.shots() == ["001.png"], "P on the title wrote %s, not ss/001.png" % win.shots())
             d = logo_offset(win.art, shot)
             check(d is not None, "ss/001.png is not the title")
+            # The Windows title now sits still while the Linux one is looked
+            # at: its pace from here, over 10 s, by the game's own frames.
+            title_start = len(frame_times(title_frames)) + 1
             linux.focus()
             linux.park_pointer()
             twin = None
@@ -274,8 +278,7 @@ def main(args):
                 if logo_offset(linux.art, candidate) == d:
                     twin = candidate
             check(twin is not None, "the Linux title never showed the logo at offset %d" % d)
-            # The title's pace, measured over 10 s by the game's own frames.
-            per10 = frames_in(title_frames, 10, timeout=60)
+            per10 = frames_in(title_frames, 10, title_start, timeout=60)
             log("the Windows title showed %.1f frames in 10 s" % per10)
             check(abs(per10 - 600) <= 6, "the Windows title ran %.1f frames in 10 s, not 600 +- 6" % per10)
             differing = same_picture(shot, twin)

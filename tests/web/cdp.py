@@ -131,8 +131,10 @@ class Browser:
             try:
                 value = self.evaluate(expression)
             except ProtocolError as error:
-                # The page may not be there yet (still loading, or reloading).
-                if "page:" not in str(error):
+                # The page may not be there yet (still loading, or reloading),
+                # or be replaced while it answers (a navigation under way).
+                if not any(sign in str(error) for sign in
+                           ("page:", "navigated or closed", "context was destroyed", "Cannot find context")):
                     raise
                 value = None
             if value:
@@ -158,6 +160,31 @@ class Browser:
         data = self.call("Page.captureScreenshot", {
             "format": "png", "clip": {"x": x, "y": y, "width": w, "height": h, "scale": 1}})["data"]
         return base64.b64decode(data)
+
+    def page_screenshot(self, full=False):
+        """PNG bytes of the viewport (or, full, the whole page as laid out)."""
+        params = {"format": "png"}
+        if full:
+            size = self.call("Page.getLayoutMetrics")["cssContentSize"]
+            params["clip"] = {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1}
+            params["captureBeyondViewport"] = True
+        return base64.b64decode(self.call("Page.captureScreenshot", params)["data"])
+
+    def emulate(self, width, height, scale=1, mobile=False, touch=False):
+        """A device of width x height CSS pixels; a phone is mobile with touch."""
+        self.call("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,
+            "screenWidth": width, "screenHeight": height,
+            "screenOrientation": {"type": "portraitPrimary" if height >= width else "landscapePrimary",
+                                  "angle": 0 if height >= width else 90}})
+        self.call("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
+        if touch:
+            self.call("Emulation.setEmitTouchEventsForMouse", {"enabled": False})
+
+    def touch(self, kind, points):
+        """kind touchStart/touchMove/touchEnd; points [(x, y), ...] in CSS pixels."""
+        self.call("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": n} for n, (x, y) in enumerate(points)]})
 
     def mouse(self, kind, x, y, button="left"):
         self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": button,
