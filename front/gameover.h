@@ -11,8 +11,8 @@
 #include "core/score_record.h"
 #include "front/title.h"
 
-constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 636, 220};
-constexpr ButtonRect SHARE_BUTTON_RECT = {396, 228, 636, 252};
+constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 612, 220};
+constexpr ButtonRect SHARE_BUTTON_RECT = {396, 228, 612, 252};
 constexpr int GAMEOVER_FADE_FRAMES = 32;
 
 // Keys and pad do nothing for this long after a game ends: presses aimed at

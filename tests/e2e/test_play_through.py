@@ -31,7 +31,7 @@ PORTRAIT = [(230 + 96 * k, 106, 314 + 96 * k, 190) for k in range(2)]
 GOLD = (255, 214, 90)  # the ring around a choice
 DIMMED_ALPHA = 96      # black over an option not chosen
 START_BUTTON = (280, 303, 360, 327)
-REGISTER = (396, 196, 636, 220)
+REGISTER = (396, 196, 612, 220)
 
 PELLAR, RESPECT = 1, 1
 NAME = "Tester9"
