@@ -2,6 +2,7 @@
 // optional settings.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "script/engine.h"
@@ -15,14 +16,26 @@
 // evaluated, with the engine's text and an empty caption.
 bool ReadConfiguration();
 
+// A ranking server given on the command line: it replaces config.txt's
+// RankingServer (or the lack of one) when the file is read. nullopt: the
+// file decides again.
+void OverrideRankingServer(const std::optional<std::string>& address);
+
 // Destroys the evaluated configuration script.
 void ReleaseConfiguration();
 
-// The message a player name is refused with, or nullptr when it is fine.
-// Rules in this order: empty, longer than 8 bytes, any byte other than
-// 0-9, a-z, A-Z.
+// The message a player name from the settings file is refused with, or
+// nullptr when it is fine. Rules in this order: empty, longer than 8
+// characters (UTF-8; a byte that is no character counts as one), any
+// character other than 0-9, a-z, A-Z.
 const char* PlayerNameProblem(const std::string& name);
 
-// The whole text of the box for a refused name: the refusal, then the rule
-// and the full path of the file to edit, in the player's language.
-std::string NameProblemText(const char* problem, const std::string& configPath);
+// Where a name came from decides how its refusal is worded.
+enum class NameSource { SettingsFile, PageQuestion };
+
+// What is wrong with a refused name, in the player's language and in the
+// words of its source: "" when the name is fine. For the settings file, the
+// refusal, how many characters it has when there are too many, which ones
+// cannot be used, the rule and the full path of the file to edit (one item a
+// line); for the page's question, the same in a line of its own words.
+std::string NameProblemText(const std::string& name, NameSource source, const std::string& configPath = "");

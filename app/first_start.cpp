@@ -43,6 +43,29 @@ std::string WithPlayerName(const std::string& configText, const std::string& nam
     return out + line + "\n";
 }
 
+namespace {
+
+bool ReadWhole(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+bool WriteFirstConfig(const std::string& folder, bool japanese) {
+    const std::string own = folder + "/config.txt";
+    if (PathExists(own)) return true;
+    const std::string japaneseFile = folder + "/config.ja.txt", englishFile = folder + "/config.en.txt";
+    std::string bytes;
+    const std::string& first = japanese ? japaneseFile : englishFile;
+    const std::string& second = japanese ? englishFile : japaneseFile;
+    if (!ReadWhole(first, &bytes) && !ReadWhole(second, &bytes)) return true;
+    // 0600 as for the installed game's copy: the file may come to hold a secret.
+    return WriteFileAtomic(own.c_str(), bytes.data(), bytes.size(), 0600);
+}
+
 bool ChooseNameAtFirstStart(const GamePaths& paths,
                             const std::function<bool(const std::string& problem, std::string* answer)>& ask) {
     if (!paths.installed || paths.configFolder.empty()) return true;
@@ -53,9 +76,8 @@ bool ChooseNameAtFirstStart(const GamePaths& paths,
     std::string problem, name;
     for (;;) {
         if (!ask(problem, &name)) return false;
-        const char* refused = PlayerNameProblem(name);
-        if (!refused) break;
-        problem = Tr(refused);
+        problem = NameProblemText(name, NameSource::PageQuestion);
+        if (problem.empty()) break;
     }
     const std::string text = WithPlayerName(shipped, name);
     // 0600 as for the copy the desktop game makes: the file may come to hold a secret.

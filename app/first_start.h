@@ -15,6 +15,15 @@ extern const char kNameQuestion[];
 // `name` must already pass PlayerNameProblem (it is written as it stands).
 std::string WithPlayerName(const std::string& configText, const std::string& name);
 
+// The shipped settings of an unpacked game (the Windows zip): config.ja.txt
+// and config.en.txt beside the program and no config.txt yet. The first
+// start writes folder/config.txt from the one in the player's language (the
+// Japanese one, or the other when it is missing), whole and atomically, as
+// an installed game copies its default at the first start. Nothing happens
+// when config.txt is there (the player's own, or a folder like game/ that
+// ships one) or neither shipped file is. False when it could not be written.
+bool WriteFirstConfig(const std::string& folder, bool japanese);
+
 // Asks for the Name (ask(problem, &answer); problem is "" the first time,
 // then the message the last answer was refused with) until one passes, and
 // writes the player's config.txt: the shipped one with that Name. Does

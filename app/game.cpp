@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/first_start.h"
 #include "core/globals.h"
 #include "app/loading.h"
 #include "app/options.h"
@@ -184,6 +185,7 @@ int RunGame(int argc, char** argv) {
     std::fputs(out.c_str(), stdout);
     std::fputs(err.c_str(), stderr);
     if (options.stop) return options.status;
+    if (options.hasRankingServer) OverrideRankingServer(options.rankingServer);
     if (options.watch) {
         std::string why;
         if (!LoadPlayback(options.replay, why)) {
@@ -193,10 +195,16 @@ int RunGame(int argc, char** argv) {
     }
     // Chosen here rather than in StartUp(): the tests start the game in
     // scratch folders and stay in working-folder mode whatever they hold.
-    if (!UseGamePaths(ResolveGamePaths(ReadPathEnvironment()))) return -1;
+    const GamePaths paths = ResolveGamePaths(ReadPathEnvironment());
+    if (!UseGamePaths(paths)) return -1;
+    // An unpacked game (the Windows zip) writes its player's config.txt in
+    // their language at the first start, as an installed one copies it. A
+    // failure shows when the file is read.
+    if (!paths.installed) WriteFirstConfig(".", JapaneseTexts());
     Remembered remembered = ReadRemembered();
     if (remembered.hasWindow) {
-        SetStartPlacement({remembered.windowX, remembered.windowY, remembered.windowWidth, remembered.windowHeight});
+        SetStartPlacement({remembered.windowX, remembered.windowY, remembered.windowWidth, remembered.windowHeight,
+                           remembered.frameLeft, remembered.frameTop, remembered.frameRight, remembered.frameBottom});
     }
     if (StartUp() == -1) return -1;
     while (RunFrame()) {
@@ -210,6 +218,10 @@ int RunGame(int argc, char** argv) {
         remembered.windowY = placement.y;
         remembered.windowWidth = placement.width;
         remembered.windowHeight = placement.height;
+        remembered.frameLeft = placement.frameLeft;
+        remembered.frameTop = placement.frameTop;
+        remembered.frameRight = placement.frameRight;
+        remembered.frameBottom = placement.frameBottom;
     }
     // A run that never got past its set-up, or only watched a replay, has
     // made no choice of the player's.

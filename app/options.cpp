@@ -7,10 +7,11 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: korvamoss [--replay FILE]\n"
-    "  --replay FILE  watch a recorded game (a file from replays/), then end\n"
-    "  --help         show this and end\n"
-    "  --version      show the version and end\n"
+    "usage: korvamoss [--replay FILE] [--ranking-server URL]\n"
+    "  --replay FILE             watch a recorded game (a file from replays/), then end\n"
+    "  --ranking-server URL      use this ranking server instead of config.txt's RankingServer\n"
+    "  --help                    show this and end\n"
+    "  --version                 show the version and end\n"
     "Other arguments are ignored.\n";
 
 }  // namespace
@@ -42,6 +43,19 @@ GameOptions ReadGameOptions(int argc, const char* const* argv, std::string& out,
             }
             options.watch = true;
             options.replay = argv[++i];
+            continue;
+        }
+        if (option == "--ranking-server") {
+            if (i + 1 >= argc || !argv[i + 1]) {
+                err += "korvamoss: --ranking-server needs an address\n";
+                options.stop = true;
+                options.status = 2;
+                return options;
+            }
+            options.hasRankingServer = true;
+            options.rankingServer = argv[++i];
+            while (!options.rankingServer.empty() && options.rankingServer.back() == '/')
+                options.rankingServer.pop_back();
             continue;
         }
         err += "korvamoss: ignoring the argument '" + option + "'\n";

@@ -11,6 +11,10 @@ struct GameOptions {
     int status = 0;
     bool watch = false;  // --replay FILE: watch a recorded game, then end
     std::string replay;
+    // --ranking-server URL: this run's ranking server, over config.txt's
+    // (scripts/play points the game at the server it starts beside it).
+    bool hasRankingServer = false;
+    std::string rankingServer;
 };
 
 // `out` receives what standard output should show (help, version), `err`

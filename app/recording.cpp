@@ -50,6 +50,7 @@ void StartPlayback() {
     std::memcpy(game.randomState, playback.randomWords, sizeof game.randomState);
     std::memcpy(savedBest, game.player.bestScore, sizeof savedBest);
     DealNewGame(game);
+    game.player.watching = true;
     globals.scene = SCENE_PLAY;
     StopAllBgm();
     playbackNext = 0;
@@ -99,6 +100,12 @@ bool LoadPlayback(const std::string& path, std::string& why) {
     const ReplayError error = DecodeReplay(bytes.data(), bytes.size(), playback);
     if (error != ReplayError::None) {
         why = path + ": " + ReplayErrorText(error);
+        return false;
+    }
+    // A game of older rules plays back under these unless their difference
+    // may have changed its ending; watching cannot re-play it first.
+    if (ReplayMayEndChanged(playback)) {
+        why = path + ": " + ReplayErrorText(ReplayError::OtherRules);
         return false;
     }
     playbackLoaded = true;

@@ -3,8 +3,11 @@
 #include "core/assets.h"
 #include "core/sound_tables.h"
 
+#include <cstring>
+
 #include "core/globals.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 
 int bgmHandles[256];
 int soundEffectHandles[256];
@@ -24,16 +27,26 @@ int Level(int percent, double factor) {
 }
 }  // namespace
 
+std::string PicturePath(const char* path, bool japanese) {
+    const std::string asked = path != nullptr ? path : "";
+    constexpr const char* kData = "data/";
+    if (!japanese || asked.rfind(kData, 0) != 0) return asked;
+    const std::string local = std::string(kData) + "ja/" + asked.substr(std::strlen(kData));
+    return AssetExists(local.c_str()) ? local : asked;
+}
+
 int LoadImageAsync(const char* path) {
+    const std::string chosen = PicturePath(path, JapaneseTexts());
     SetLoadAsync(true);
-    int handle = LoadImage(path);
+    int handle = LoadImage(chosen.c_str());
     SetLoadAsync(false);
     return handle;
 }
 
 int LoadImageTilesAsync(const char* path, int count, int across, int down, int width, int height, int* handles) {
+    const std::string chosen = PicturePath(path, JapaneseTexts());
     SetLoadAsync(true);
-    int result = LoadImageTiles(path, count, across, down, width, height, handles);
+    int result = LoadImageTiles(chosen.c_str(), count, across, down, width, height, handles);
     SetLoadAsync(false);
     return result;
 }

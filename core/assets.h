@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum BgmTrack : int { BGM_TITLE = 0, BGM_MAIN = 1 };
 enum SoundEffect : int {
@@ -10,7 +11,12 @@ enum SoundEffect : int {
 
 // The tables' handles themselves are in core/sound_tables.h.
 
+// Pictures that hold words come in Japanese too, under data/ja/ with the same
+// name: when texts are shown in Japanese and that file is there, it is loaded
+// in place of data/NAME.
 int LoadImageAsync(const char* path);
+// The file LoadImageAsync loads for path, given the language's choice.
+std::string PicturePath(const char* path, bool japanese);
 int LoadImageTilesAsync(const char* path, int count, int across, int down, int width, int height,
                         int* handles);
 

@@ -15,6 +15,8 @@ namespace {
 constexpr int64_t kMaxFileSize = 4096;
 // Window coordinates beyond this are nonsense (and could overflow sums).
 constexpr long kMaxCoordinate = 1 << 20;
+// No window manager draws a frame this wide.
+constexpr long kMaxFrame = 1024;
 
 bool ParseInt(const std::string& word, long low, long high, int* out) {
     if (word.empty()) return false;
@@ -33,6 +35,9 @@ std::string EncodeRemembered(const Remembered& r) {
     if (r.hasWindow) {
         std::snprintf(line, sizeof line, "window %d %d %d %d\n", r.windowX, r.windowY, r.windowWidth,
                       r.windowHeight);
+        text += line;
+        std::snprintf(line, sizeof line, "frame %d %d %d %d\n", r.frameLeft, r.frameTop, r.frameRight,
+                      r.frameBottom);
         text += line;
     }
     std::snprintf(line, sizeof line, "character %d\nmode %d\n", r.character, r.mode);
@@ -57,6 +62,11 @@ Remembered DecodeRemembered(const std::string& text) {
                 w.hasWindow = true;
                 r = w;
             }
+        } else if (key == "frame" && extra.empty()) {
+            Remembered f = r;
+            if (ParseInt(a, 0, kMaxFrame, &f.frameLeft) && ParseInt(b, 0, kMaxFrame, &f.frameTop) &&
+                ParseInt(c, 0, kMaxFrame, &f.frameRight) && ParseInt(d, 0, kMaxFrame, &f.frameBottom))
+                r = f;
         } else if (key == "character" && b.empty()) {
             ParseInt(a, 0, 1, &r.character);
         } else if (key == "mode" && b.empty()) {

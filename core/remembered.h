@@ -10,7 +10,9 @@ constexpr const char* REMEMBERED_PATH = "remembered.txt";
 
 struct Remembered {
     bool hasWindow = false;
+    // The inside of the window, and the window manager's frame round it.
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+    int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
     int character = 0;  // 0 Ivo, 1 Pellar
     int mode = 0;       // GameMode
 };

@@ -5,8 +5,9 @@
 #include <string>
 
 struct Settings {
-    // Base address of the ranking server, without a trailing slash.
-    std::string rankingServer = "http://127.0.0.1:8417";
+    // Base address of the ranking server, without a trailing slash. Empty
+    // (the default): no server, the game plays unranked and asks nobody.
+    std::string rankingServer;
     // For an https ranking server whose certificate comes from the
     // operator's own authority: its CA file (PEM). Empty: the system's CAs.
     std::string rankingServerCaFile;

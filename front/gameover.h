@@ -11,8 +11,8 @@
 #include "core/score_record.h"
 #include "front/title.h"
 
-constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 636, 220};
-constexpr ButtonRect SHARE_BUTTON_RECT = {396, 228, 636, 252};
+constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 612, 220};
+constexpr ButtonRect SHARE_BUTTON_RECT = {396, 228, 612, 252};
 constexpr int GAMEOVER_FADE_FRAMES = 32;
 
 // Keys and pad do nothing for this long after a game ends: presses aimed at
@@ -74,10 +74,16 @@ int SendReplay(const std::string& rankingServer, const PackedScoreRecord& record
 std::vector<unsigned char> SignedReplayBody(const PackedScoreRecord& record, const std::vector<unsigned char>& replay);
 
 // The Twitter share-page address for a score, its status text in
-// percent-encoded UTF-8. rankingServer gives the product page's host.
+// percent-encoded UTF-8. rankingServer gives the product page's host; the
+// text carries no link when ShareableServer says nobody else could open it.
 std::string ShareAddress(int mode, int character, int32_t score, const std::string& rankingServer);
 // Host (and port) of a base address, without scheme, user:password@ or path.
 std::string HostOfAddress(const std::string& address);
+// Whether a ranking server's product page is worth a link in a public post:
+// false for no server, and for one on this computer or a private network
+// (loopback, private, link-local and shared IPv4 and IPv6 ranges, localhost,
+// single-label and local-only names), which the post's readers cannot reach.
+bool ShareableServer(const std::string& rankingServer);
 
 // Puts text on the system clipboard; false when it could not.
 bool CopyTextToClipboard(const char* text);

@@ -10,13 +10,27 @@ int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v
 }  // namespace
 
 void CPlayer::ApplyKeys() {
-    if (NavStep(NAV_LEFT)) --cursorColumn;
-    if (NavStep(NAV_RIGHT)) ++cursorColumn;
-    if (NavStep(NAV_UP)) --cursorRow;
-    if (NavStep(NAV_DOWN)) ++cursorRow;
+    bool moved = false;
+    if (NavStep(NAV_LEFT)) --cursorColumn, moved = true;
+    if (NavStep(NAV_RIGHT)) ++cursorColumn, moved = true;
+    if (NavStep(NAV_UP)) --cursorRow, moved = true;
+    if (NavStep(NAV_DOWN)) ++cursorRow, moved = true;
     cursorColumn = Clamp(cursorColumn, 0, BOARD_SIZE - 1);
     cursorRow = Clamp(cursorRow, 0, BOARD_SIZE - 1);
-    if (!input.keyCursor) return;
+    // The sampling drops the key lead when the mouse moves or clicks; a
+    // direction or a left-click key takes it back. X, Backspace or B alone
+    // point nowhere: they fire where the player last aimed.
+    if (!input.keyCursor) aimByKeys = false;
+    else if (moved || NavPressed(NAV_PRESS)) aimByKeys = true;
+    if (!aimByKeys) {
+        if (NavPressed(NAV_BACK)) {
+            // The mouse leads: the special move goes under the pointer, and
+            // the key frame stays hidden.
+            input.keyCursor = false;
+            ClickAt(input.pointerX, input.pointerY, MOUSE_RIGHT);
+        }
+        return;
+    }
     // The point a re-play aims at for this cell: what a mouse click on it
     // would give.
     const int x = CellPixel(cursorColumn, BOARD_LEFT);

@@ -76,10 +76,9 @@ bool RankingAnswersValid(const char* answerStandard, const char* answerRespect) 
 
 int FormatLocalScoreLine(char* out, size_t capacity, int rank, const LocalScore* entry) {
     if (entry == nullptr) return std::snprintf(out, capacity, "%2d", rank);
-    // The date, short, where a server list has the name: a day of this
+    // The day whole (YYYY-MM-DD) in a column of its own: a day of this
     // computer's own scores needs no owner.
-    const char* date = entry->date[0] != 0 ? entry->date + 2 : "";
-    return std::snprintf(out, capacity, "%2d %8s %06d %s", rank, date, static_cast<int>(entry->score),
+    return std::snprintf(out, capacity, "%2d %10s %06d %s", rank, entry->date, static_cast<int>(entry->score),
                          CharacterName(entry->character));
 }
 

@@ -40,9 +40,9 @@ void ParseRankingAnswers(const char* answerStandard, const char* answerRespect,
 // reached and answered as one.
 bool RankingAnswersValid(const char* answerStandard, const char* answerRespect);
 struct LocalScore;
-// A line of the top ten kept on this computer, in the server list's columns
-// with the date (YY-MM-DD) in the name's place; nullptr gives an empty place
-// (just its number).
+// A line of the top ten kept on this computer, "%2d %10s %06d %s": rank, the
+// day (YYYY-MM-DD), score and character; nullptr gives an empty place (just
+// its number).
 int FormatLocalScoreLine(char* out, size_t capacity, int rank, const LocalScore* entry);
 // "Ivo", "Pellar", or "?" for a value that is neither.
 const char* CharacterName(int32_t character);

@@ -57,6 +57,8 @@ CTitle::CTitle() {
     ruleImages[4] = LoadImageAsync("data/rule5.png");
     rankingImages[0] = LoadImageAsync("data/rank1.png");
     rankingImages[1] = LoadImageAsync("data/rank2.png");
+    rankingLocalImages[0] = LoadImageAsync("data/ranklocal1.png");
+    rankingLocalImages[1] = LoadImageAsync("data/ranklocal2.png");
     rankingEntryTimer = 0;
     menuChoice = 0;
     startChoice = START_CHOICE_START;
@@ -73,6 +75,7 @@ CTitle::~CTitle() {
     FreeImage(nowLoadingImage);
     for (int image : ruleImages) FreeImage(image);
     for (int image : rankingImages) FreeImage(image);
+    for (int image : rankingLocalImages) FreeImage(image);
 }
 
 void CTitle::Reset() {
@@ -195,13 +198,11 @@ void CTitle::Update() {
 void CTitle::DrawRankingList(int list) const {
     char line[RANKING_LINE_CAPACITY];
     if (!rankingReached) {
-        DrawBitmapText("ON THIS\nCOMPUTER", RANKING_LOCAL_NOTE_X, RANKING_NOTE_Y);
-        DrawBitmapText("SERVER NOT\nREACHED", RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y);
         const int mode = list == 1 ? 1 : 0;
         for (int k = 0; k < RANKING_ENTRIES; ++k) {
             const LocalScore* entry = k < localScores.count[mode] ? &localScores.entries[mode][k] : nullptr;
             FormatLocalScoreLine(line, sizeof line, k + 1, entry);
-            DrawBitmapText(line, RANKING_LINE_X, RankingLineY(k));
+            DrawBitmapText(line, RANKING_LOCAL_LINE_X, RankingLineY(k));
         }
         return;
     }
@@ -265,9 +266,10 @@ void CTitle::DrawStartPage() const {
 
 void CTitle::DrawRankingPage() const {
     const int list = subPage >= 0 && subPage < RANKING_LISTS ? subPage : 0;
-    DrawImage(0, 0, rankingImages[list], true);
     // The frame the lists are fetched in shows that they are on their way.
-    if (timer == rankingEntryTimer + 1) {
+    const bool fetching = timer == rankingEntryTimer + 1;
+    DrawImage(0, 0, (rankingReached || fetching ? rankingImages : rankingLocalImages)[list], true);
+    if (fetching) {
         DrawImageRotated(320, 240, 1.0, 0.0, nowLoadingImage, true, false);
         return;
     }

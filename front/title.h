@@ -64,11 +64,10 @@ enum StartChoice : int {
 // Where line k of a ranking list is drawn.
 constexpr int RANKING_LINE_X = 92;
 constexpr int RankingLineY(int k) { return 128 + 24 * k; }
-// Without the server the page shows the top ten kept on this computer, with
-// two notes in the free corners of the picture's heading.
-constexpr int RANKING_LOCAL_NOTE_X = 52;
-constexpr int RANKING_UNREACHED_NOTE_X = 410;
-constexpr int RANKING_NOTE_Y = 22;
+// Without the server the page shows the top ten kept on this computer on a
+// picture of its own (its heads over a dated list, and the notes that say
+// where the scores come from), its lines from this x.
+constexpr int RANKING_LOCAL_LINE_X = 64;
 
 class CTitle : public CScene {
 public:
@@ -81,6 +80,7 @@ public:
     int startImage;
     int ruleImages[RULE_PAGES];
     int rankingImages[RANKING_LISTS];
+    int rankingLocalImages[RANKING_LISTS];  // the top ten kept on this computer
     int nowLoadingImage;
     int32_t rankingEntryTimer;
     int32_t timer;       // frames since the title was entered

@@ -6,7 +6,11 @@ string(REGEX REPLACE "^set\\(KORVA_VERSION ([^)]+)\\).*" "\\1" KORVA_VERSION "${
 
 # The zip: both programs, the shipped game/ files, the catalogues of the
 # player's language (locale/) and the README, in a
-# folder named like the zip. scripts/windows makes it.
+# folder named like the zip. scripts/windows makes it. The settings go in as
+# config.ja.txt and config.en.txt, with no config.txt: the first start writes
+# that in the player's language. Only the files the game ships are taken
+# from game/, never what a developer's own play left there (save.dat,
+# scores, player.key).
 set(KORVA_ZIP_NAME korvamoss-${KORVA_VERSION}-windows-x64)
 
 # Both programs carry the manifest; the game also its icon, made from the
@@ -35,7 +39,10 @@ target_link_options(korvamoss PRIVATE -mwindows)
 set(KORVA_ZIP_STAGE ${CMAKE_BINARY_DIR}/${KORVA_ZIP_NAME})
 add_custom_target(windows_zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${KORVA_ZIP_STAGE} ${KORVA_ZIP_STAGE}.zip
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/game ${KORVA_ZIP_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/game/data ${KORVA_ZIP_STAGE}/data
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/game/bgm_main.mp3 ${CMAKE_SOURCE_DIR}/game/config.en.txt
+          ${KORVA_ZIP_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/game/config.txt ${KORVA_ZIP_STAGE}/config.ja.txt
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_BINARY_DIR}/locale ${KORVA_ZIP_STAGE}/locale
   COMMAND ${CMAKE_STRIP} -o ${KORVA_ZIP_STAGE}/korvamoss.exe $<TARGET_FILE:korvamoss>
   COMMAND ${CMAKE_STRIP} -o ${KORVA_ZIP_STAGE}/korva-settings.exe $<TARGET_FILE:korva-settings>

@@ -37,6 +37,45 @@ bool bilinear = false;
 BlendMode blendMode = BlendMode::None;
 int blendAlpha = 255;
 
+// The frame's signature (FNV-1a over what each draw depends on), and a count
+// of texture changes: a texture made or freed may reuse an old one's address.
+constexpr uint64_t kSignatureStart = 14695981039346656037ull;
+uint64_t signature = kSignatureStart;
+uint64_t textureGeneration = 0;
+
+void NoteBytes(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) signature = (signature ^ bytes[i]) * 1099511628211ull;
+}
+template <class... T>
+void Note(const T&... values) {
+    (NoteBytes(&values, sizeof values), ...);
+}
+
+// A frame's draws are recorded as they come and carried out only when the
+// back buffer is needed (the frame is shown, or read for a screenshot), and
+// not at all when the back buffer already holds the same frame: an idle
+// screen is then neither drawn nor scaled nor shown again.
+struct DrawCall {
+    char kind = 0;  // 'I' image, 'R' rotated or scaled image, 'B' box, 'L' line
+    int handle = -1;
+    float x = 0, y = 0;
+    double scale = 1, angle = 0;
+    bool transparent = false, flip = false, filled = false;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, thickness = 0;
+    Color color = 0;
+    BlendMode blend = BlendMode::None;
+    int alpha = 255;
+    bool bilinear = false;
+};
+// Capacity kept from frame to frame: no allocation once the busiest frame
+// has been seen.
+std::vector<DrawCall> calls;
+size_t executed = 0;  // calls already carried out this frame
+// The signature of the frame the back buffer holds, when it holds a whole one.
+bool backBufferKnown = false;
+uint64_t backBufferSignature = 0;
+
 // ---- images ----------------------------------------------------------------
 
 struct Texture {
@@ -137,6 +176,7 @@ void UploadSurface(Texture& t, SDL_Surface* surface) {
     }
     t.width = surface->w;
     t.height = surface->h;
+    ++textureGeneration;
     MeasureAlpha(t, surface);
     if (t.users > 0 && renderer) {
         t.texture = SDL_CreateTextureFromSurface(renderer, surface);
@@ -251,7 +291,22 @@ void ApplyColor(Color color) {
 
 namespace video {
 
+uint64_t FrameSignature() {
+    const uint64_t drawn = signature;
+    Note(textureGeneration);
+    const uint64_t whole = signature;
+    signature = drawn;
+    return whole;
+}
+
+void StartFrameSignature() { signature = kSignatureStart; }
+
 void ImagesStart() {
+    calls.clear();
+    calls.reserve(1024);
+    executed = 0;
+    backBufferKnown = false;
+    StartFrameSignature();
     loaderStop = false;
     if (BackgroundThreadsAvailable()) loader = std::thread(LoaderMain);
 }
@@ -327,6 +382,7 @@ void FreeImage(int handle) {
     if (--t.users == 0 && !t.pending) {
         if (t.texture) SDL_DestroyTexture(t.texture);
         t = Texture{};
+        ++textureGeneration;
     }
 }
 
@@ -351,7 +407,10 @@ void SetBlend(BlendMode mode, int alpha) {
     blendAlpha = std::clamp(alpha, 0, 255);
 }
 
-void DrawImage(float x, float y, int handle, bool transparent) {
+namespace {
+
+
+void ExecuteImage(float x, float y, int handle, bool transparent) {
     if (!renderer) return;
     SDL_Texture* tex;
     SDL_Rect src;
@@ -369,8 +428,8 @@ void DrawImage(float x, float y, int handle, bool transparent) {
     SDL_RenderCopyF(renderer, tex, &src, &dst);
 }
 
-void DrawImageRotated(float cx, float cy, double scale, double angle, int handle, bool transparent,
-                      bool flip) {
+void ExecuteImageRotated(float cx, float cy, double scale, double angle, int handle, bool transparent,
+                         bool flip) {
     if (!renderer) return;
     SDL_Texture* tex;
     SDL_Rect src;
@@ -388,7 +447,7 @@ void DrawImageRotated(float cx, float cy, double scale, double angle, int handle
                       flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
-void DrawBox(int x1, int y1, int x2, int y2, Color color, bool filled) {
+void ExecuteBox(int x1, int y1, int x2, int y2, Color color, bool filled) {
     if (!renderer || x2 <= x1 || y2 <= y1) return;
     ApplyColor(color);
     SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
@@ -396,7 +455,7 @@ void DrawBox(int x1, int y1, int x2, int y2, Color color, bool filled) {
     else SDL_RenderDrawRect(renderer, &r);
 }
 
-void DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
+void ExecuteLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
     if (!renderer) return;
     ApplyColor(color);
     if (thickness <= 1) {
@@ -419,8 +478,125 @@ void DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
     }
 }
 
+
+void Execute(const DrawCall& c) {
+    const BlendMode savedBlend = blendMode;
+    const int savedAlpha = blendAlpha;
+    const bool savedFilter = bilinear;
+    blendMode = c.blend;
+    blendAlpha = c.alpha;
+    bilinear = c.bilinear;
+    switch (c.kind) {
+    case 'I': ExecuteImage(c.x, c.y, c.handle, c.transparent); break;
+    case 'R': ExecuteImageRotated(c.x, c.y, c.scale, c.angle, c.handle, c.transparent, c.flip); break;
+    case 'B': ExecuteBox(c.x1, c.y1, c.x2, c.y2, c.color, c.filled); break;
+    case 'L': ExecuteLine(c.x1, c.y1, c.x2, c.y2, c.color, c.thickness); break;
+    default: break;
+    }
+    blendMode = savedBlend;
+    blendAlpha = savedAlpha;
+    bilinear = savedFilter;
+}
+
+// What the call's pixels depend on goes into the frame's signature: the
+// picture (by its texture, which a new upload or a freed one changes the
+// generation of), the rectangles, colour, blending and filter.
+void Record(DrawCall c) {
+    if (!renderer) return;
+    c.blend = blendMode;
+    c.alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
+    c.bilinear = bilinear;
+    SDL_Texture* tex = nullptr;
+    SDL_Rect src{0, 0, 0, 0};
+    if (c.kind == 'I' || c.kind == 'R') {
+        if (!Drawable(c.handle, &tex, &src)) return;
+    }
+    Note(c.kind, tex, src, c.x, c.y, c.scale, c.angle, c.transparent, c.flip, c.filled, c.x1, c.y1, c.x2, c.y2,
+         c.thickness, c.color, c.alpha, c.bilinear);
+    calls.push_back(c);
+}
+
+}  // namespace
+
+void DrawImage(float x, float y, int handle, bool transparent) {
+    DrawCall c;
+    c.kind = 'I';
+    c.x = x;
+    c.y = y;
+    c.handle = handle;
+    c.transparent = transparent;
+    Record(c);
+}
+
+void DrawImageRotated(float cx, float cy, double scale, double angle, int handle, bool transparent,
+                      bool flip) {
+    DrawCall c;
+    c.kind = 'R';
+    c.x = cx;
+    c.y = cy;
+    c.scale = scale;
+    c.angle = angle;
+    c.handle = handle;
+    c.transparent = transparent;
+    c.flip = flip;
+    Record(c);
+}
+
+void DrawBox(int x1, int y1, int x2, int y2, Color color, bool filled) {
+    if (x2 <= x1 || y2 <= y1) return;
+    DrawCall c;
+    c.kind = 'B';
+    c.x1 = x1;
+    c.y1 = y1;
+    c.x2 = x2;
+    c.y2 = y2;
+    c.color = color;
+    c.filled = filled;
+    Record(c);
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
+    DrawCall c;
+    c.kind = 'L';
+    c.x1 = x1;
+    c.y1 = y1;
+    c.x2 = x2;
+    c.y2 = y2;
+    c.color = color;
+    c.thickness = thickness;
+    Record(c);
+}
+
+namespace video {
+
+void DrawPending() {
+    for (; executed < calls.size(); ++executed) Execute(calls[executed]);
+    backBufferKnown = false;  // part of a frame: no frame's signature
+}
+
+bool FinishFrame(uint64_t* signatureOut) {
+    const uint64_t whole = FrameSignature();
+    bool drew = false;
+    if (executed > 0 || !backBufferKnown || whole != backBufferSignature) {
+        for (; executed < calls.size(); ++executed) Execute(calls[executed]);
+        drew = true;
+    }
+    backBufferKnown = true;
+    backBufferSignature = whole;
+    calls.clear();
+    executed = 0;
+    StartFrameSignature();
+    *signatureOut = whole;
+    return drew;
+}
+
+void ForgetBackBuffer() { backBufferKnown = false; }
+
+}  // namespace video
+
 int SaveScreenPng(int x1, int y1, int x2, int y2, const char* path) {
     if (!renderer) return -1;
+    DrawPending();
     x1 = std::clamp(x1, 0, kScreenW);
     x2 = std::clamp(x2, 0, kScreenW);
     y1 = std::clamp(y1, 0, kScreenH);
@@ -460,6 +636,7 @@ void FinishLoads() {
 std::vector<uint32_t> ReadBackBuffer() {
     std::vector<uint32_t> pixels(size_t(kScreenW) * kScreenH, 0);
     if (renderer) {
+        DrawPending();
         SDL_Rect r{0, 0, kScreenW, kScreenH};
         SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kScreenW * 4);
     }
@@ -468,6 +645,7 @@ std::vector<uint32_t> ReadBackBuffer() {
 uint32_t BackBufferPixel(int x, int y) {
     uint32_t p = 0;
     if (renderer && x >= 0 && y >= 0 && x < kScreenW && y < kScreenH) {
+        DrawPending();
         SDL_Rect r{x, y, 1, 1};
         SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
     }

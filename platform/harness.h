@@ -46,7 +46,10 @@ const char* SoundPathOf(int handle);  // the path a handle was loaded from ("" i
 // times channel volume), or -1 when it is not playing.
 int EffectiveVolumeOf(int handle);
 
-// Presents counted since PlatformInit.
+// Presents counted since PlatformInit: every frame, shown or not.
 int64_t PresentCount();
+// Of those, the frames scaled and shown in the window: only those that
+// differ from the one the window shows, or that the window needed again.
+int64_t ShownCount();
 
 }  // namespace harness

@@ -38,12 +38,15 @@ void SetScreenMode(int width, int height, int bits, int hz);
 // toggles desktop fullscreen the same way.
 void SetWindowScale(int factor);
 // Where the window sits and how large it is, in desktop pixels (its client
-// area, without the window manager's frame).
+// area, without the window manager's frame), and the frame the window
+// manager drew round it (zeros where there is none).
 struct WindowPlacement {
     int x = 0, y = 0, width = 0, height = 0;
+    int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
 };
-// Before PlatformInit: open the window there, if it still fits on one of the
-// displays (else the usual size, centred).
+// Before PlatformInit: open the window with its inside there, if it still
+// fits, frame included, on one of the displays (else the usual size,
+// centred).
 void SetStartPlacement(const WindowPlacement& placement);
 // The window's placement in windowed mode (while fullscreen, the one it will
 // return to). False when there is nothing worth remembering: no window, or

@@ -46,6 +46,14 @@ bool followVsync = false;
 int64_t nextDeadline = 0;
 int64_t presents = 0;
 
+// The signature of the frame the window shows, and whether the window has
+// to be given a frame again whatever it is (it was exposed, resized or
+// reset). A frame like the last one shown is counted and paced, not scaled
+// and shown again: an idle screen then costs next to nothing.
+uint64_t shownSignature = 0;
+bool showNext = true;
+int64_t framesShown = 0;
+
 // Window activity.
 bool closeRequested = false;
 bool focusedOnce = false;
@@ -59,6 +67,9 @@ int windowScale = 0;
 bool hasStartPlacement = false;
 WindowPlacement startPlacement;
 bool placementRestored = false;
+// Frames left in which a window manager that framed the window somewhere
+// else than asked is overruled, once.
+int placementChecks = 0;
 // The last windowed placement seen, kept while fullscreen or maximised so
 // that what is remembered is the window the player will get back.
 WindowPlacement windowedPlacement;
@@ -99,18 +110,32 @@ void ResizeCentred(int scale) {
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
-// A remembered placement is used only when it lies wholly inside the usable
-// area of one display: a monitor unplugged or a smaller resolution since the
-// last run must not leave the window out of sight.
+// The window manager's frame round the window as far as it is known yet
+// (nothing before the window manager has framed it, or where there is none).
+void FrameOf(WindowPlacement* p) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    p->frameLeft = std::max(left, 0);
+    p->frameTop = std::max(top, 0);
+    p->frameRight = std::max(right, 0);
+    p->frameBottom = std::max(bottom, 0);
+}
+
+bool FramedWindowInside(const WindowPlacement& p, const SDL_Rect& usable) {
+    return p.x - p.frameLeft >= usable.x && p.y - p.frameTop >= usable.y &&
+           p.x + p.width + p.frameRight <= usable.x + usable.w && p.y + p.height + p.frameBottom <= usable.y + usable.h;
+}
+
+// A remembered placement is used only when it lies wholly, frame included,
+// inside the usable area of one display: a monitor unplugged or a smaller
+// resolution since the last run must not leave the window out of sight.
 bool PlacementFitsADisplay(const WindowPlacement& p) {
     if (p.width < config.width || p.height < config.height) return false;
     const int displays = SDL_GetNumVideoDisplays();
     for (int d = 0; d < displays; ++d) {
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(d, &usable) != 0) continue;
-        if (p.x >= usable.x && p.y >= usable.y && p.x + p.width <= usable.x + usable.w &&
-            p.y + p.height <= usable.y + usable.h)
-            return true;
+        if (FramedWindowInside(p, usable)) return true;
     }
     return false;
 }
@@ -124,10 +149,11 @@ void KeepOnScreen() {
     SDL_Rect usable;
     const int display = DisplayOfWindow();
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
-    int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-    if (x >= usable.x && y >= usable.y && x + w <= usable.x + usable.w && y + h <= usable.y + usable.h) return;
+    WindowPlacement now;
+    SDL_GetWindowPosition(window, &now.x, &now.y);
+    SDL_GetWindowSize(window, &now.width, &now.height);
+    FrameOf(&now);
+    if (FramedWindowInside(now, usable)) return;
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
@@ -136,6 +162,27 @@ void NoteWindowedPlacement() {
     if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
     SDL_GetWindowPosition(window, &windowedPlacement.x, &windowedPlacement.y);
     SDL_GetWindowSize(window, &windowedPlacement.width, &windowedPlacement.height);
+    FrameOf(&windowedPlacement);
+}
+
+// A window manager that framed the restored window elsewhere than its inside
+// was left (one that took the position asked for as its frame's, with a
+// frame unlike the last run's) is overruled once, as soon as the frame is
+// known: moving a window positions its inside.
+void SettlePlacement() {
+    if (placementChecks <= 0) return;
+    --placementChecks;
+    if (!window || fullscreen || maximised) return;
+    WindowPlacement now;
+    SDL_GetWindowPosition(window, &now.x, &now.y);
+    FrameOf(&now);
+    if (now.x == startPlacement.x && now.y == startPlacement.y) {
+        placementChecks = 0;
+        return;
+    }
+    if (now.frameLeft == 0 && now.frameTop == 0 && now.frameRight == 0 && now.frameBottom == 0) return;
+    SDL_SetWindowPosition(window, startPlacement.x, startPlacement.y);
+    placementChecks = 0;
 }
 
 // From the window's size, which SDL knows at once, in the units the mouse
@@ -187,6 +234,10 @@ bool OpenVideo() {
 bool WindowInactive() { return minimised || (focusedOnce && focusLost); }
 
 void HandleEvent(const SDL_Event& e) {
+    // Whatever happened to the window, its picture may need drawing again.
+    if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+        showNext = true;
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) ForgetBackBuffer();
     if (e.type == SDL_KEYDOWN && IsFullscreenToggle(e.key)) {
         ToggleFullscreen();
         return;
@@ -348,8 +399,15 @@ bool OpenWindow() {
     if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
     placementRestored = hasStartPlacement && PlacementFitsADisplay(startPlacement);
     if (placementRestored) {
-        window = SDL_CreateWindow(config.title.c_str(), startPlacement.x, startPlacement.y, startPlacement.width,
-                                  startPlacement.height, flags);
+        // An X11 window manager puts its frame's corner where a new window
+        // asks to be, and the inside lands a title bar lower; elsewhere the
+        // position asked for is the inside's.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool framePlaced = driver && std::strcmp(driver, "x11") == 0;
+        const int x = startPlacement.x - (framePlaced ? startPlacement.frameLeft : 0);
+        const int y = startPlacement.y - (framePlaced ? startPlacement.frameTop : 0);
+        window = SDL_CreateWindow(config.title.c_str(), x, y, startPlacement.width, startPlacement.height, flags);
+        placementChecks = 60;
     } else {
         window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   config.width, config.height, flags);
@@ -422,6 +480,8 @@ int PlatformInit() {
     focusedOnce = focusLost = minimised = false;
     nextDeadline = 0;
     presents = 0;
+    showNext = true;
+    framesShown = 0;
     initialised = true;
     DevicesStart();
     PlatformSoundInit();
@@ -445,6 +505,7 @@ void PlatformEnd() {
     initialised = false;
     windowScale = 0;
     hasStartPlacement = placementRestored = false;
+    placementChecks = 0;
     windowedPlacement = WindowPlacement{};
     fullscreen = false;
     view = fit::View{};
@@ -454,6 +515,7 @@ int PumpMessages() {
     if (!initialised) return -1;
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
+    SettlePlacement();
     bool waited = false;
     // While another window is active the game stands still, without using
     // the processor, until it is active again or closed.
@@ -466,8 +528,11 @@ int PumpMessages() {
     return closeRequested ? -1 : 0;
 }
 
-void PresentFrame() {
-    if (!initialised) return;
+namespace {
+
+// The back buffer, scaled once, to the window, and shown; before: when the
+// showing itself began (it may wait for the vertical blank).
+void ShowBackBuffer(int64_t* before) {
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetTextureAlphaMod(backBuffer, 255);
@@ -481,9 +546,24 @@ void PresentFrame() {
     }
     const SDL_Rect to{view.x, view.y, kScreenW * view.scale, kScreenH * view.scale};
     SDL_RenderCopy(renderer, backBuffer, nullptr, &to);
-    int64_t before = NowNs();
+    *before = NowNs();
     SDL_RenderPresent(renderer);
     SDL_SetRenderTarget(renderer, backBuffer);
+}
+
+}  // namespace
+
+void PresentFrame() {
+    if (!initialised) return;
+    uint64_t signature = 0;
+    FinishFrame(&signature);
+    int64_t before = NowNs();
+    if (showNext || signature != shownSignature) {
+        ShowBackBuffer(&before);
+        shownSignature = signature;
+        showNext = false;
+        ++framesShown;
+    }
     ++presents;
     pacer::NoteFrame(presents);
     if (!pacing || frameNs == 0) return;
@@ -545,5 +625,6 @@ void SetPacing(bool on) {
 }
 void RequestClose() { closeRequested = true; }
 int64_t PresentCount() { return presents; }
+int64_t ShownCount() { return framesShown; }
 
 }  // namespace harness

@@ -7,6 +7,7 @@
 #include "core/assets.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/game_state.h"
 
 CFrame::CFrame() {
@@ -36,6 +37,16 @@ void CFrame::Draw(const GameState& game) const {
     DrawImage(0, 0, frameImages[character], true);
 
     const CPlayer* player = &game.player;
+    const bool playing = player->readyCountdown <= 0 && player->endCountdown <= 0 && player->endReason == END_NONE;
+    if (playing && player->lockout > 0) {
+        char wait[32];
+        std::snprintf(wait, sizeof wait, Tr("あと%d秒"), static_cast<int>(player->LockoutSecondsLeft()));
+        const int width = BitmapTextWidth(wait);
+        const int left = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2 - width / 2;
+        DrawBox(left - 8, LOCKOUT_NOTE_Y, left + width + 8, 480, MakeColor(12, 20, 16), true);
+        DrawBox(left - 8, LOCKOUT_NOTE_Y, left + width + 8, 480, MakeColor(200, 160, 80), false);
+        DrawBitmapText(wait, static_cast<float>(left), LOCKOUT_NOTE_Y);
+    }
     // The special move exists only in Standard; once used, its hint fades.
     if (mode == MODE_STANDARD) {
         if (!player->specialReady) SetBlend(BlendMode::Alpha, HINT_USED_ALPHA);
@@ -43,8 +54,12 @@ void CFrame::Draw(const GameState& game) const {
         SetBlend(BlendMode::None, 255);
     }
     char text[16];
-    std::snprintf(text, sizeof text, "%06d", static_cast<int>(player->bestScore[mode]));
-    DrawBitmapText(text, 480, 140);
+    // A watched game's best would be the watcher's, not the game's: the slot
+    // stays empty.
+    if (!player->watching) {
+        std::snprintf(text, sizeof text, "%06d", static_cast<int>(player->bestScore[mode]));
+        DrawBitmapText(text, 480, 140);
+    }
     std::snprintf(text, sizeof text, "%06d", static_cast<int>(player->score));
     DrawBitmapText(text, 480, 192);
 
@@ -55,7 +70,9 @@ void CFrame::Draw(const GameState& game) const {
     // red plate beside the label.
     const bool closing = player->timeLeft > 0 && player->timeLeft <= LAST_SECONDS_FRAMES;
     const Color closingRed = MakeColor(200, 40, 30);
-    DrawBox(480, 248, 480 + (bar > 0 ? bar : 0), 268, closing ? closingRed : grey, true);
+    // Moss green on the light slot: it reads at a glance beside the board.
+    const Color barGreen = MakeColor(TIME_BAR_COLOUR >> 16, (TIME_BAR_COLOUR >> 8) & 0xFF, TIME_BAR_COLOUR & 0xFF);
+    DrawBox(480, 248, 480 + (bar > 0 ? bar : 0), 268, closing ? closingRed : barGreen, true);
     const int seconds = static_cast<int>(player->SecondsLeft());
     std::snprintf(text, sizeof text, "%d", seconds);
     const int width = seconds >= 10 ? 42 : 24;

@@ -18,6 +18,13 @@ constexpr int HINT_USED_ALPHA = 80;
 constexpr int TIME_SECONDS_RIGHT = 624;
 constexpr int TIME_SECONDS_Y = 220;
 
+// The lock-out's count, on the frame just below the board, so no cell is
+// hidden: "WAIT n" centred under the board on a dark plate.
+constexpr int LOCKOUT_NOTE_Y = 456;
+
+// The time bar's fill before its closing seconds (0xRRGGBB).
+constexpr unsigned TIME_BAR_COLOUR = 0x3C9A3C;
+
 class CFrame {
 public:
     CFrame();  // starts its pictures loading

@@ -57,12 +57,16 @@ void CPlayer::Reset() {
     bestAtStart[0] = bestScore[0];
     bestAtStart[1] = bestScore[1];
     cursorColumn = BOARD_SIZE / 2;
+    // Keys lead at the start unless the mouse shows otherwise in the first
+    // frame (whatever led on the title carries over).
+    aimByKeys = true;
+    watching = false;
     cursorRow = BOARD_SIZE / 2;
     ++gameSerial;
 }
 
 bool CPlayer::IsNewBest(int mode) const {
-    return score > 0 && score > bestAtStart[ModeOf(mode)];
+    return !watching && score > 0 && score > bestAtStart[ModeOf(mode)];
 }
 
 int32_t CPlayer::SecondsLeft() const { return timeLeft > 0 ? (timeLeft + 59) / 60 : 0; }
@@ -162,7 +166,7 @@ void CPlayer::AdvanceClock(int mode) {
         PlaySoundEffect(SE_OK);
     }
     if (lockout > 0) --lockout;
-    if (score >= bestScore[mode]) bestScore[mode] = score;
+    if (!watching && score >= bestScore[mode]) bestScore[mode] = score;
 
     ++playFrame;
     --timeLeft;

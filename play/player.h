@@ -16,8 +16,7 @@ constexpr int32_t TALLY_BONUS_STEP = 20;    // a kind's tally passing a multiple
 constexpr int32_t TALLY_BONUS = 200;
 constexpr int32_t CLEARED_HOLD_FRAMES = 120; // "board cleared" or "no pairs left" shows this long before the end phase
 constexpr int32_t LAST_SECONDS_FRAMES = 600; // the time bar's closing stretch
-constexpr int LOCKOUT_VEIL_ALPHA = 72;       // light enough to keep the board readable
-constexpr uint32_t LOCKOUT_VEIL_COLOUR = 0x141828;
+constexpr int SPECIAL_AIM_ALPHA = 200;       // the special move's aim: a thin outline round its cells
 
 // How a game came to its end phase, so the screens can say it.
 enum EndReason : int32_t {
@@ -68,6 +67,13 @@ public:
     int32_t bestAtStart[2];   // bestScore when this game began, per GameMode
     int32_t cursorColumn;     // the key cursor's cell (keys and pad play)
     int32_t cursorRow;
+    // Where the player last pointed: true when the key cursor moved (or
+    // clicked) after the mouse last moved or clicked. X or Backspace alone
+    // does not point: the special move goes where the player was aiming.
+    bool aimByKeys;
+    // A recorded game played back for watching: it raises no best score and
+    // is never a new best, since the bests are the watcher's own.
+    bool watching;
     int32_t gameSerial;       // +1 at every Reset: tells one game's results from the next
 
     // True once the game's score beats the best score `mode` had before it.
@@ -87,8 +93,8 @@ public:
     // Reads only game.input for presses, and tells game.pressHook of each
     // press it acts on.
     PlayStep Update(GameState& game);
-    // Start banner, cursor highlight, lock-out veil, end fade and the word on
-    // how the game ended.
+    // Start banner, the special move's aim, cursor highlight, end fade and
+    // the word on how the game ended.
     void Draw(const GameState& game) const;
 
 private:

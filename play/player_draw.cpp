@@ -1,30 +1,24 @@
 // Drawing the player's layer: the start banner over the hidden board, the
-// cursor highlight, the lock-out veil, the end fade and the word on how the
-// game ended.
+// special move's aim, the cursor highlight, the end fade and the word on how
+// the game ended.
 #include <cstdio>
 #include <initializer_list>
 
 #include "core/text.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/game_state.h"
 
 namespace {
 
 constexpr int BOARD_MIDDLE = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2;  // 240
 
-// Pixel width of a line of bitmap text: an 18-pixel advance, 24-pixel glyphs.
-int TextWidth(int length) { return length > 0 ? 18 * (length - 1) + 24 : 0; }
-
 // Lines centred over the board on a dark plate, so they read over any pieces.
 void DrawBoardNotice(const char* first, const char* second, int y) {
-    int longest = 0;
-    for (const char* line : {first, second}) {
-        int length = 0;
-        while (line != nullptr && line[length] != 0) ++length;
-        if (length > longest) longest = length;
-    }
     const int lines = second != nullptr ? 2 : 1;
-    const int half = TextWidth(longest) / 2 + 12;
+    int longest = BitmapTextWidth(first);
+    if (second != nullptr && BitmapTextWidth(second) > longest) longest = BitmapTextWidth(second);
+    const int half = longest / 2 + 12;
     SetBlend(BlendMode::Alpha, 176);
     DrawBox(BOARD_MIDDLE - half, y - 8, BOARD_MIDDLE + half, y + 28 * lines + 4, MakeColor(12, 20, 16), true);
     SetBlend(BlendMode::Alpha, 255);
@@ -33,9 +27,7 @@ void DrawBoardNotice(const char* first, const char* second, int y) {
     SetBlend(BlendMode::None, 255);
     for (int k = 0; k < lines; ++k) {
         const char* line = k == 0 ? first : second;
-        int length = 0;
-        while (line[length] != 0) ++length;
-        DrawBitmapText(line, static_cast<float>(BOARD_MIDDLE - TextWidth(length) / 2),
+        DrawBitmapText(line, static_cast<float>(BOARD_MIDDLE - BitmapTextWidth(line) / 2),
                        static_cast<float>(y + 28 * k));
     }
 }
@@ -59,9 +51,34 @@ void CPlayer::Draw(const GameState& game) const {
         }
         DrawImageRotated(240.0f, 240.0f, scale, 0.0, readyImage, true, false);
     } else {
-        SetBlend(BlendMode::Alpha, 128);
         const int x = game.input.mouseX;
         const int y = game.input.mouseY;
+        const bool playing = endCountdown <= 0 && endReason == END_NONE;
+        if (playing && specialReady && game.mode != MODE_RESPECT && x > BOARD_LEFT && x < far &&
+            y > BOARD_TOP && y < far) {
+            // Where the special move would land: a thin line round its
+            // cells, at wherever the player last pointed (mouse or key
+            // cursor). Only the outline, so every piece stays in view.
+            const int column = PixelCell(x, BOARD_LEFT);
+            const int row = PixelCell(y, BOARD_TOP);
+            SetBlend(BlendMode::Alpha, SPECIAL_AIM_ALPHA);
+            const Color tint = game.character == 1 ? MakeColor(210, 130, 255) : MakeColor(255, 170, 60);
+            const auto inPattern = [](int dc, int dr) { return (dc < 0 ? -dc : dc) + (dr < 0 ? -dr : dr) <= 2; };
+            for (const SpecialCell& at : specialPattern) {
+                const int c = column + at.columnOffset;
+                const int r = row + at.rowOffset;
+                if (c < 0 || c >= BOARD_SIZE || r < 0 || r >= BOARD_SIZE) continue;
+                const int left = BOARD_LEFT + CELL_PIXELS * c;
+                const int top = BOARD_TOP + CELL_PIXELS * r;
+                const int right = left + CELL_PIXELS - 1;
+                const int bottom = top + CELL_PIXELS - 1;
+                if (!inPattern(at.columnOffset - 1, at.rowOffset)) DrawBox(left, top, left + 1, bottom + 1, tint, true);
+                if (!inPattern(at.columnOffset + 1, at.rowOffset)) DrawBox(right, top, right + 1, bottom + 1, tint, true);
+                if (!inPattern(at.columnOffset, at.rowOffset - 1)) DrawBox(left, top, right + 1, top + 1, tint, true);
+                if (!inPattern(at.columnOffset, at.rowOffset + 1)) DrawBox(left, bottom, right + 1, bottom + 1, tint, true);
+            }
+        }
+        SetBlend(BlendMode::Alpha, 128);
         if (x > BOARD_LEFT && x < far && y > BOARD_TOP && y < far &&
             game.block.TypeAt(PixelCell(x, BOARD_LEFT), PixelCell(y, BOARD_TOP)) == PIECE_EMPTY) {
             const int left = (x / CELL_PIXELS) * CELL_PIXELS;
@@ -82,16 +99,8 @@ void CPlayer::Draw(const GameState& game) const {
     }
     SetBlend(BlendMode::None, 255);
 
-    const bool playing = readyCountdown <= 0 && endCountdown <= 0 && endReason == END_NONE;
-    if (playing && lockout > 0) {
-        // A light veil: the board stays readable while clicks do nothing.
-        SetBlend(BlendMode::Alpha, LOCKOUT_VEIL_ALPHA);
-        DrawBox(BOARD_LEFT, BOARD_TOP, far, far, LOCKOUT_VEIL_COLOUR, true);
-        SetBlend(BlendMode::None, 255);
-        char text[24];
-        std::snprintf(text, sizeof text, "WAIT %d", static_cast<int>(LockoutSecondsLeft()));
-        DrawBoardNotice(text, nullptr, BOARD_MIDDLE - 12);
-    }
+    // The lock-out greys only the highlight: the board stays in full view,
+    // and the score frame counts the seconds below it.
 
     if (endCountdown > 0) {
         const int alpha = 255 - 4 * endCountdown;
@@ -102,10 +111,10 @@ void CPlayer::Draw(const GameState& game) const {
 
     // Over the fade, so the reason stays readable until the game-over screen.
     if (endReason == END_BOARD_CLEARED) {
-        char bonus[32];
-        std::snprintf(bonus, sizeof bonus, "TIME BONUS +%d", static_cast<int>(clearBonus));
-        DrawBoardNotice("BOARD CLEARED!", bonus, BOARD_MIDDLE - 26);
+        char bonus[48];
+        std::snprintf(bonus, sizeof bonus, Tr("タイムボーナス +%d"), static_cast<int>(clearBonus));
+        DrawBoardNotice(Tr("盤面クリア！"), bonus, BOARD_MIDDLE - 26);
     } else if (endReason == END_NO_PAIRS) {
-        DrawBoardNotice("NO PAIRS LEFT", nullptr, BOARD_MIDDLE - 12);
+        DrawBoardNotice(Tr("ペアがもうありません"), nullptr, BOARD_MIDDLE - 12);
     }
 }

@@ -149,7 +149,10 @@ ReplayError CheckEnvelope(const unsigned char* data, size_t size) {
     if (data[4] != REPLAY_FORMAT_VERSION && data[4] != REPLAY_FORMAT_UNTICKETED) return ReplayError::UnknownVersion;
     if (size < REPLAY_HEADER_BYTES + 1 + TicketTail(data) + 4) return ReplayError::TooShort;
     if (Crc32(data, size - 4) != GetU32(data + size - 4)) return ReplayError::BadChecksum;
-    if (data[5] != REPLAY_RULES_VERSION) return ReplayError::OtherRules;
+    if (data[5] < REPLAY_RULES_OLDEST || data[5] > REPLAY_RULES_VERSION) return ReplayError::OtherRules;
+    // Ranked games came with version 2: no ticketed game was ever played
+    // under older rules.
+    if (data[4] == REPLAY_FORMAT_VERSION && data[5] != REPLAY_RULES_VERSION) return ReplayError::OtherRules;
     return ReplayError::None;
 }
 
@@ -345,4 +348,19 @@ bool ReplayRecorder::Finish(ReplayEnding ending, int playFrames, int32_t score,
     header_.events.assign(events_, events_ + count_);
     EncodeReplay(header_, out);
     return true;
+}
+
+bool ReplayEndingChanged(const Replay& replay, int32_t endReason) {
+    // 1 -> 2: a Respect board left without pairs is held two seconds before
+    // the end phase. Nothing else changed: every Standard game, and every
+    // Respect game that ran out of time, was cleared or was left, plays out
+    // as it did.
+    return replay.rulesVersion < 2 && replay.mode == MODE_RESPECT && endReason == END_NO_PAIRS;
+}
+
+bool ReplayMayEndChanged(const Replay& replay) {
+    // Only a Respect game that ended before its time can have ended without
+    // pairs; telling that from a cleared board takes a re-play.
+    return replay.rulesVersion < 2 && replay.mode == MODE_RESPECT && replay.ending == REPLAY_GAME_OVER &&
+           replay.playFrames < REPLAY_PLAY_FRAMES;
 }

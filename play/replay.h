@@ -42,6 +42,10 @@ constexpr size_t REPLAY_SIGNATURE_BYTES = kPlayerSignatureBytes;
 // 2: a Respect board left without pairs stays on the screen as long as a
 // cleared one before the end phase.
 constexpr uint8_t REPLAY_RULES_VERSION = 2;
+// The oldest rules a replay may carry: a game of older rules is re-played
+// under these, and refused only when their difference changed how it ended
+// (ReplayEndingChanged).
+constexpr uint8_t REPLAY_RULES_OLDEST = 1;
 
 constexpr int REPLAY_PLAY_FRAMES = GAME_FRAMES;
 // Start phase, play, the cleared board's hold (Respect), end phase.
@@ -112,6 +116,14 @@ size_t ReplaySignedBytes(const unsigned char* data, size_t size);
 bool SetReplaySignature(std::vector<unsigned char>& encoded, const uint8_t signature[REPLAY_SIGNATURE_BYTES]);
 // Fills out (cleared first) or says why not; never reads outside [data, data+size).
 ReplayError DecodeReplay(const unsigned char* data, size_t size, Replay& out);
+
+// After a re-play under these rules that ended with endReason (the player's
+// EndReason): true when the rules the replay was made under would have ended
+// it otherwise, so the re-play is not the game that was played.
+bool ReplayEndingChanged(const Replay& replay, int32_t endReason);
+// Before any re-play: false when the replay's game cannot have ended
+// otherwise under these rules.
+bool ReplayMayEndChanged(const Replay& replay);
 
 // Collects one game as it is played: hooked to the game's state, it is told
 // each press the rules act on and keeps exactly that. Fixed storage, so

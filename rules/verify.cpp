@@ -73,6 +73,7 @@ ReplayOutcome RunReplay(const Replay& replay) {
     outcome.playFrames = game.player.playFrame;
     outcome.unreadEvents = next != replay.events.size();
     outcome.pressesActedOn = presses.count;
+    outcome.endingChanged = ReplayEndingChanged(replay, game.player.endReason);
     return outcome;
 }
 
@@ -113,7 +114,10 @@ Verification VerifyScoreBody(const unsigned char* body, size_t size) {
 
     result.outcome = RunReplay(replay);
     const ReplayOutcome& run = result.outcome;
-    if (!run.ended || run.abandoned || run.unreadEvents) {
+    if (run.endingChanged) {
+        result.verdict = Verdict::BadReplay;
+        result.replayError = ReplayError::OtherRules;
+    } else if (!run.ended || run.abandoned || run.unreadEvents) {
         result.verdict = Verdict::DidNotEnd;
     } else if (run.score != replay.score || run.score != record.score) {
         result.verdict = Verdict::ScoreMismatch;

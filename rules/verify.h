@@ -18,6 +18,7 @@ struct ReplayOutcome {
     int frames = 0;           // Play frames run: start phase + play + end phase
     bool unreadEvents = false;  // presses left over after the game had ended
     int pressesActedOn = 0;     // presses the rules acted on (told to the press hook)
+    bool endingChanged = false;  // the replay's older rules would have ended it otherwise
 };
 
 // Deals from the replay's words and runs its frames, at most one whole game's

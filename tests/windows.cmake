@@ -21,6 +21,7 @@ set(WINE_SUITE_net ${T}/net/base64_test.cpp ${T}/net/credential_file_test.cpp ${
 set(WINE_SUITE_play ${T}/play/board_test.cpp ${T}/play/moves_test.cpp
   ${T}/play/savedata_test.cpp)
 set(WINE_SUITE_front ${T}/front/replay_files_test.cpp)
+set(WINE_SUITE_app ${T}/app/first_config_test.cpp)
 set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/text_fields_test.cpp)
 file(GLOB WINE_SUITE_platform CONFIGURE_DEPENDS ${T}/platform/*_windows_test.cpp)
 # The game's own reader of the catalogues, and the player's key signing as
@@ -37,7 +38,7 @@ add_test(NAME wine_prefix_cleanup COMMAND sh -c "wineserver -k; rm -rf \"$0\"" $
 set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 300)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${WINE_ENV}")
 
-foreach(area script net play front core platform)
+foreach(area script net play front core platform app)
   if(NOT WINE_SUITE_${area})
     continue()
   endif()

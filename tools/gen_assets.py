@@ -20,7 +20,61 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from assetgen import bitmapfont, frame, mock, pieces, scenery, screens  # noqa: E402
-from assetgen.core import save_png  # noqa: E402
+from assetgen.core import save_png, set_language  # noqa: E402
+
+
+def full_screen_pictures(assets):
+    """Every 640x480 picture with panels, buttons or words on it, as
+    (file under data/, builder, saved with a palette)."""
+    pictures = [("frame%d.png" % (k + 1), (lambda k=k: frame.build(k)), True) for k in range(2)]
+    pictures += [
+        ("title.png", lambda: screens.title(assets), True),
+        ("logo.png", screens.logo, True),
+        ("arasuji.png", lambda: screens.story(assets), True),
+        ("start.png", lambda: screens.start_page(assets), True),
+    ]
+    # The five rule pages come from one run (screens.rules); each starts a
+    # picture of its own in the bounds' log.
+    pictures += [("rule%d.png" % (k + 1), None, True) for k in range(5)]
+    pictures += [("rank%d.png" % (k + 1), (lambda k=k: screens.ranking(k)), True) for k in range(2)]
+    pictures += [("ranklocal%d.png" % (k + 1), (lambda k=k: screens.ranking(k, local=True)), True)
+                 for k in range(2)]
+    pictures += [
+        ("gameover.png", lambda: screens.gameover(assets), True),
+        ("loadback.png", screens.loadback, True),
+    ]
+    return pictures
+
+
+def game_texts():
+    """The game's own texts, as the message catalogue template holds them."""
+    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    texts = []
+    with open(os.path.join(repo, "po", "korvamoss.pot"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("msgid ") or line.startswith('"'):
+                texts.append(line)
+    return texts
+
+
+def small_word_pictures():
+    """The pictures with words that are not full-screen: (file, builder)."""
+    return [("hint.png", frame.hint), ("ready.png", screens.ready), ("nl.png", screens.now_loading)]
+
+
+def build_japanese(folder, assets):
+    """Every picture that holds words, drawn again in Japanese into data/ja/;
+    the game takes these under a Japanese locale (core/assets.cpp)."""
+    set_language("ja")
+    try:
+        rules = screens.rules(assets)
+        for name, builder, palette in full_screen_pictures(assets):
+            picture = rules[int(name[4]) - 1] if builder is None else builder()
+            save_png(picture, os.path.join(folder, name), palette=palette)
+        for name, builder in small_word_pictures():
+            save_png(builder(), os.path.join(folder, name))
+    finally:
+        set_language("en")
 
 
 def build_images(out, mock_dir=None):
@@ -31,24 +85,23 @@ def build_images(out, mock_dir=None):
     save_png(shadow, os.path.join(data, "shadow.png"))
     save_png(wild, os.path.join(data, "obj_p.png"))
     save_png(bitmapfont.build(), os.path.join(data, "ascii.png"))
+    # The wide glyphs the game's Japanese texts need, and their list (UTF-8,
+    # one line, in the sheet's order): the game reads both at start-up.
+    wide = bitmapfont.wide_characters(game_texts())
+    save_png(bitmapfont.build_wide(wide), os.path.join(data, "wide.png"))
+    with open(os.path.join(data, "wide.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("".join(wide) + "\n")
     back = scenery.board_back()
     save_png(back, os.path.join(data, "back.png"), palette=True)
-    frames = []
-    for k in range(2):
-        fr = frame.build(k)
-        frames.append(fr)
-        save_png(fr, os.path.join(data, "frame%d.png" % (k + 1)), palette=True)
     save_png(frame.hint(), os.path.join(data, "hint.png"))
-    save_png(screens.title(assets), os.path.join(data, "title.png"), palette=True)
-    save_png(screens.logo(), os.path.join(data, "logo.png"), palette=True)
-    save_png(screens.story(assets), os.path.join(data, "arasuji.png"), palette=True)
-    save_png(screens.start_page(assets), os.path.join(data, "start.png"), palette=True)
-    for k, page in enumerate(screens.rules(assets)):
-        save_png(page, os.path.join(data, "rule%d.png" % (k + 1)), palette=True)
-    for k in range(2):
-        save_png(screens.ranking(k), os.path.join(data, "rank%d.png" % (k + 1)), palette=True)
-    save_png(screens.gameover(assets), os.path.join(data, "gameover.png"), palette=True)
-    save_png(screens.loadback(), os.path.join(data, "loadback.png"), palette=True)
+    rules = screens.rules(assets)
+    for name, builder, palette in full_screen_pictures(assets):
+        if builder is None:
+            picture = rules[int(name[4]) - 1]
+        else:
+            picture = builder()
+        save_png(picture, os.path.join(data, name), palette=palette)
+    build_japanese(os.path.join(data, "ja"), assets)
     save_png(screens.spinner(), os.path.join(data, "loading.png"))
     save_png(screens.ready(), os.path.join(data, "ready.png"))
     save_png(screens.now_loading(), os.path.join(data, "nl.png"))
@@ -62,7 +115,7 @@ def build_images(out, mock_dir=None):
     if mock_dir:
         os.makedirs(mock_dir, exist_ok=True)
         for k in range(2):
-            m = mock.play_screen(back, obj, shadow, wild, frames[k], mode=k)
+            m = mock.play_screen(back, obj, shadow, wild, frame.build(k), mode=k)
             save_png(m, os.path.join(mock_dir, "play%d.png" % k))
 
 

@@ -63,12 +63,14 @@ protected:
 const char kBadName[] = "設定ファイルに登録されているNameがおかしいです。";
 const char kLongName[] = "設定ファイルに登録されているNameが長すぎます。";
 const char kBadCharacter[] = "設定ファイルに登録されているNameに使用できない文字が含まれています。";
+const char kNoName[] = "設定ファイルにNameが書かれていません。";
 
 TEST_F(Configuration, PlayerNameRules) {
     struct Case {
         std::string nameDefinition;  // the Name line of config.txt ("" = none)
         std::string acceptedName;    // the name kept when accepted
         const char* refusal;         // the message when refused
+        std::string detail = "";     // and a line of the box saying what exactly is wrong
     };
     const Case cases[] = {
         {"Name : \"Abcdefg8\";", "Abcdefg8", nullptr},
@@ -77,23 +79,29 @@ TEST_F(Configuration, PlayerNameRules) {
         {"Name : 123;", "123", nullptr},
         {"Name : 12345678;", "12345678", nullptr},
         {"Name : \"Pl\" ~ 4 * 2;", "Pl8", nullptr},
-        {"Name : \"\";", "", kBadName},
-        {"Name : \"Abcdefgh9\";", "", kLongName},
-        {"Name : 123456789;", "", kLongName},
-        // No Name at all: the text form "undefined" has nine letters.
-        {"", "", kLongName},
-        {"Name : undefined;", "", kLongName},
-        {"Name : \"a b\";", "", kBadCharacter},
-        {"Name : \"a_b\";", "", kBadCharacter},
-        {"Name : \"a-b\";", "", kBadCharacter},
-        {"Name : \"名前\";", "", kBadCharacter},
-        {"Name : -1;", "", kBadCharacter},
-        {"Name : 1.5;", "", kBadCharacter},
+        {"Name : \"\";", "", kBadName, "Name が空です。"},
+        {"Name : \"Abcdefgh9\";", "", kLongName, "Name は9文字あります。"},
+        {"Name : 123456789;", "", kLongName, "Name は9文字あります。"},
+        // No Name at all is said so, not taken for the nine letters of "undefined".
+        {"", "", kNoName},
+        {"Name : undefined;", "", kNoName},
+        {"Name : \"a b\";", "", kBadCharacter, "使えない文字: 空白"},
+        {"Name : \"a_b\";", "", kBadCharacter, "使えない文字: 「_」"},
+        {"Name : \"a-b\";", "", kBadCharacter, "使えない文字: 「-」"},
+        {"Name : \"名前\";", "", kBadCharacter, "使えない文字: 「名」、「前」"},
+        // Counted in characters: three kana are not too long (nine bytes).
+        {"Name : \"たろう\";", "", kBadCharacter, "使えない文字: 「た」、「ろ」、「う」"},
+        {"Name : \"ａｂｃｄｅｆｇｈ\";", "", kBadCharacter, "使えない文字: 「ａ」、「ｂ」"},
+        {"Name : \"abc\tdef\";", "", kBadCharacter, "使えない文字: 0x09"},
+        {"Name : -1;", "", kBadCharacter, "使えない文字: 「-」"},
+        {"Name : 1.5;", "", kBadCharacter, "使えない文字: 「.」"},
         {"Name : null;", "null", nullptr},
         {"Name : true;", "true", nullptr},
-        // Empty is checked before length, length before characters.
+        // Empty is checked before length, length before characters; the
+        // box still names every fault.
         {"Name : \"\\0abc\";", "", kBadName},
-        {"Name : \"a b c d e f\";", "", kLongName},
+        {"Name : \"a b c d e f\";", "", kLongName, "Name は11文字あります。\n使えない文字: 空白\n"},
+        {"Name : \"たろうたろうたろう\";", "", kLongName, "Name は9文字あります。\n使えない文字: 「た」、「ろ」、「う」\n"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Read(c.nameDefinition + "\nBGMVolume : 80;\nSEVolume : 70;\n");
@@ -105,6 +113,10 @@ TEST_F(Configuration, PlayerNameRules) {
             // by a path that works from any folder.
             const std::string& text = outcome.boxes[0].text;
             EXPECT_EQ(text.substr(0, text.find('\n')), c.refusal) << c.nameDefinition;
+            if (!c.detail.empty()) {
+                EXPECT_NE(text.find("\n" + c.detail), std::string::npos) << c.nameDefinition << ": " << text;
+            }
+            EXPECT_EQ(text.find("長すぎ") != std::string::npos, c.refusal == kLongName) << text;
             EXPECT_NE(text.find("英数字 (0-9, a-z, A-Z) で1~8文字"), std::string::npos) << text;
             EXPECT_NE(text.find("次のファイルを直してください: " + std::filesystem::absolute(ConfigFilePath()).lexically_normal().string()),
                       std::string::npos)
@@ -143,7 +155,7 @@ TEST_F(Configuration, AppliesVolumesAsIntegers) {
 
 TEST_F(Configuration, OptionalSettingsKeepTheirDefaultsUnlessDefined) {
     ASSERT_FALSE(Read("Name : \"a\"; BGMVolume : 1; SEVolume : 1;").exitCode.has_value());
-    EXPECT_EQ(settings.rankingServer, "http://127.0.0.1:8417");
+    EXPECT_EQ(settings.rankingServer, "") << "no ranking server unless one is set";
     EXPECT_EQ(settings.rankingServerCaFile, "");  // off: the system's authorities
     EXPECT_EQ(settings.twitterApiServer, "https://api.twitter.com");
     EXPECT_EQ(settings.twitterConsumerKey, "");
@@ -236,6 +248,21 @@ TEST_F(Configuration, ReadsShiftJisUtf8AndByteOrderMarkFiles) {
     EXPECT_EQ(outcome.boxes[0].text.substr(0, outcome.boxes[0].text.find('\n')), kBadCharacter);
 }
 
+TEST_F(Configuration, CommandLineRankingServerWinsOverTheFile) {
+    const std::string withServer = "Name : \"a\";\nRankingServer : \"http://scores.example:8000\";\n";
+    for (const char* given : {"http://127.0.0.1:8417", ""}) {
+        OverrideRankingServer(std::string(given));
+        ASSERT_FALSE(Read(withServer).exitCode.has_value());
+        EXPECT_EQ(settings.rankingServer, given);
+        settings = Settings{};
+        ASSERT_FALSE(Read("Name : \"a\";").exitCode.has_value());
+        EXPECT_EQ(settings.rankingServer, given) << "also where the file names none";
+    }
+    OverrideRankingServer(std::nullopt);
+    ASSERT_FALSE(Read(withServer).exitCode.has_value());
+    EXPECT_EQ(settings.rankingServer, "http://scores.example:8000");
+}
+
 TEST_F(Configuration, ShippedConfigurationsAreValid) {
     // The Japanese one and the English one beside it say the same.
     for (const char* file : {"config.txt", "config.en.txt"}) {
@@ -245,9 +272,11 @@ TEST_F(Configuration, ShippedConfigurationsAreValid) {
         std::ostringstream bytes;
         bytes << shipped.rdbuf();
         std::string script = bytes.str();
+        settings = Settings{};
         Outcome outcome = Read(script);
         EXPECT_FALSE(outcome.exitCode.has_value());
         EXPECT_TRUE(outcome.boxes.empty());
+        EXPECT_EQ(settings.rankingServer, "") << "the shipped settings name no ranking server";
         EXPECT_EQ(globals.playerName, "Player");
         EXPECT_EQ(globals.bgmVolume, 100);
         EXPECT_EQ(globals.seVolume, 100);
@@ -266,7 +295,9 @@ TEST_F(Configuration, ShippedConfigurationsAreValid) {
         outcome = Read(script);
         EXPECT_FALSE(outcome.exitCode.has_value());
         const Settings defaults;
-        EXPECT_EQ(settings.rankingServer, defaults.rankingServer);
+        // The example server is one a player's friends could reach, not
+        // this computer.
+        EXPECT_EQ(settings.rankingServer, "https://ranking.example.org");
         EXPECT_EQ(settings.twitterApiServer, defaults.twitterApiServer);
         EXPECT_EQ(settings.twitterConsumerKey, "");
         EXPECT_EQ(settings.twitterConsumerSecret, "");

@@ -12,6 +12,7 @@
 
 #include "app/config.h"
 #include "app/first_start.h"
+#include "platform/translate.h"
 #include "script/xtal.h"
 #include "tests/support/harness.h"
 
@@ -66,8 +67,9 @@ TEST_F(FirstStartFiles, AsksUntilANamePassesAndWritesAConfigTheGameReads) {
         *answer = answers.at(next++);
         return true;
     }));
-    const std::vector<std::string> want = {"", PlayerNameProblem(""), PlayerNameProblem("NineChars"),
-                                           PlayerNameProblem("bad!")};
+    const std::vector<std::string> want = {"", NameProblemText("", NameSource::PageQuestion),
+                                           NameProblemText("NineChars", NameSource::PageQuestion),
+                                           NameProblemText("bad!", NameSource::PageQuestion)};
     EXPECT_EQ(problems, want);
     struct stat st;
     ASSERT_EQ(stat(Own().c_str(), &st), 0);
@@ -84,6 +86,39 @@ TEST_F(FirstStartFiles, AsksUntilANamePassesAndWritesAConfigTheGameReads) {
     bool asked = false;
     EXPECT_TRUE(ChooseNameAtFirstStart(paths, [&](const std::string&, std::string*) { return asked = true; }));
     EXPECT_FALSE(asked);
+}
+
+// Typed on the page, a name is refused in the page's words (there is no
+// settings file in sight), counted in characters, saying what is wrong.
+TEST(FirstStart, RefusalsSpeakOfTheAnswerNotOfAFile) {
+    for (const char* lang : {"ja_JP.UTF-8", "C.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+        setenv("LANG", lang, 1);
+        StartTranslationsIn(KORVA_BINARY_DIR "/locale");
+        const bool japanese = JapaneseTexts();
+        struct Case {
+            const char* name;
+            const char* japanese;
+            const char* english;
+        } cases[] = {
+            {"", "名前を入力してください。", "Please type a name."},
+            {"Bob Smith", "名前が長すぎます (9文字)。 名前に使えない文字があります: 空白",
+             "That name is too long (9 characters). A name cannot hold: space"},
+            {"たろう", "名前に使えない文字があります: 「た」、「ろ」、「う」", "A name cannot hold: “た”, “ろ”, “う”"},
+            {"a!b!c", "名前に使えない文字があります: 「!」", "A name cannot hold: “!”"},
+        };
+        for (const Case& c : cases) {
+            const std::string text = NameProblemText(c.name, NameSource::PageQuestion);
+            EXPECT_EQ(text.rfind(japanese ? c.japanese : c.english, 0), 0u) << text;
+            EXPECT_EQ(text.find("settings file"), std::string::npos) << text;
+            EXPECT_EQ(text.find("設定ファイル"), std::string::npos) << text;
+            EXPECT_EQ(text.find('\n'), std::string::npos) << "one line on the page: " << text;
+        }
+        EXPECT_EQ(NameProblemText("Kaze7", NameSource::PageQuestion), "");
+        StopTranslations();
+    }
+    unsetenv("LANGUAGE");
 }
 
 TEST_F(FirstStartFiles, NoAnswerWritesNothingAndAWorkingFolderIsNeverAsked) {

@@ -1,5 +1,5 @@
 // The command line: launchers add arguments of their own, so only --replay,
-// --help and --version are read; anything else is passed over with a note.
+// --ranking-server, --help and --version are read; anything else is passed over with a note.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +18,7 @@ struct Case {
     const char* replay;
     const char* outStarts;   // standard output begins with this ("" for nothing)
     const char* errHas;      // standard error holds this ("" for nothing)
+    const char* rankingServer = nullptr;  // --ranking-server's address, nullptr: none given
 };
 
 TEST(GameOptions, OnlyTheGamesOwnOptionsAreRead) {
@@ -30,6 +31,9 @@ TEST(GameOptions, OnlyTheGamesOwnOptionsAreRead) {
         {{"--replay"}, true, 2, false, "", "", "--replay needs a file name"},
         {{"--help"}, true, 0, false, "", "usage: korvamoss", ""},
         {{"foo", "--version"}, true, 0, false, "", "korvamoss ", "'foo'"},
+        {{"--ranking-server", "http://127.0.0.1:8417/"}, false, 0, false, "", "", "", "http://127.0.0.1:8417"},
+        {{"--ranking-server", ""}, false, 0, false, "", "", "", ""},
+        {{"--ranking-server"}, true, 2, false, "", "", "--ranking-server needs an address"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"korvamoss"};
@@ -43,6 +47,10 @@ TEST(GameOptions, OnlyTheGamesOwnOptionsAreRead) {
         }
         EXPECT_EQ(o.watch, c.watch) << name;
         EXPECT_EQ(o.replay, c.replay) << name;
+        EXPECT_EQ(o.hasRankingServer, c.rankingServer != nullptr) << name;
+        if (c.rankingServer) {
+            EXPECT_EQ(o.rankingServer, c.rankingServer) << name;
+        }
         if (*c.outStarts) {
             EXPECT_EQ(out.rfind(c.outStarts, 0), 0u) << name << ": " << out;
         } else {

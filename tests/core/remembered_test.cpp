@@ -13,10 +13,14 @@ TEST(Remembered, ReadsBackWhatWasWritten) {
     r.windowY = 60;
     r.windowWidth = 1280;
     r.windowHeight = 960;
+    r.frameLeft = 1;  // the window manager's frame round it
+    r.frameTop = 20;
+    r.frameRight = 1;
+    r.frameBottom = 5;
     r.character = 1;
     r.mode = 1;
     const std::string text = EncodeRemembered(r);
-    EXPECT_EQ(text, "window -1200 60 1280 960\ncharacter 1\nmode 1\n");
+    EXPECT_EQ(text, "window -1200 60 1280 960\nframe 1 20 1 5\ncharacter 1\nmode 1\n");
     const Remembered back = DecodeRemembered(text);
     EXPECT_TRUE(back.hasWindow);
     EXPECT_EQ(EncodeRemembered(back), text);
@@ -46,6 +50,29 @@ TEST(Remembered, BadLinesKeepTheirDefaults) {
         EXPECT_EQ(r.hasWindow, c.hasWindow) << c.text;
         EXPECT_EQ(r.character, c.character) << c.text;
         EXPECT_EQ(r.mode, c.mode) << c.text;
+    }
+}
+
+TEST(Remembered, AFrameIsReadOnlyWhole) {
+    struct Case {
+        const char* text;
+        int left, top, right, bottom;
+    } cases[] = {
+        {"window 10 20 640 480\n", 0, 0, 0, 0},  // kept before frames were: none
+        {"window 10 20 640 480\nframe 1 20 1 5\n", 1, 20, 1, 5},
+        {"frame 4 30 4 4\nwindow 10 20 640 480\n", 4, 30, 4, 4},
+        {"window 10 20 640 480\nframe -1 20 1 5\n", 0, 0, 0, 0},
+        {"window 10 20 640 480\nframe 1 20 1\n", 0, 0, 0, 0},
+        {"window 10 20 640 480\nframe 1 20 1 5 5\n", 0, 0, 0, 0},
+        {"window 10 20 640 480\nframe 1 99999 1 5\n", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Remembered r = DecodeRemembered(c.text);
+        EXPECT_TRUE(r.hasWindow) << c.text;
+        EXPECT_EQ(r.frameLeft, c.left) << c.text;
+        EXPECT_EQ(r.frameTop, c.top) << c.text;
+        EXPECT_EQ(r.frameRight, c.right) << c.text;
+        EXPECT_EQ(r.frameBottom, c.bottom) << c.text;
     }
 }
 

@@ -16,7 +16,7 @@ import time
 import urllib.request
 import base64
 
-from PIL import Image, ImageChops, ImageStat
+from PIL import Image, ImageChops, ImageMath, ImageStat
 
 SCREEN = (640, 480)
 
@@ -60,7 +60,15 @@ class Art:
         return self._cache[name]
 
     def over_black(self, *layers):
-        """Full-screen pictures drawn at (0, 0) with transparency over black."""
+        """Full-screen pictures drawn at (0, 0) with transparency over black.
+        Kept once made: a wait compares every screenshot with some of them,
+        and the test's own work slows a loaded machine's game further."""
+        key = ("over_black",) + layers
+        if key not in self._cache:
+            self._cache[key] = self._over_black(layers)
+        return self._cache[key].copy()
+
+    def _over_black(self, layers):
         out = Image.new("RGBA", SCREEN, (0, 0, 0, 255))
         for layer in layers:
             if isinstance(layer, tuple):
@@ -112,11 +120,37 @@ class Art:
             self._cache[key] = self._cell(column, row, kind)
         return self._cache[key]
 
-    def _cell(self, column, row, kind):
+    def board_of(self, kind):
+        """The whole 432x432 board with every cell showing `kind` (RGB)."""
+        key = ("board", kind)
+        if key not in self._cache:
+            out = Image.new("RGB", (18 * 24, 18 * 24))
+            for column in range(18):
+                for row in range(18):
+                    out.paste(self._cell_whole(column, row, kind), (24 * column, 24 * row))
+            self._cache[key] = out
+        return self._cache[key]
+
+    def cell_mask(self):
+        """1 inside the grid lines of each board cell, 0 on them (mode F)."""
+        key = ("mask",)
+        if key not in self._cache:
+            mask = Image.new("F", (18 * 24, 18 * 24), 0.0)
+            inside = Image.new("F", (20, 20), 1.0)
+            for column in range(18):
+                for row in range(18):
+                    mask.paste(inside, (24 * column + 2, 24 * row + 2))
+            self._cache[key] = mask
+        return self._cache[key]
+
+    def _cell_whole(self, column, row, kind):
         base = self.rgba("back.png").crop((24 * column, 24 * row, 24 * column + 24, 24 * row + 24))
         base = Image.alpha_composite(base, self.rgba("shadow.png").crop((24 * kind, 0, 24 * kind + 24, 24)))
         base = Image.alpha_composite(base, self.rgba("obj.png").crop((24 * kind, 0, 24 * kind + 24, 24)))
-        return base.convert("RGB").crop((2, 2, 22, 22))  # inside the grid lines
+        return base.convert("RGB")
+
+    def _cell(self, column, row, kind):
+        return self._cell_whole(column, row, kind).crop((2, 2, 22, 22))  # inside the grid lines
 
 
 def mean_difference(a, b):
@@ -147,15 +181,27 @@ def matches(shot, expected, box=(0, 0) + SCREEN, tolerance=8, share=0.002):
 def read_board(art, shot):
     """The 18x18 board as kinds (0 empty), from a Play screenshot with the
     pointer off the board. Raises when a cell matches no tile."""
+    # Every cell against every tile at once, in C: one difference image per
+    # kind, summed over the channels and averaged per cell by a 24x24 box
+    # reduction, with the grid lines masked out. Tests read the board after
+    # every screenshot they wait on, and cell by cell in Python took seconds
+    # per board on a loaded machine.
+    board_shot = shot.convert("RGB").crop((24, 24, 24 + 18 * 24, 24 + 18 * 24))
+    means = []
+    for kind in range(10):
+        diff = ImageChops.difference(board_shot, art.board_of(kind))
+        r, g, b = diff.split()
+        total = ImageMath.eval("(convert(r, 'F') + convert(g, 'F') + convert(b, 'F')) * m",
+                               r=r, g=g, b=b, m=art.cell_mask())
+        # Sum over the 20x20 inside of a cell and 3 channels = mean * 576.
+        means.append(list(total.reduce(24).getdata()))
     board = [[0] * 18 for _ in range(18)]
     for column in range(18):
         for row in range(18):
-            x, y = 24 + 24 * column, 24 + 24 * row
-            got = shot.crop((x + 2, y + 2, x + 22, y + 22))
-            ranked = sorted((mean_difference(got, art.cell(column, row, k)), k) for k in range(10))
-            check(ranked[0][0] < 3.0,
-                  "cell (%d, %d) matches no tile (best %d at %.1f)" % (column, row, ranked[0][1], ranked[0][0]))
-            board[column][row] = ranked[0][1]
+            at = row * 18 + column
+            best, kind = min((means[k][at] * 576 / 1200, k) for k in range(10))
+            check(best < 3.0, "cell (%d, %d) matches no tile (best %d at %.1f)" % (column, row, kind, best))
+            board[column][row] = kind
     return board
 
 
@@ -217,6 +263,9 @@ class Session:
         self.game = None
         self.window = None
         self.workdir = None
+        # Where the game started last notes its frames; None for a game
+        # started some other way (wait_frames then cannot be used).
+        self.frame_log = None
         for tool in ("Xvfb", "xdotool"):
             check(shutil.which(tool), "%s is not installed (Debian packages xvfb, xdotool)" % tool)
 
@@ -317,7 +366,7 @@ class Session:
         self.procs.append(proc)
         self.server = proc
         line = ""
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline and proc.poll() is None:
             with open(out_path) as out:
                 line = next((l for l in out if "listening on" in l), "")
@@ -366,6 +415,10 @@ class Session:
     def start_game(self, **env):
         if self.speed != 1:
             env.setdefault("KORVA_TEST_FRAME_RATE", str(int(60 * self.speed)))
+        # Every sixtieth frame noted with its time: the tests' clock of game
+        # time (wait_frames), which a loaded machine slows down with the game.
+        self.frame_log = os.path.join(self.scratch, "frames-%d.log" % len(self.procs))
+        env.setdefault("KORVA_TEST_FRAME_LOG", self.frame_log)
         binary = os.path.join(self.build, "korvamoss")
         check(os.access(binary, os.X_OK), "no game binary at " + binary)
         self.game_log = open(os.path.join(self.scratch, "game.log"), "w")
@@ -374,7 +427,7 @@ class Session:
                                      env=self.env(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", **env))
         self.procs.append(self.game)
         self.game_started = time.monotonic()
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             check(self.game.poll() is None, "the game ended at start-up with %s" % self.game.returncode)
             out = self.xdotool("search", "--onlyvisible", "--name", "^KORVAMOSS$", check_rc=False)
@@ -385,6 +438,69 @@ class Session:
                 return self.window
             time.sleep(0.05)
         raise Failure("the game window did not appear")
+
+    # -- game time
+    def frames_logged(self):
+        """The last frame number the game wrote to its frame log (a multiple
+        of 60), 0 before the first."""
+        path = self.frame_log
+        if not path or not os.path.exists(path):
+            return 0
+        with open(path) as f:
+            lines = [line.split() for line in f]
+        frames = [int(l[0]) for l in lines if len(l) == 2]
+        return frames[-1] if frames else 0
+
+    def wait_frames(self, count, timeout=None):
+        """Returns once the game has shown at least `count` more frames. For
+        checks that something does *not* happen while the game runs: a wall
+        clock sleep on a loaded machine may cover no frames at all."""
+        check(self.frame_log, "wait_frames needs a game that logs its frames (KORVA_TEST_FRAME_LOG)")
+        start = self.frames_logged()
+        # The game may be up to 59 frames past its last line already.
+        target = start + 60 * -(-(count + 59) // 60)
+        if timeout is None:
+            timeout = 60 + 5 * self.game_seconds(count / 60)
+        deadline = time.monotonic() + timeout
+        while self.frames_logged() < target:
+            check(self.game.poll() is None, "the game ended (%s) while waiting for frames" % self.game.returncode)
+            check(time.monotonic() < deadline, "the game showed no %d frames in %d s (frame %d, waiting for %d)"
+                  % (count, timeout, self.frames_logged(), target))
+            time.sleep(0.05)
+        return self.frames_logged()
+
+    def wait_while_playing(self, condition, what, frames, stall=60, pause=0.25):
+        """Polls `condition()` while the game plays on, and returns what it
+        gave. Fails when the game ends first, when it shows `frames` more
+        frames without the condition, or when it shows none for `stall`
+        seconds: a long stretch of game time is judged in frames, so a
+        loaded machine only makes it take longer."""
+        check(self.frame_log, "wait_while_playing needs a game that logs its frames (KORVA_TEST_FRAME_LOG)")
+        seen = self.frames_logged()
+        limit = seen + frames + 60  # the log is a line every 60 frames
+        changed = time.monotonic()
+        while True:
+            got = condition()
+            if got:
+                return got
+            check(self.game.poll() is None, "%s: the game ended (%s) first" % (what, self.game.returncode))
+            now = self.frames_logged()
+            check(now <= limit, "%s: not within %d frames" % (what, frames))
+            if now != seen:
+                seen, changed = now, time.monotonic()
+            check(time.monotonic() - changed < stall, "%s: the game showed no frame for %d s (at frame %d)"
+                  % (what, stall, seen))
+            time.sleep(pause)
+
+    def wait_until(self, condition, what, timeout, pause=0.1):
+        """Polls `condition()` until it returns something true, and returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            got = condition()
+            if got:
+                return got
+            check(time.monotonic() < deadline, "%s: not within %d s" % (what, timeout))
+            time.sleep(pause)
 
     def wait_exit(self, timeout):
         try:
@@ -402,7 +518,7 @@ class Session:
     def focus(self):
         # No window manager runs under Xvfb: nothing gives the window the
         # focus unless we do.
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while True:
             self.xdotool("windowfocus", self.window, check_rc=False)
             time.sleep(0.1)
@@ -443,7 +559,7 @@ class Session:
         """Presses P and returns the picture the game saved of that frame."""
         before = set(self.shots())
         self.key("p")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             new = sorted(set(self.shots()) - before)
             if new:

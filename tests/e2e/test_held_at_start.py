@@ -41,16 +41,19 @@ def main(args):
         s.xdotool("keydown", "p")
         try:
             s.start_game()
-            shots = wait_for_shots(s, 1, 10)
+            shots = wait_for_shots(s, 1, 30)
             check(shots == ["001.png"], "P held at start saved %s" % shots)
             log("P held at start: %s" % shots)
-            time.sleep(1.0)
+            # A second of game time with P held, however long it takes.
+            s.wait_frames(60)
             check(s.shots() == ["001.png"], "P still held saved more: %s" % s.shots())
         finally:
             s.xdotool("keyup", "p", check_rc=False)
-        time.sleep(0.3)
+        # The release must reach the game in a frame of its own, or the next
+        # stroke may look like P still held.
+        s.wait_frames(1)
         s.key("p")
-        shots = wait_for_shots(s, 2, 10)
+        shots = wait_for_shots(s, 2, 30)
         check(shots == ["001.png", "002.png"], "a new stroke of P after the held one saved %s" % shots)
         log("released and pressed again: %s" % shots)
 

@@ -50,42 +50,53 @@ def main(args):
 
         shot, _ = t.start_game()
         score, shot = t.play_moves(shot, 1, 0)
-        time.sleep(0.3)
         before = s.screenshot("the board with a score of %d" % score)
         expected = question_over(t.art, before)
 
         s.key("Escape")
-        asked = s.screenshot("after Escape")
+        asked = t.wait_for(lambda shot: matches(shot, expected, PLATE), "the question")
         s.keep(asked, "leave-question")
         check(matches(asked, expected, PLATE), "Escape did not put up \"%s\" over the board" % QUESTION)
         check(matches(asked, before, (24, 24, 456, PLATE[1])), "the board above the question changed")
         bar = t.time_bar(asked)
-        time.sleep(1.0)
+        # The bar loses a pixel every 32 frames of a running clock: let more
+        # than that pass, however slowly the machine runs the game.
+        s.wait_frames(48)
         check(t.time_bar(s.screenshot()) == bar, "the clock ran on while the question was up")
         log("the question is up and the game stands still (time bar %d px)" % bar)
 
+        def gone(shot):
+            return not matches(shot, expected, PLATE) and matches(shot, before, PLATE)
+
+        def back(shot):
+            return matches(shot, expected, PLATE, share=0.05)
+
         for key in ("n", "Escape"):
             s.key(key)
-            time.sleep(0.2)
-            back = s.screenshot("after %s" % key)
-            check(not matches(back, expected, PLATE) and matches(back, before, PLATE),
-                  "%s did not take the question away" % key)
-            time.sleep(1.0)
+            check(gone(t.wait_for(gone, "the game after %s" % key)), "%s did not take the question away" % key)
+            s.wait_frames(48)
             later = t.time_bar(s.screenshot())
             check(later < bar, "after %s the clock does not run (%d then %d px)" % (key, bar, later))
             bar = later
             log("%s: back to the game, the clock runs" % key)
             if key == "n":
                 s.key("Escape")
-                check(matches(s.screenshot(), expected, PLATE, share=0.05), "the question did not come back")
+                check(back(t.wait_for(back, "the question again")), "the question did not come back")
 
         s.key("Escape")
-        check(matches(s.screenshot(), expected, PLATE, share=0.05), "the question did not come back")
+        check(back(t.wait_for(back, "the question again")), "the question did not come back")
         s.key("Return")
-        # Return shows the keys' cursor on the title; the mouse takes it away.
-        s.move(10, 10)
-        s.park_pointer()
-        s.wait_for_screen(t.title_matches, "title after Return", timeout=5)
+        # Return shows the keys' cursor on the title; the mouse takes it away,
+        # once the title is up (a motion in the frame of the Return itself
+        # may come too soon): moved until the title shows without it.
+        deadline = time.monotonic() + 30
+        while True:
+            s.move(10, 10)
+            s.park_pointer()
+            if t.title_matches(s.screenshot()):
+                break
+            check(time.monotonic() < deadline, "no title after Return within 30 s")
+        log("on screen: title after Return")
         check(not os.path.exists(os.path.join(s.workdir, "save.dat")), "leaving the game saved it")
 
         # No score yet: Escape leaves at once.
@@ -93,10 +104,10 @@ def main(args):
         t.start_game()
         s.key("Escape")
         s.park_pointer()
-        s.wait_for_screen(t.title_matches, "title after Escape in a game without a score", timeout=5)
+        s.wait_for_screen(t.title_matches, "title after Escape in a game without a score", timeout=30)
         log("a game without a score is left at once")
         s.click(*centre(MENU[QUIT]))
-        check(s.wait_exit(10) == 0, "QUIT did not end the game cleanly")
+        check(s.wait_exit(30) == 0, "QUIT did not end the game cleanly")
 
         # The game left through the question, watched: it replays to its
         # Escape; REPLAY stands in the corner, and Escape ends the watching.
@@ -112,7 +123,7 @@ def main(args):
                                   env=s.env(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy"))
         s.procs.append(s.game)
         s.window = None
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + 60
         while s.window is None:
             check(time.monotonic() < deadline and s.game.poll() is None, "the replay's window did not appear")
             out = s.xdotool("search", "--onlyvisible", "--name", "^KORVAMOSS$", check_rc=False)
@@ -124,7 +135,7 @@ def main(args):
         x, y, _, _ = s.geometry()
         mark = t.art.text(Image.new("RGB", (126, 24), (0, 0, 0)), "REPLAY", 6, 0)
         shown = None
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             screen = s.grab_screen()
             corner = screen.crop((x + 18, y + 456, x + 144, y + 480))  # the mark's plate
@@ -139,7 +150,7 @@ def main(args):
         check(shown is not None, "no REPLAY in the bottom left corner under the board while the replay plays")
         s.keep(shown.crop((x, y, x + 640, y + 480)), "replay-mark")
         s.key("Escape")
-        check(s.wait_exit(5) == 0, "Escape did not end the replay")
+        check(s.wait_exit(30) == 0, "Escape did not end the replay")
         log("REPLAY shown in the corner; Escape ended the replay")
 
 

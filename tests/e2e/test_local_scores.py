@@ -3,8 +3,9 @@
 
 - three whole games (Pellar, Respect), each ending with "TIME UP" on the
   game-over screen, go into the local top ten in scores.txt, best first;
-- the Ranking page says "SERVER NOT REACHED" and shows that top ten, dated,
-  with the empty places blank, instead of ten rows of 000000;
+- the Ranking page says "SERVER NOT REACHED" and shows that top ten, dated
+  (YYYY-MM-DD under a DATE head), with the empty places blank, instead of
+  ten rows of 000000;
 - started again, the game's Start page offers Pellar and Respect, the
   choices of the last run."""
 
@@ -28,19 +29,21 @@ def closed_port():
         return probe.getsockname()[1]
 
 
+# This computer's top ten has a picture of its own: heads NO DATE SCORE HERO
+# over "%2d %10s %06d %s" from x 64, and the notes ON THIS COMPUTER and
+# SERVER NOT REACHED painted clear of the title and the sheet's edge.
+LOCAL_LINE_X = 64
+
+
 def local_page(art, picture, entries, mode):
     expected = art.over_black(picture)
-    expected = art.text(expected, "ON THIS", 52, 22)
-    expected = art.text(expected, "COMPUTER", 52, 50)
-    expected = art.text(expected, "SERVER NOT", 410, 22)
-    expected = art.text(expected, "REACHED", 410, 50)
     for k in range(10):
         if k < len(entries):
             score, date = entries[k]
-            line = "%2d %8s %06d %s" % (k + 1, date[2:], score, "Pellar")
+            line = "%2d %10s %06d %s" % (k + 1, date, score, "Pellar")
         else:
             line = "%2d" % (k + 1)
-        expected = art.text(expected, line, 92, 128 + 24 * k)
+        expected = art.text(expected, line, LOCAL_LINE_X, 128 + 24 * k)
     return expected
 
 
@@ -68,9 +71,19 @@ def main(args):
             shot, started = t.start_game(check_start_phase=False)
             score, shot = t.play_moves(shot, 1, 0)
             scores.append(score)
-            remaining = started + s.game_seconds(GAME_FRAMES / 60) - time.monotonic()
-            log("game %d: score %d; waiting %.0f s for its end" % (game + 1, score, remaining))
-            time.sleep(max(0.0, remaining - 1))
+            log("game %d: score %d; waiting for its end" % (game + 1, score))
+            # The game over puts the game in scores.txt: wait for that, in
+            # frames of game time, rather than take screenshots all along.
+            kept_path = os.path.join(s.workdir, "scores.txt")
+
+            def kept_games():
+                try:
+                    with open(kept_path) as f:
+                        return sum(1 for line in f if line.strip()) >= game + 1
+                except OSError:
+                    return False
+
+            s.wait_while_playing(kept_games, "game %d in scores.txt" % (game + 1), GAME_FRAMES)
             picture = t.art.over_black("gameover.png")
 
             def game_over(image, score=score, picture=picture):
@@ -79,7 +92,7 @@ def main(args):
                 return matches(image, expected, (0, 120, 640, 160))
 
             shot = s.wait_for_screen(game_over, "game over %d: TIME UP, score %06d" % (game + 1, score),
-                                     timeout=90, pause=1.0)
+                                     timeout=30, pause=0.5)
             if game == 0:
                 s.keep(shot, "game-over-time-up")
             s.click(320, 240, button=3)
@@ -101,13 +114,13 @@ def main(args):
         time.sleep(0.5)
         shot = s.screenshot("Ranking page, Standard, server down")
         s.keep(shot, "ranking-server-down-standard")
-        check(matches(shot, local_page(t.art, "rank1.png", [], 0)),
+        check(matches(shot, local_page(t.art, "ranklocal1.png", [], 0)),
               "the Standard page does not say the server was not reached, with ten blank places")
         s.click(*centre(FORWARD_ARROW))
         s.park_pointer()
         shot = s.screenshot("Ranking page, Respect, server down")
         s.keep(shot, "ranking-server-down-respect-top-ten")
-        check(matches(shot, local_page(t.art, "rank2.png", entries, 1)),
+        check(matches(shot, local_page(t.art, "ranklocal2.png", entries, 1)),
               "the Respect page does not show this computer's top ten %s" % entries)
         log("the Ranking page shows the local top ten and says the server was not reached")
 

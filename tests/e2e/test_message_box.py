@@ -68,6 +68,29 @@ def grab_window(display_name, window):
         x11.XCloseDisplay(display)
 
 
+def viewable(display_name, window):
+    out = subprocess.run(["xwininfo", "-display", display_name, "-id", str(window)], capture_output=True,
+                         text=True, timeout=20).stdout
+    return "IsViewable" in out
+
+
+def wait_drawn(display_name, window, timeout=30):
+    """The box's picture once it is drawn: mapped, more than one colour, and
+    the same on two grabs running. It is mapped before it is painted, and a
+    loaded machine may take a while between the two."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        # Reading an unmapped window's pixels is an X error, which ends us.
+        picture = grab_window(display_name, window) if viewable(display_name, window) else None
+        painted = picture is not None and picture.getcolors(1) is None
+        if painted and last is not None and not ImageChops.difference(picture, last).getbbox():
+            return picture
+        check(time.monotonic() < deadline, "the box was not drawn within %d s" % timeout)
+        last = picture if painted else None
+        time.sleep(0.2)
+
+
 def japanese_font():
     out = subprocess.run(["fc-match", "-f", "%{file}|%{index}", "sans-serif:lang=ja"], capture_output=True,
                          text=True, timeout=20).stdout
@@ -142,7 +165,7 @@ def show_box(args, lang, caption, text, other):
         s.game = game
 
         box = None
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while box is None:
             check(game.poll() is None, "the game ended (%s) before showing the box" % game.returncode)
             check(time.monotonic() < deadline, "no message box titled %s appeared under %s" % (caption, lang))
@@ -155,7 +178,7 @@ def show_box(args, lang, caption, text, other):
                     box = str(int(fields[0], 16))
             time.sleep(0.1)
         log("%s: message box window %s titled %s" % (lang, box, caption))
-        time.sleep(0.5)  # drawn once it is mapped
+        shot = wait_drawn(s.display, box)
         # Taskbars and pagers read WM_NAME: it must say the caption too, not
         # the caption's bytes taken for Latin-1.
         wm_name = subprocess.run(["xprop", "-display", s.display, "-id", box, "WM_NAME"], capture_output=True,
@@ -163,7 +186,6 @@ def show_box(args, lang, caption, text, other):
         log(wm_name)
         check(wm_name.endswith('= "%s"' % caption), "the box's WM_NAME does not read %s: %s" % (caption, wm_name))
 
-        shot = grab_window(s.display, box)
         s.keep(shot, "message-box-" + lang.split(".")[0])
         log("box is %dx%d" % shot.size)
         # The text sits above the OK button, which takes the bottom 68 pixels.
@@ -187,7 +209,7 @@ def show_box(args, lang, caption, text, other):
         time.sleep(0.1)
         s.xdotool("keyup", "Return")
         try:
-            code = game.wait(timeout=10)
+            code = game.wait(timeout=30)
         except subprocess.TimeoutExpired:
             check(False, "Return did not dismiss the box")
         log("game ended with %d, %.2f s after Return" % (code, time.monotonic() - started))

@@ -15,6 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import Session, check, log, run  # noqa: E402
+from test_message_box import wait_drawn  # noqa: E402
 
 
 def top_windows(display):
@@ -51,7 +52,7 @@ def main(args):
         s.game = game
 
         box = owner = None
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while box is None:
             check(game.poll() is None, "the game ended (%s) before showing the box" % game.returncode)
             check(time.monotonic() < deadline, "no box transient for the game window appeared: %s"
@@ -76,11 +77,12 @@ def main(args):
         check(wm_name.endswith('= "KORVAMOSS"'), "the box's WM_NAME is not KORVAMOSS: %s" % wm_name)
         check(net_name.endswith('= "KORVAMOSS"'), "the box's _NET_WM_NAME is not KORVAMOSS: %s" % net_name)
 
-        time.sleep(0.3)
+        # Keys reach the box once it is painted and its own loop runs.
+        wait_drawn(s.display, box)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(box)], env=s.env(), capture_output=True, timeout=20)
         s.xdotool("key", "Escape")
         try:
-            code = game.wait(timeout=10)
+            code = game.wait(timeout=30)
         except subprocess.TimeoutExpired:
             check(False, "Escape did not dismiss the box")
         check(code == 255, "exit code %d, not -1" % code)

@@ -100,9 +100,9 @@ def start_lintian(s, debs):
 
 def finish_lintian(proc, log_path):
     try:
-        code = proc.wait(timeout=240)
+        code = proc.wait(timeout=600)
     except subprocess.TimeoutExpired:
-        raise Failure("lintian did not finish within 240 s")
+        raise Failure("lintian did not finish within 600 s")
     with open(log_path) as f:
         lines = [line.rstrip() for line in f if line[:2] in ("E:", "W:", "I:")]
     for line in lines:
@@ -203,13 +203,18 @@ class Player:
 def start_installed_game(s, player, binary):
     env = ["env", "-i", "HOME=" + player.home, "PATH=/usr/bin:/bin", "DISPLAY=" + s.display, "LANG=C.UTF-8",
            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"]
+    if s.speed != 1:
+        env.append("KORVA_TEST_FRAME_RATE=%d" % (60 * s.speed))
+    # Somewhere the player may write: the game runs as the player.
+    s.frame_log = os.path.join(player.home, "frames.log")
+    env.append("KORVA_TEST_FRAME_LOG=" + s.frame_log)
     s.game_log = open(os.path.join(s.scratch, "game.log"), "w")
     # Started in HOME, which holds no data/: installed mode.
     s.game = subprocess.Popen(player.prefix + env + [binary], cwd=player.home, stdin=subprocess.DEVNULL,
                               stdout=s.game_log, stderr=subprocess.STDOUT, start_new_session=True)
     s.procs.append(s.game)
     s.game_started = time.monotonic()
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         check(s.game.poll() is None, "the installed game ended at start-up with %s: %s"
               % (s.game.returncode, open(os.path.join(s.scratch, "game.log")).read()[-500:]))
@@ -231,7 +236,7 @@ def first_shot(s):
         s.focus()
         s.park_pointer()
         s.key("p")
-        deadline = time.monotonic() + 4
+        deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if s.shots():
                 if attempt > 1:
@@ -277,15 +282,12 @@ def play(s, player, root):
     t.choose_pellar_respect()
     shot, started = t.start_game()
     score, shot = t.play_moves(shot, 1, 0)
-    remaining = started + GAME_FRAMES / 60 - time.monotonic()
-    log("waiting %.0f s for the end of the game" % remaining)
-    time.sleep(max(0.0, remaining - 1))
+    # The game over writes save.dat.
+    log("waiting for the end of the game (%.0f s from its start at full speed)" % s.game_seconds(GAME_FRAMES / 60))
     save = os.path.join(player.data, "save.dat")
-    deadline = time.monotonic() + 90
-    while not os.path.exists(save) and time.monotonic() < deadline:
-        check(s.game.poll() is None, "the game ended during play with %s" % s.game.returncode)
-        time.sleep(0.5)
-    check(os.path.exists(save), "no save.dat in ~/.local/share/korvamoss after a whole game")
+    s.wait_while_playing(lambda: os.path.exists(save), "save.dat in ~/.local/share/korvamoss after a whole game",
+                         GAME_FRAMES)
+    log("save.dat written %.0f s after the start" % (time.monotonic() - started))
     with open(save, "rb") as f:
         saved = f.read()
     check(saved == struct.pack("<ii", 0, score), "save.dat holds %s, expected best scores 0 and %d"
@@ -294,9 +296,9 @@ def play(s, player, root):
 
     s.click(320, 240, button=3)
     s.park_pointer()
-    s.wait_for_screen(t.title_matches, "title after the game", timeout=10)
+    s.wait_for_screen(t.title_matches, "title after the game", timeout=30)
     s.click(*centre(MENU[QUIT]))
-    code = s.wait_exit(10)
+    code = s.wait_exit(30)
     check(code == 0, "QUIT ended the installed game with %d" % code)
     with open(os.path.join(s.scratch, "game.log")) as f:
         said = f.read()
@@ -319,7 +321,9 @@ def stop_group(proc):
 def main(args):
     for tool in ("cpack", "dpkg", "lintian", "desktop-file-validate", "appstreamcli", "man"):
         check(shutil.which(tool), "%s is not installed (scripts/deps)" % tool)
-    with Session(args, "package") as s:
+    # The whole game at twice real time, as in the play-through test: the
+    # start phase can still be seen.
+    with Session(args, "package", speed=2) as s:
         try:
             debs = build_packages(s)
             check_dependencies(debs)

@@ -31,7 +31,7 @@ PORTRAIT = [(230 + 96 * k, 106, 314 + 96 * k, 190) for k in range(2)]
 GOLD = (255, 214, 90)  # the ring around a choice
 DIMMED_ALPHA = 96      # black over an option not chosen
 START_BUTTON = (280, 303, 360, 327)
-REGISTER = (396, 196, 636, 220)
+REGISTER = (396, 196, 612, 220)
 
 PELLAR, RESPECT = 1, 1
 NAME = "Tester9"
@@ -103,8 +103,15 @@ class PlayThrough:
             lines.append("%2d %8s %06d %s" % (k + 1, name, score, ("Ivo", "Pellar")[character]))
         return lines
 
-    def check_ranking(self, shot, picture, entries, what):
+    def check_ranking(self, shot, picture, entries, what, timeout=0):
+        """`shot` shows the ranking page with `entries`; with a timeout, more
+        screenshots are taken until it does (the lists come over the
+        network, and a loaded machine draws the page a few frames late)."""
         expected = self.ranking_page(picture, self.ranking_lines(entries))
+        deadline = time.monotonic() + timeout
+        while not matches(shot, expected) and time.monotonic() < deadline:
+            time.sleep(0.2)
+            shot = self.s.screenshot()
         if not matches(shot, expected):
             background = self.art.over_black(picture)
             seen = [self.art.read_text(shot, background, 92, 128 + 24 * k, 22,
@@ -137,6 +144,18 @@ class PlayThrough:
         except Failure:
             return False
 
+    def wait_for(self, predicate, what, timeout=30):
+        """The first screenshot within `timeout` that satisfies `predicate`,
+        else the last one taken, for the caller's check to judge and
+        explain. A screen reached by a click may come a few frames late."""
+        s = self.s
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = s.screenshot()
+            if predicate(shot) or time.monotonic() >= deadline:
+                return shot
+            time.sleep(0.2)
+
     # -- steps
     def loading(self):
         s = self.s
@@ -144,7 +163,7 @@ class PlayThrough:
         # frame that sees it down saves a screenshot of the loading scene.
         s.xdotool("keydown", "p")
         s.focus()
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while not s.shots() and time.monotonic() < deadline:
             time.sleep(0.02)
         s.xdotool("keyup", "p")
@@ -174,18 +193,27 @@ class PlayThrough:
         s = self.s
         s.click(*centre(MENU[START]))
         s.park_pointer()
-        shot = s.screenshot("start page")
-        check(matches(shot, self.start_page(character, mode)),
+        expected = self.start_page(character, mode)
+        shot = self.wait_for(lambda shot: matches(shot, expected), "the Start page")
+        check(matches(shot, expected),
               "START did not open the Start page with character %d and mode %d chosen" % (character, mode))
+        log("Start page with character %d and mode %d chosen" % (character, mode))
 
     def choose_pellar_respect(self):
         s = self.s
         s.click(*centre(CHARACTER[PELLAR]))
+        s.park_pointer()
+        # Two clicks in one frame would be one press, at the second place:
+        # the second click waits for the first to show.
+        chosen = [self.start_page(PELLAR, mode) for mode in (0, 1)]
+        shot = self.wait_for(lambda shot: any(matches(shot, e) for e in chosen), "Pellar chosen")
+        check(any(matches(shot, e) for e in chosen), "the selection frame is not around Pellar")
         s.click(*centre(MODE[RESPECT]))
         s.park_pointer()
-        shot = s.screenshot("Pellar and Respect chosen")
-        check(matches(shot, self.start_page(PELLAR, RESPECT)),
-              "the selection frames are not around Pellar and Respect")
+        expected = self.start_page(PELLAR, RESPECT)
+        shot = self.wait_for(lambda shot: matches(shot, expected), "Pellar and Respect chosen")
+        check(matches(shot, expected), "the selection frames are not around Pellar and Respect")
+        log("Pellar and Respect chosen")
 
     def start_game(self, check_start_phase=True):
         """Clicks start; returns the first play screenshot after the start
@@ -199,9 +227,12 @@ class PlayThrough:
             # During the start phase the board is hidden under frame grey.
             hidden = shot.crop((30, 30, 150, 100)).getcolors(1 << 16)
             check(hidden and max(hidden)[1] == GREY, "the board is not hidden during the start phase")
-            time.sleep(max(0.0, started + s.game_seconds(180 / 60) - time.monotonic()))
+            # Most of its 180 frames in game time, before any more screenshots
+            # (each one is a picture for a loaded machine to encode).
+            if s.frame_log:
+                s.wait_frames(120)
 
-        shot = s.wait_for_screen(self.board_readable, "the board after the start phase", timeout=30)
+        shot = s.wait_for_screen(self.board_readable, "the board after the start phase", timeout=60, pause=0.3)
         frame = self.frame_background()
         top = (456, 0, 640, 130)
         check(matches(shot, frame, top), "the score frame is not Pellar's picture")
@@ -221,14 +252,24 @@ class PlayThrough:
             column, row, gone = move
             s.click(24 + 24 * column + 12, 24 + 24 * row + 12)
             s.park_pointer()
-            time.sleep(0.35)  # the pops last 16 frames; a loaded machine may need longer
             before = [column[:] for column in board]
+            seen = []
 
             def settled(image):
-                # The click has been taken and its pops are over.
-                return self.board_readable(image) and read_board(self.art, image) != before
+                # The click has been taken and its pops are over: a whole
+                # board, not the one before, and the same on two screenshots
+                # running (a pop caught on its last frame is not a cleared
+                # cell yet).
+                try:
+                    now = read_board(self.art, image)
+                except Failure:
+                    seen.clear()
+                    return False
+                same = seen and seen[-1] == now
+                seen[:] = [now]
+                return now != before and same
 
-            shot = s.wait_for_screen(settled, "the board after click %d" % (n + 1), timeout=10)
+            shot = s.wait_for_screen(settled, "the board after click %d" % (n + 1), timeout=30)
             after = read_board(self.art, shot)
             for c, r in gone:
                 board[c][r] = 0
@@ -272,35 +313,47 @@ def main(args):
         first_score, shot = t.play_moves(shot, 3, 0)
         check(t.score_text_ok(shot, 480, 140, first_score, t.frame_background()),
               "the best score does not follow the score")
-        bar_later = t.time_bar(shot)
+        # The bar loses a pixel every 32 frames: let more than that pass,
+        # however slowly the machine runs the game.
+        s.wait_frames(48)
+        bar_later = t.time_bar(s.screenshot("the time bar later"))
         check(0 < bar_later < bar_at_start <= 144, "the time bar does not run down (%d then %d)"
               % (bar_at_start, bar_later))
-        # A game that has scored asks first; Y leaves.
+        # A game that has scored asks first; Y leaves. Y must come in a frame
+        # after the one that put the question up, over the board.
+        def asking(shot):
+            return not t.board_readable(shot) and not t.title_matches(shot)
+
         s.key("Escape")
+        check(asking(t.wait_for(asking, "the question over the board")),
+              "Escape in a game that has scored did not ask")
         s.key("y")
         s.park_pointer()
-        s.wait_for_screen(t.title_matches, "title after Escape", timeout=5)
+        s.wait_for_screen(t.title_matches, "title after Escape", timeout=30)
         check(not os.path.exists(os.path.join(s.workdir, "save.dat")), "Escape saved the game")
 
         # Ranking: the two lists from the server, list 0 then list 1.
         s.click(*centre(MENU[RANKING]))
         s.park_pointer()
-        time.sleep(0.3)
-        t.check_ranking(s.screenshot(), "rank1.png", [("Rival", 500, 0)], "Standard list before")
+        t.check_ranking(s.screenshot(), "rank1.png", [("Rival", 500, 0)], "Standard list before", timeout=30)
         s.click(*centre(FORWARD_ARROW))
         s.park_pointer()
-        t.check_ranking(s.screenshot(), "rank2.png", [("Rival2", 20, 0)], "Respect list before")
+        t.check_ranking(s.screenshot(), "rank2.png", [("Rival2", 20, 0)], "Respect list before", timeout=30)
         s.click(320, 240, button=3)
         s.park_pointer()
-        s.wait_for_screen(t.title_matches, "menu again", timeout=5)
+        s.wait_for_screen(t.title_matches, "menu again", timeout=30)
 
         # A whole game, to its end. The choices stay from the first game.
         t.open_start_page(PELLAR, RESPECT)
         shot, started = t.start_game()
         score, shot = t.play_moves(shot, 5, 0)
-        remaining = started + s.game_seconds(GAME_FRAMES / 60) - time.monotonic()
-        log("waiting %.0f s for the end of the game" % remaining)
-        time.sleep(max(0.0, remaining - 1))
+        # The game over writes save.dat: wait for that file, in frames of game
+        # time, rather than take screenshots for a whole game.
+        log("waiting for the end of the game (%.0f s from its start at full speed)"
+            % s.game_seconds(GAME_FRAMES / 60))
+        save = os.path.join(s.workdir, "save.dat")
+        s.wait_while_playing(lambda: os.path.exists(save), "save.dat after the game", GAME_FRAMES)
+        log("save.dat written %.0f s after the start, by frame %d" % (time.monotonic() - started, s.frames_logged()))
 
         def game_over(image):
             expected = t.art.text(t.art.over_black("gameover.png"), "%06d" % score, 420, 128)
@@ -309,9 +362,8 @@ def main(args):
             expected = t.art.text(expected, "NEW BEST!", 420, 164)
             return matches(image, expected)
 
-        # A loaded machine runs the game slower than the clock: allow for it,
-        # and look only once a second (each screenshot costs the game a frame).
-        s.wait_for_screen(game_over, "game over with score %06d" % score, timeout=90, pause=1.0)
+        # save.dat is written as the game-over screen comes up.
+        s.wait_for_screen(game_over, "game over with score %06d" % score, timeout=60, pause=0.5)
         with open(os.path.join(s.workdir, "save.dat"), "rb") as f:
             saved = f.read()
         best = max(first_score, score)
@@ -321,23 +373,26 @@ def main(args):
         # REGISTER: the server has it, and the Ranking page shows it.
         s.click(*centre(REGISTER))
         s.park_pointer()
-        time.sleep(0.3)
-        status, answer = s.http_get("/product/qz41/ranking.cgi?mode=1")
+
+        def listed():
+            status, answer = s.http_get("/product/qz41/ranking.cgi?mode=1")
+            return (status, answer) if status != 200 or ",%s," % NAME in answer else None
+
+        status, answer = s.wait_until(listed, "%s on the server's Respect list after REGISTER" % NAME, timeout=30)
         lines = answer.split("\n")
         check(status == 200 and lines[0] == "1,%s,%d,1" % (NAME, score) and lines[1] == "2,Rival2,20,0",
               "the server's Respect list after REGISTER is %r" % answer[:80])
         log("server lists %s" % lines[0])
         s.click(320, 240, button=3)
         s.park_pointer()
-        s.wait_for_screen(t.title_matches, "title after game over", timeout=5)
+        s.wait_for_screen(t.title_matches, "title after game over", timeout=30)
         s.click(*centre(MENU[RANKING]))
         s.park_pointer()
-        time.sleep(0.3)
-        t.check_ranking(s.screenshot(), "rank1.png", [("Rival", 500, 0)], "Standard list after")
+        t.check_ranking(s.screenshot(), "rank1.png", [("Rival", 500, 0)], "Standard list after", timeout=30)
         s.click(*centre(FORWARD_ARROW))
         s.park_pointer()
         t.check_ranking(s.screenshot(), "rank2.png", [(NAME, score, PELLAR), ("Rival2", 20, 0)],
-                        "Respect list with our score")
+                        "Respect list with our score", timeout=30)
 
         with open("/proc/%d/status" % s.game.pid) as f:
             peak = [line.split()[1] for line in f if line.startswith("VmHWM:")]
@@ -346,9 +401,9 @@ def main(args):
         # QUIT from the menu: an orderly end.
         s.click(320, 240, button=3)
         s.park_pointer()
-        s.wait_for_screen(t.title_matches, "menu before QUIT", timeout=5)
+        s.wait_for_screen(t.title_matches, "menu before QUIT", timeout=30)
         s.click(*centre(MENU[QUIT]))
-        code = s.wait_exit(10)
+        code = s.wait_exit(30)
         check(code == 0, "QUIT ended the game with exit code %d" % code)
         log("QUIT: exit code 0 after %.0f s" % (time.monotonic() - s.game_started))
 

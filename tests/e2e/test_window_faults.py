@@ -34,7 +34,7 @@ def board_shown(art):
     def predicate(shot):
         board = shot.crop((24, 24, 456, 456))
         # The start phase covers the board in frame grey.
-        covered = sum(1 for px in board.getdata() if px == (32, 32, 32)) / (432 * 432)
+        covered = dict((colour, n) for n, colour in board.getcolors(432 * 432)).get((32, 32, 32), 0) / (432 * 432)
         # Above the special move's hint, which is drawn over the frame.
         return matches(shot, frame, (456, 0, 640, 48)) and covered < 0.05
     return predicate
@@ -61,15 +61,29 @@ def shot_sizes(s):
     return {n: os.path.getsize(os.path.join(s.workdir, "ss", n)) for n in s.shots()}
 
 
+def start_page_shown(art):
+    """The Start page's picture, away from the choices and their frames."""
+    page = art.over_black("start.png")
+
+    def predicate(shot):
+        return matches(shot, page, (0, 0, 640, 100)) and matches(shot, page, (0, 340, 640, 480))
+    return predicate
+
+
 def play_a_little(s):
     """Title -> Start page -> start; returns once the board is on screen."""
     s.wait_for_screen(title_shown(s.art), "title", timeout=30)
     s.click(*START_ENTRY)
+    s.park_pointer()
+    s.wait_for_screen(start_page_shown(s.art), "the Start page", timeout=30)
     s.click(*START_BUTTON)
     s.park_pointer()
-    s.wait_for_screen(board_shown(s.art), "the board", timeout=30)
-    # A click on the board, so the game is really under way.
+    s.wait_for_screen(board_shown(s.art), "the board", timeout=60)
+    # A click on the board, so the game is really under way; the screenshot
+    # after it proves the game has taken it.
     s.click(24 + 12, 24 + 12)
+    s.park_pointer()
+    s.screenshot("a click on the board taken")
 
 
 def close_window(args, moment):
@@ -90,7 +104,7 @@ def close_window(args, moment):
         before = shot_sizes(s)
         sent = subprocess.run([xclose, s.window], env=s.env(), capture_output=True, text=True, timeout=10)
         check(sent.returncode == 0, "xclose failed: %s" % sent.stderr.strip())
-        code = s.wait_exit(10)
+        code = s.wait_exit(30)
         check(code == 0, "closing the window %s ended the game with exit code %d" % (moment, code))
         check_untouched(s, before, "window closed " + moment)
         log("window closed %s: exit code 0, save.dat intact" % moment)
@@ -112,7 +126,8 @@ def kill_display(args):
             if os.path.exists(stale):
                 os.remove(stale)
         log("X server killed in the middle of a game")
-        code = s.wait_exit(10)
+        # Seconds, not a hang, even on a loaded machine.
+        code = s.wait_exit(30)
         with open(os.path.join(s.scratch, "game.log")) as f:
             output = f.read()
         check(code == 0, "losing the display ended the game with exit code %d; it said: %s" % (code, output.strip()))

@@ -16,13 +16,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import Session, check, log, matches, run  # noqa: E402
+from e2e_support import Failure, Session, check, log, matches, run  # noqa: E402
 from test_play_through import MENU, START, centre, PlayThrough  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1920, 1080
 
 
-def wait_geometry(s, want, what, timeout=5):
+def wait_geometry(s, want, what, timeout=30):
     deadline = time.monotonic() + timeout
     while True:
         got = s.geometry()
@@ -37,7 +37,7 @@ def close(s):
     xclose = os.path.join(s.build, "tools", "xclose")
     sent = subprocess.run([xclose, s.window], env=s.env(), capture_output=True, text=True, timeout=10)
     check(sent.returncode == 0, "xclose failed: %s" % sent.stderr.strip())
-    code = s.wait_exit(10)
+    code = s.wait_exit(30)
     check(code == 0, "closing the window ended the game with %d" % code)
 
 
@@ -63,19 +63,19 @@ def main(args):
         # must see it on START (lit), and the game's own picture is 640x480.
         sx, sy = centre(MENU[START])
         s.move(bar_x + sx, bar_y + sy)
-        time.sleep(0.3)
-        shot = s.screenshot("pointer over START in the resized window")
+        shot = t.wait_for(lambda shot: not t.title_matches(shot), "START lit")
         check(not t.title_matches(shot), "START is not lit: the pointer was not mapped back through the bars")
+        log("START lit with the pointer over it in the resized window")
         s.park_pointer()
-        time.sleep(0.3)
-        check(t.title_matches(s.screenshot()), "with the pointer away the title is not as shipped")
+        check(t.title_matches(t.wait_for(t.title_matches, "START unlit")),
+              "with the pointer away the title is not as shipped")
         s.move(bar_x + sx, bar_y + sy)
         # The game's own picture first: X delivers the motion before the key,
         # so the saved frame has START lit. The grab of the screen is then
         # taken until it shows that frame, because a loaded machine may
         # present it a little later than the file is written.
         game = s.screenshot().convert("RGB")
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 30
         while True:
             screen = s.grab_screen()
             window = screen.crop((x, y, x + 1000, y + 700))
@@ -111,10 +111,13 @@ def main(args):
             f.write("\nWindowScale : 4;\n")
         s.start_game()
         wait_geometry(s, ((SCREEN_W - 1280) // 2, (SCREEN_H - 960) // 2, 1280, 960), "WindowScale 4")
-        time.sleep(0.5)
+        said = "WindowScale 4 does not fit this display (1920x1080 usable); using 2"
+        try:
+            s.wait_until(lambda: said in s.game_output(), "the word on standard error", timeout=30)
+        except Failure:
+            pass  # told below, with what the game did say
         output = s.game_output()
-        check("WindowScale 4 does not fit this display (1920x1080 usable); using 2" in output,
-              "no word on standard error about the cut scale: %r" % output)
+        check(said in output, "no word on standard error about the cut scale: %r" % output)
         s.focus()
         t.to_title()
         s.keep(s.grab_screen(), "window-scale-4-cut-to-2")

@@ -2,6 +2,10 @@
 """The Windows build under Wine, each program with its own Xvfb, beside the
 Linux build (scripts/windows --test runs this after the Windows suites):
 
+- the zip ships its settings as config.ja.txt and config.en.txt, with no
+  config.txt and nothing a developer's own play leaves in game/; the first
+  start writes config.txt from the English one under an English locale and
+  from the Japanese one under a Japanese locale;
 - the unzipped game, in a folder with a Japanese name, reaches the title in a
   window titled KORVAMOSS, and P writes ss/001.png: the same picture as the
   Linux build's title screenshot at the same moment of the logo's bob, and
@@ -74,8 +78,27 @@ class WineSession(Session):
         top = os.path.join(self.scratch, zips[0][:-4])
         self.workdir = os.path.join(self.scratch, FOLDER)
         os.rename(top, self.workdir)
-        for name in ("korvamoss.exe", "korva-settings.exe", "README.txt", "config.txt", "data"):
+        for name in ("korvamoss.exe", "korva-settings.exe", "README.txt", "config.ja.txt", "config.en.txt", "data"):
             check(os.path.exists(os.path.join(self.workdir, name)), "the zip has no " + name)
+        for name in ("config.txt", "save.dat", "scores.txt", "player.key", "remembered.txt", "ranking.db"):
+            check(not os.path.exists(os.path.join(self.workdir, name)), "the zip holds " + name)
+
+    def first_config(self, language, shipped):
+        """Starts the game once in a folder without config.txt: the first
+        start writes it, the same bytes as `shipped`. Ends the game."""
+        config = os.path.join(self.workdir, "config.txt")
+        if os.path.exists(config):
+            os.remove(config)
+        self.launch(language=language)
+        self.window = self.find_window("KORVAMOSS")
+        with open(config, "rb") as f:
+            written = f.read()
+        with open(os.path.join(self.workdir, shipped), "rb") as f:
+            check(written == f.read(), "LANGUAGE=%s: the first start's config.txt is not %s" % (language, shipped))
+        log("LANGUAGE=%s: the first start wrote config.txt from %s" % (language, shipped))
+        self.game.terminate()
+        subprocess.run(["wineserver", "-k"], env=self.wine_env(), capture_output=True, timeout=60)
+        self.game.wait(timeout=30)
 
     def configure(self, name, ranking_server=None):
         config = os.path.join(self.workdir, "config.txt")
@@ -251,6 +274,8 @@ def main(args):
             os.chmod(secret, 0o600)
             win.start_server("--ticket-secret", secret)
             win.unzip(args.windows_dir)
+            win.first_config("ja", "config.ja.txt")
+            win.first_config("", "config.en.txt")
             win.configure("Tester9", win.server_url(""))
             title_frames = os.path.join(win.scratch, "title-frames.txt")
             win.launch(frame_log=title_frames)

@@ -37,6 +37,7 @@ constexpr uint32_t STORY = 0x603020;
 constexpr uint32_t START = 0x406080;
 constexpr uint32_t RULE0 = 0x801000;     // rule page k: RULE0 + k
 constexpr uint32_t RANK0 = 0x105010;     // ranking list k: RANK0 + k
+constexpr uint32_t RANK_LOCAL0 = 0x106020;  // this computer's list k, server not reached
 constexpr uint32_t NOW_LOADING = 0xC000C0;
 constexpr uint32_t GAMEOVER = 0x506070;
 constexpr int NOW_LOADING_W = 100, NOW_LOADING_H = 60;
@@ -92,6 +93,8 @@ inline void WriteFrontArt() {
         test::WritePng("data/rule" + std::to_string(k + 1) + ".png", 640, 480, 0xFF000000u | (RULE0 + k));
     for (int k = 0; k < 2; ++k)
         test::WritePng("data/rank" + std::to_string(k + 1) + ".png", 640, 480, 0xFF000000u | (RANK0 + k));
+    for (int k = 0; k < 2; ++k)
+        test::WritePng("data/ranklocal" + std::to_string(k + 1) + ".png", 640, 480, 0xFF000000u | (RANK_LOCAL0 + k));
     test::WritePng("data/nl.png", NOW_LOADING_W, NOW_LOADING_H, 0xFF000000u | NOW_LOADING);
     test::WritePng("data/gameover.png", 640, 480, 0xFF000000u | GAMEOVER);
     WriteFont();

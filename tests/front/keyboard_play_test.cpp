@@ -320,6 +320,53 @@ TEST_F(KeyboardPlay, KeysWaitASecondOnTheGameOverScreenAndShareOpensOnce) {
 }
 
 // A key's click in one frame and a mouse press in the next are two presses.
+// X or Backspace fires the special move where the player last pointed: under
+// the mouse when it moved after the key cursor did, at the key cursor when
+// the keys moved last.
+TEST_F(KeyboardPlay, TheSpecialMoveGoesWhereThePlayerLastPointed) {
+    StartToTitle();
+    Mouse(10, 470);
+    Frames(TITLE_INTRO_FRAMES);
+    struct Case {
+        const char* name;
+        bool keysLast;
+        int hitColumn, hitRow;    // where the blast must land
+        int missColumn, missRow;  // the other device's cell
+    };
+    // The key cursor starts each game on (9, 9); one step moves it.
+    for (const Case& c : {Case{"mouse moved last", false, 3, 4, 10, 9}, Case{"keys moved last", true, 8, 9, 3, 4}}) {
+        SCOPED_TRACE(c.name);
+        globals.game->mode = MODE_STANDARD;
+        globals.game->character = 0;  // Ivo's blast empties its cells
+        DealNewGame(*globals.game);
+        globals.scene = SCENE_PLAY;
+        Mouse(10, 470);
+        Frames(READY_FRAMES + 1);
+        CBlock& block = globals.game->block;
+        playtest::Put(block, c.hitColumn, c.hitRow, 1);
+        playtest::Put(block, c.missColumn, c.missRow, 1);
+        const int mouseX = BOARD_LEFT + CELL_PIXELS * 3 + 12, mouseY = BOARD_TOP + CELL_PIXELS * 4 + 12;
+        if (c.keysLast) {
+            Mouse(mouseX, mouseY);
+            Frames(2);
+            Tap(KEY_LEFT);
+        } else {
+            Tap(KEY_RIGHT);
+            Mouse(mouseX, mouseY);
+            Frames(2);
+        }
+        ASSERT_TRUE(globals.game->player.specialReady);
+        Tap(KEY_X);
+        EXPECT_FALSE(globals.game->player.specialReady) << "X fired the special move";
+        EXPECT_EQ(block.TypeAt(c.hitColumn, c.hitRow), PIECE_EMPTY) << "the blast missed the aim";
+        EXPECT_EQ(block.TypeAt(c.missColumn, c.missRow), 1) << "the blast went to the other device's cell";
+        DrawScene();
+        const bool frameShown = Pixel(BOARD_LEFT + CELL_PIXELS * 8, BOARD_TOP + CELL_PIXELS * 9) == kCursorFrame ||
+                                Pixel(BOARD_LEFT + CELL_PIXELS * 10, BOARD_TOP + CELL_PIXELS * 9) == kCursorFrame;
+        EXPECT_EQ(frameShown, c.keysLast) << "the key frame shows only while the keys lead";
+    }
+}
+
 TEST_F(KeyboardPlay, AMouseClickRightAfterAKeyClickCounts) {
     StartToTitle();
     Mouse(10, 470);

@@ -341,10 +341,9 @@ TEST_F(RankingPageFaults, TheGameGoesOnWithClearedLists) {
         // No rows of zeros: the page says so, and shows this computer's
         // top ten instead (none yet: blank places).
         EXPECT_FALSE(globals.title->rankingReached);
-        EXPECT_EQ(ReadText(RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y, 12), "SERVER NOT");
-        EXPECT_EQ(ReadText(RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y + 28, 12), "REACHED");
-        EXPECT_EQ(ReadText(RANKING_LINE_X, RankingLineY(0), 30), " 1");
-        EXPECT_EQ(ReadText(RANKING_LINE_X, RankingLineY(9), 30), "10");
+        EXPECT_EQ(Pixel(10, 10), RANK_LOCAL0) << "the picture that says the server was not reached";
+        EXPECT_EQ(ReadText(RANKING_LOCAL_LINE_X, RankingLineY(0), 30), " 1");
+        EXPECT_EQ(ReadText(RANKING_LOCAL_LINE_X, RankingLineY(9), 30), "10");
 
         // Back to the menu: the scene still answers the mouse.
         Press(10, 10, 2);

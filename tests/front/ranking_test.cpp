@@ -137,7 +137,7 @@ TEST(FormatRankingLine, MatchesTheScreenLayout) {
     }
 }
 
-TEST(FormatLocalScoreLine, TheDayTakesTheNamesColumn) {
+TEST(FormatLocalScoreLine, TheWholeDayHasAColumnOfItsOwn) {
     LocalScore dated{1234, 1, "2026-12-14"};
     LocalScore undated{99, 0, ""};
     struct Case {
@@ -145,8 +145,8 @@ TEST(FormatLocalScoreLine, TheDayTakesTheNamesColumn) {
         const LocalScore* entry;
         const char* line;
     } cases[] = {
-        {1, &dated, " 1 26-12-14 001234 Pellar"},
-        {2, &undated, " 2          000099 Ivo"},
+        {1, &dated, " 1 2026-12-14 001234 Pellar"},
+        {2, &undated, " 2            000099 Ivo"},
         {10, nullptr, "10"},  // an empty place is blank
     };
     for (const Case& c : cases) {

@@ -235,7 +235,7 @@ TEST_F(TitleScene, RankingShowsNowLoadingFirstThenBothLists) {
     EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2     cd34 009870 Pellar");
     EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3") << "nobody's place is blank";
     EXPECT_EQ(ReadText(92, RankingLineY(9), 30), "10");
-    EXPECT_EQ(ReadText(RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y, 12), "") << "the server was reached";
+    EXPECT_EQ(Pixel(10, 10), RANK0) << "the server's list, not this computer's";
 
     // List 0: no back arrow. List 1 holds as many lines as list 0 (2 of 3).
     int clicks = Plays(SE_CLICK);
@@ -264,16 +264,17 @@ TEST_F(TitleScene, RankingShowsNowLoadingFirstThenBothLists) {
     EXPECT_EQ(requests.size(), 4u);
     EXPECT_EQ(title().subPage, 0);
     EXPECT_EQ(title().rankings[1][0].name, "");
-    // Instead of rows of zeros: the page says so, and shows the scores kept
-    // on this computer, best first, with the day in the names' column.
-    EXPECT_EQ(ReadText(RANKING_UNREACHED_NOTE_X, RANKING_NOTE_Y, 12), "SERVER NOT");
-    EXPECT_EQ(ReadText(RANKING_LOCAL_NOTE_X, RANKING_NOTE_Y + 28, 12), "COMPUTER");
-    EXPECT_EQ(ReadText(92, RankingLineY(0), 30), " 1 26-12-01 000700 Pellar");
-    EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2 26-11-30 000090 Ivo");
-    EXPECT_EQ(ReadText(92, RankingLineY(2), 30), " 3");
+    // Instead of rows of zeros: the page shows the scores kept on this
+    // computer, best first, dated in full, on the picture that says where
+    // they come from.
+    EXPECT_EQ(Pixel(10, 10), RANK_LOCAL0);
+    EXPECT_EQ(ReadText(RANKING_LOCAL_LINE_X, RankingLineY(0), 30), " 1 2026-12-01 000700 Pellar");
+    EXPECT_EQ(ReadText(RANKING_LOCAL_LINE_X, RankingLineY(1), 30), " 2 2026-11-30 000090 Ivo");
+    EXPECT_EQ(ReadText(RANKING_LOCAL_LINE_X, RankingLineY(2), 30), " 3");
     ClickOn(FORWARD_ARROW_RECT);
-    EXPECT_EQ(ReadText(92, RankingLineY(0), 30), " 1 26-12-02 000011 Ivo") << "Respect's own list";
-    EXPECT_EQ(ReadText(92, RankingLineY(1), 30), " 2");
+    EXPECT_EQ(Pixel(10, 10), RANK_LOCAL0 + 1);
+    EXPECT_EQ(ReadText(RANKING_LOCAL_LINE_X, RankingLineY(0), 30), " 1 2026-12-02 000011 Ivo") << "Respect's own list";
+    EXPECT_EQ(ReadText(RANKING_LOCAL_LINE_X, RankingLineY(1), 30), " 2");
 }
 
 TEST_F(TitleScene, RankingSurvivesLongAndHostileAnswers) {

@@ -2,6 +2,7 @@
 // its end, game over and back to the title, once in each mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "front/title.h"
 #include "platform/http.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/board.h"
 #include "play/player.h"
 #include "tests/front/front_support.h"
@@ -136,6 +138,17 @@ TEST_F(WholeGame, BothModesFromLoadingToGameOverAndBack) {
 }
 
 TEST_F(WholeGame, AStuckRespectBoardEndsWithItsScoreAndCanBeRegistered) {
+    // The board's word in English, as a C.UTF-8 player reads it.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    setenv("LANG", "C.UTF-8", 1);
+    ASSERT_TRUE(StartTranslationsIn(KORVA_BINARY_DIR "/locale"));
+    struct Stop {
+        ~Stop() {
+            StopTranslations();
+            unsetenv("LANG");
+            unsetenv("LANGUAGE");
+        }
+    } stop;
     StartToTitle();
     Mouse(10, 470);
     RunFrames(TITLE_INTRO_FRAMES);

@@ -162,6 +162,60 @@ TEST_F(PlatformFrames, DrawBoxEdgesAndBlend) {
     EXPECT_EQ(Pixel(75, 75), 0u) << "outline only";
 }
 
+// An idle screen costs next to nothing: a frame drawn like the last one is
+// counted and paced, but neither drawn again nor scaled and shown; any
+// change, a new picture or a look at the back buffer mid-frame still gets
+// the right pixels.
+TEST_F(PlatformFrames, AFrameLikeTheOneShownIsCountedButNotShownAgain) {
+    ASSERT_EQ(PlatformInit(), 0);
+    started = true;
+    harness::SetPacing(false);
+    const auto draw = [](int x) {
+        DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
+        DrawBox(x, 10, x + 10, 20, MakeColor(255, 0, 0), true);
+    };
+    draw(10);
+    PresentFrame();
+    const int64_t presents = harness::PresentCount(), shown = harness::ShownCount();
+    for (int k = 0; k < 5; ++k) {
+        draw(10);
+        PresentFrame();
+    }
+    EXPECT_EQ(harness::PresentCount(), presents + 5) << "every frame counts";
+    EXPECT_EQ(harness::ShownCount(), shown) << "the same frame is not shown again";
+    EXPECT_EQ(Pixel(15, 15), 0xFF0000u) << "the back buffer still holds it";
+
+    draw(30);
+    EXPECT_EQ(Pixel(35, 15), 0xFF0000u) << "read mid-frame: the frame's draws so far";
+    EXPECT_EQ(Pixel(15, 15), 0u);
+    PresentFrame();
+    EXPECT_EQ(harness::ShownCount(), shown + 1) << "a changed frame is shown";
+
+    // Same draws again, but a blend setting differs: another frame.
+    DrawBox(0, 0, 640, 480, MakeColor(0, 0, 0), true);
+    SetBlend(BlendMode::Alpha, 128);
+    DrawBox(30, 10, 40, 20, MakeColor(255, 0, 0), true);
+    SetBlend(BlendMode::None, 0);
+    PresentFrame();
+    EXPECT_EQ(harness::ShownCount(), shown + 2);
+    EXPECT_NEAR(int(Pixel(35, 15) >> 16), 128, 2);
+
+    // A picture that arrives changes the frame although the calls are alike.
+    test::WritePng("data/red.png", 8, 8, 0xFFFF0000);
+    const int image = LoadImageAsync("data\\red.png");
+    for (int k = 0; k < 2; ++k) {
+        draw(30);
+        DrawImage(100, 100, image, false);
+        PresentFrame();
+        harness::FinishLoads();
+    }
+    draw(30);
+    DrawImage(100, 100, image, false);
+    PresentFrame();
+    EXPECT_EQ(Pixel(104, 104), 0xFF0000u) << "the picture that arrived is drawn";
+    FreeImage(image);
+}
+
 TEST_F(PlatformFrames, MissingAndPendingImagesDrawNothing) {
     test::WritePng("data/red.png", 8, 8, 0xFFFF0000);
     ASSERT_EQ(PlatformInit(), 0);

@@ -14,6 +14,7 @@
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/frame.h"
 #include "play/game_state.h"
 #include "play_support.h"
@@ -44,6 +45,21 @@ uint32_t WildFrameColour(int k) {
 }
 // Font tile i gets red channel i, so each glyph can be told from its pixels.
 uint32_t GlyphColour(int i) { return 0xFF000000u | (uint32_t(i) << 16) | 0x8080u; }
+
+// English texts for the span of a test, from the catalogues the build made,
+// as a C.UTF-8 player gets them (the game's own words are Japanese).
+struct EnglishTexts {
+    EnglishTexts() {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+        setenv("LANG", "C.UTF-8", 1);
+        started = StartTranslationsIn(KORVA_BINARY_DIR "/locale");
+    }
+    ~EnglishTexts() {
+        StopTranslations();
+        for (const char* name : {"LANG", "LANGUAGE"}) unsetenv(name);
+    }
+    bool started = false;
+};
 
 int Px(int column) { return BOARD_LEFT + CELL_PIXELS * column; }
 int Py(int row) { return BOARD_TOP + CELL_PIXELS * row; }
@@ -211,9 +227,9 @@ TEST_F(PlayDrawTest, HazardShrinksToASixteenth) {
     }
     // The last frame: 1.5 pixels at alpha 16, hardly a trace.
     EXPECT_LE(SpanY(frames[15], settled, cx, cy - 20, cy + 20), 2);
-    // Opaque on the first frame; the hazard's lock-out veils the board.
-    EXPECT_TRUE(NearBlend(frames[0][cy * 640 + cx], LOCKOUT_VEIL_COLOUR, PieceColour(7), LOCKOUT_VEIL_ALPHA, 1))
-        << std::hex << frames[0][cy * 640 + cx];
+    // Opaque on the first frame, though the hazard started a lock-out: the
+    // lock-out leaves the board bare.
+    EXPECT_EQ(frames[0][cy * 640 + cx] & 0xFFFFFF, PieceColour(7) & 0xFFFFFF) << std::hex << frames[0][cy * 640 + cx];
     EXPECT_EQ(SpanY(frames[16], settled, cx, cy - 20, cy + 20), 0);
 }
 
@@ -276,10 +292,8 @@ TEST_F(PlayDrawTest, HighlightRedGreyOrNone) {
         const int type = block().TypeAt(c.column, c.row);
         const uint32_t under = type == 0 ? kBack : PieceColour(type);
         const uint32_t at = Pixel(Px(c.column) + 12, Py(c.row) + 12);
-        // During a lock-out the whole board lies under a light veil.
-        const auto veiled = [&](uint32_t colour) {
-            return c.lockout > 0 ? Mix(LOCKOUT_VEIL_COLOUR, colour, LOCKOUT_VEIL_ALPHA) : colour & 0xFFFFFF;
-        };
+        // A lock-out greys the highlight and nothing else.
+        const auto veiled = [&](uint32_t colour) { return colour & 0xFFFFFF; };
         if (c.expect == 0) {
             EXPECT_EQ(at, under & 0xFFFFFF) << std::hex << at;
         }
@@ -349,7 +363,7 @@ TEST_F(PlayDrawTest, EndFadeDarkensBoardButNotTheScoreFrame) {
         DrawScene();
         EXPECT_TRUE(NearBlend(Pixel(Px(5) + 12, Py(5) + 12), 0, kBack, c.alpha))
             << c.end << " " << std::hex << Pixel(Px(5) + 12, Py(5) + 12);
-        EXPECT_EQ(Pixel(480, 258), kGrey) << "time bar drawn above the fade";
+        EXPECT_EQ(Pixel(480, 258), TIME_BAR_COLOUR) << "time bar drawn above the fade";
     }
 }
 
@@ -373,6 +387,32 @@ TEST_F(PlayDrawTest, ScoreFrameReadOuts) {
     EXPECT_EQ(glyphAt(480 + 18 * 5, 140), '5') << "best score of the mode in play";
 }
 
+// A recorded game played back for watching: its score never becomes the
+// watcher's best, it is never a NEW BEST, and no best is shown beside it
+// (the watcher's would read as the game's own, 000000 on a fresh computer).
+TEST_F(PlayDrawTest, AWatchedGameRaisesNoBestAndShowsNone) {
+    auto glyphAt = [&](int x, int y) { return static_cast<int>(Pixel(x + 2, y + 12) >> 16) + 32; };
+    struct Case {
+        const char* name;
+        bool watching;
+    };
+    for (const Case& c : {Case{"played", false}, Case{"watched", true}}) {
+        SCOPED_TRACE(c.name);
+        DealNewGame(game());
+        player().watching = c.watching;
+        player().bestScore[MODE_STANDARD] = 0;
+        player().bestAtStart[MODE_STANDARD] = 0;
+        player().readyCountdown = 0;
+        player().score = 1230;
+        Mouse(630, 470);
+        RunFrames(1);
+        EXPECT_EQ(player().bestScore[MODE_STANDARD], c.watching ? 0 : 1230);
+        EXPECT_EQ(player().IsNewBest(MODE_STANDARD), !c.watching);
+        EXPECT_EQ(glyphAt(480, 140) == '0', !c.watching) << "BEST read-out";
+        EXPECT_EQ(glyphAt(480 + 18 * 5, 192), '0') << "the score is shown either way";
+    }
+}
+
 TEST_F(PlayDrawTest, TimeBarIsTimeLeftOver32) {
     struct Case {
         int timeLeft;
@@ -382,13 +422,16 @@ TEST_F(PlayDrawTest, TimeBarIsTimeLeftOver32) {
         SCOPED_TRACE(c.timeLeft);
         player().timeLeft = c.timeLeft;
         DrawScene();
-        // The outline is on x 480 and 623, y 248 and 267; the fill from x 480,
-        // red in the last ten seconds.
-        const uint32_t fill = c.timeLeft > 0 && c.timeLeft <= LAST_SECONDS_FRAMES ? 0xC8281Eu : kGrey;
-        EXPECT_EQ(Pixel(480, 258), c.width > 0 ? fill : kGrey);
-        EXPECT_EQ(Pixel(623, 258), kGrey);
-        EXPECT_EQ(Pixel(550, 248), kGrey);
-        EXPECT_EQ(Pixel(550, 267), kGrey);
+        // The outline is on x 480 and 623, y 248 and 267; the fill from x 480
+        // (over the outline where it reaches), green, red in the last ten
+        // seconds: never the outline's grey, so the bar reads in its slot.
+        const uint32_t fill = c.timeLeft > 0 && c.timeLeft <= LAST_SECONDS_FRAMES ? 0xC8281Eu : TIME_BAR_COLOUR;
+        ASSERT_NE(fill, kGrey);
+        const auto at = [&](int x) { return x - 480 < c.width ? fill : kGrey; };
+        EXPECT_EQ(Pixel(480, 258), at(480));
+        EXPECT_EQ(Pixel(623, 258), at(623));
+        EXPECT_EQ(Pixel(550, 248), at(550));
+        EXPECT_EQ(Pixel(550, 267), at(550));
         int filled = 0;
         for (int x = 481; x < 623; ++x) filled += Pixel(x, 258) == fill;
         EXPECT_EQ(filled, std::max(0, std::min(c.width, 143) - 1));
@@ -472,22 +515,38 @@ std::string ReadGlyphs(int x, int y, int count) {
 
 }  // namespace
 
-TEST_F(PlayDrawTest, LockOutVeilsTheBoardAndCountsItsSecondsThenGoes) {
-    const int cornerX = Px(1) + 12, cornerY = Py(1) + 12;  // an empty cell far from the notice
-    const int noticeX = 240 - (18 * 5 + 24) / 2, noticeY = 228;
+TEST_F(PlayDrawTest, LockOutCountsItsSecondsBelowTheBoardAndHidesNoCell) {
+    // "WAIT 5" centred under the board, on the frame's bottom edge (in
+    // Japanese the game's own words, あと5秒).
+    const int noticeX = 240 - (18 * 5 + 24) / 2, noticeY = LOCKOUT_NOTE_Y;
+    EnglishTexts english;
+    ASSERT_TRUE(english.started);
+    Put(block(), 9, 9, 3);  // a piece where the old notice sat, mid-board
     Mouse(630, 470);
     RunFrames(1);
-    EXPECT_EQ(Pixel(cornerX, cornerY), kBack & 0xFFFFFF);
+    std::vector<uint32_t> before = harness::ReadBackBuffer();
     // A miss: the rays meet only the border's 1 and 4.
     Mouse(Px(8) + 12, Py(8) + 12, 1);
     RunFrames(1);
     Mouse(630, 470);
-    ASSERT_EQ(player().lockout, LOCKOUT_FRAMES - 1);
-    EXPECT_TRUE(NearBlend(Pixel(cornerX, cornerY), LOCKOUT_VEIL_COLOUR, kBack, LOCKOUT_VEIL_ALPHA))
-        << std::hex << Pixel(cornerX, cornerY);
+    RunFrames(1);  // the pointer off the board again: no highlight
+    ASSERT_EQ(player().lockout, LOCKOUT_FRAMES - 2);
+    // Every pixel of the board is as it was: no veil, no plate over cells
+    // (the click removed nothing, so nothing else changed).
+    const std::vector<uint32_t> locked = harness::ReadBackBuffer();
+    int changed = 0;
+    for (int y = BOARD_TOP; y < BOARD_TOP + BOARD_SIZE * CELL_PIXELS; ++y)
+        for (int x = BOARD_LEFT; x < BOARD_LEFT + BOARD_SIZE * CELL_PIXELS; ++x)
+            if ((locked[y * 640 + x] & 0xFFFFFF) != (before[y * 640 + x] & 0xFFFFFF)) ++changed;
+    EXPECT_EQ(changed, 0) << "the lock-out hides part of the board";
     EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
+    StopTranslations();
+    DrawScene();
+    EXPECT_NE(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5") << "Japanese: the game's own words";
+    EXPECT_STREQ(Tr("あと%d秒"), "あと%d秒");
+    ASSERT_TRUE(StartTranslationsIn(KORVA_BINARY_DIR "/locale"));
     // The count goes down by whole seconds: 5 until 240 frames are left.
-    RunFrames(LOCKOUT_FRAMES - 1 - 241);
+    RunFrames(LOCKOUT_FRAMES - 2 - 241);
     EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 5");
     RunFrames(1);
     EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 4");
@@ -496,8 +555,46 @@ TEST_F(PlayDrawTest, LockOutVeilsTheBoardAndCountsItsSecondsThenGoes) {
     EXPECT_EQ(ReadGlyphs(noticeX, noticeY, 6), "WAIT 1");
     RunFrames(1);
     EXPECT_EQ(player().lockout, 0);
-    EXPECT_EQ(Pixel(cornerX, cornerY), kBack & 0xFFFFFF) << "the veil is gone";
-    EXPECT_EQ(Pixel(noticeX + 20, noticeY + 14), kBack & 0xFFFFFF) << "and so is the notice";
+    EXPECT_NE(ReadGlyphs(noticeX, noticeY, 6), "WAIT 1") << "the count is gone with the lock-out";
+}
+
+TEST_F(PlayDrawTest, TheSpecialMovesAimIsOutlinedWhileItCanBeUsed) {
+    // The outline runs round the 13 cells: on the left edge of the cell two
+    // to the left of the aim, never inside a cell or on the aimed cell.
+    const int column = 8, row = 8;
+    struct Case {
+        const char* name;
+        int mode;
+        bool ready;
+        bool shown;
+    };
+    // Pixels compared with the same screen drawn with no aim at all.
+    const int points[4][2] = {{Px(column - 2), Py(row) + 12},       // the outline's left edge
+                              {Px(column) + 12, Py(row - 2)},       // its top
+                              {Px(column - 2) + 12, Py(row) + 12},  // inside a cell of the move
+                              {Px(column - 1), Py(row) + 12}};      // between two of its cells
+    const auto look = [&](int mode, bool ready) {
+        game().mode = mode;
+        player().specialReady = ready;
+        harness::SetMouse(Px(column) + 12, Py(row) + 12);
+        SampleInput();
+        ReadPlayInput(game().input);
+        DrawScene();
+        std::vector<uint32_t> out;
+        for (const auto& p : points) out.push_back(Pixel(p[0], p[1]));
+        return out;
+    };
+    const std::vector<uint32_t> bare = look(MODE_RESPECT, false);
+    for (const Case& c : {Case{"Standard, move ready", MODE_STANDARD, true, true},
+                          Case{"move used", MODE_STANDARD, false, false},
+                          Case{"Respect", MODE_RESPECT, true, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> seen = look(c.mode, c.ready);
+        EXPECT_EQ(seen[0] != bare[0], c.shown) << std::hex << seen[0];
+        EXPECT_EQ(seen[1] != bare[1], c.shown) << std::hex << seen[1];
+        EXPECT_EQ(seen[2], bare[2]) << "cells stay clear inside";
+        EXPECT_EQ(seen[3], bare[3]) << "no line between the move's own cells";
+    }
 }
 
 TEST_F(PlayDrawTest, TimeBarShowsSecondsLeftAndTurnsRedForTheLastTen) {
@@ -516,7 +613,7 @@ TEST_F(PlayDrawTest, TimeBarShowsSecondsLeftAndTurnsRedForTheLastTen) {
         EXPECT_EQ(ReadGlyphs(x, TIME_SECONDS_Y, length), c.seconds);
         const uint32_t fill = Pixel(481, 258);
         if (c.timeLeft >= 64) {
-            EXPECT_EQ(fill, c.red ? 0xC8281Eu : kGrey) << std::hex << fill;
+            EXPECT_EQ(fill, c.red ? 0xC8281Eu : TIME_BAR_COLOUR) << std::hex << fill;
         }
         // The plate behind the seconds is red only in the closing stretch.
         EXPECT_EQ(Pixel(x - 2, TIME_SECONDS_Y + 12) == 0xC8281Eu, c.red);

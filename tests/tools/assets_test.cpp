@@ -75,6 +75,7 @@ const PictureSpec kPictures[] = {
     {"data/start.png", 640, 480},    {"data/rule1.png", 640, 480},    {"data/rule2.png", 640, 480},
     {"data/rule3.png", 640, 480},    {"data/rule4.png", 640, 480},    {"data/rule5.png", 640, 480},
     {"data/rank1.png", 640, 480},    {"data/rank2.png", 640, 480},
+    {"data/ranklocal1.png", 640, 480}, {"data/ranklocal2.png", 640, 480},
 };
 
 TEST(AssetPictures, EveryPictureLoadsWithItsSize) {
@@ -243,7 +244,7 @@ std::vector<ButtonCase> ButtonCases() {
                      {{232, 202, 312, 226}, {328, 202, 408, 226}, {232, 256, 312, 280},
                       {328, 256, 408, 280}, {280, 303, 360, 327}},
                      {}});
-    cases.push_back({"data/gameover.png", {{396, 196, 636, 220}, {396, 228, 636, 252}}, {}});
+    cases.push_back({"data/gameover.png", {{396, 196, 612, 220}, {396, 228, 612, 252}}, {}});
     cases.push_back({"data/rule1.png", {kForward}, {kBack}});
     cases.push_back({"data/rule2.png", {kBack, kForward}, {}});
     cases.push_back({"data/rule3.png", {kBack, kForward}, {}});
@@ -251,6 +252,8 @@ std::vector<ButtonCase> ButtonCases() {
     cases.push_back({"data/rule5.png", {kBack}, {kForward}});
     cases.push_back({"data/rank1.png", {kForward}, {kBack}});
     cases.push_back({"data/rank2.png", {kBack}, {kForward}});
+    cases.push_back({"data/ranklocal1.png", {kForward}, {kBack}});
+    cases.push_back({"data/ranklocal2.png", {kBack}, {kForward}});
     return cases;
 }
 

@@ -19,11 +19,11 @@ BASELINE = 18.5
 SIZE = 19.5
 
 
-def glyph(code):
+def glyph(code, face="DejaVuSans-Bold.ttf", max_w=None):
     if code == 32 or code == 127:
         return new(CELL, CELL)
     ch = chr(code)
-    f = font("DejaVuSans-Bold.ttf", int(SIZE * S))
+    f = font(face, int(SIZE * S), latin=True)
     big = Image.new("L", (CELL * S * 2, CELL * S), 0)
     d = ImageDraw.Draw(big)
     asc, _ = f.getmetrics()
@@ -33,7 +33,7 @@ def glyph(code):
         return new(CELL, CELL)
     ink = big.crop((bb[0], 0, bb[2], CELL * S))
     # room for the glyph body: the ink box minus 1.5 px of outline on each side
-    max_w = (INK_RIGHT - INK_LEFT + 1 - 3.2) * S
+    max_w = (max_w or (INK_RIGHT - INK_LEFT + 1)) * S - 3.2 * S
     w = ink.size[0]
     if w > max_w:
         ink = ink.resize((int(max_w), ink.size[1]), Image.LANCZOS)
@@ -56,7 +56,10 @@ def glyph(code):
     # keep the ink strictly inside its columns
     a = small.getchannel("A")
     keep = Image.new("L", (CELL, CELL), 0)
-    ImageDraw.Draw(keep).rectangle([INK_LEFT, 0, INK_RIGHT, CELL - 1], fill=255)
+    if face == "DejaVuSans-Bold.ttf":
+        ImageDraw.Draw(keep).rectangle([INK_LEFT, 0, INK_RIGHT, CELL - 1], fill=255)
+    else:
+        ImageDraw.Draw(keep).rectangle([0, 0, CELL - 1, CELL - 1], fill=255)
     small.putalpha(ImageChops.multiply(a, keep))
     return small
 
@@ -66,6 +69,31 @@ def build():
     for i in range(96):
         code = 32 + i
         over(sheet, glyph(code), ((i % 16) * CELL, (i // 16) * CELL))
+    return sheet
+
+
+# The wide glyphs: Japanese drawn in the same cream and outline, one whole
+# 24-pixel cell each (the game advances 24 pixels past them).
+WIDE_FACE = "NotoSansCJK-Bold.ttc"
+
+
+def wide_characters(texts):
+    """Every kana, the marks Japanese text uses, and each other wide character
+    of texts (the game's own Japanese), sorted by code point."""
+    chars = set(chr(c) for c in range(0x3041, 0x3097))      # hiragana
+    chars |= set(chr(c) for c in range(0x30A1, 0x30FB))     # katakana
+    chars |= set("ー、。「」『』（）！？：・…＋－×＝％")
+    for text in texts:
+        chars |= set(ch for ch in text if ord(ch) >= 0x2E80)
+    return sorted(chars)
+
+
+def build_wide(chars):
+    """The wide glyphs, 16 to a row, in the order of chars."""
+    rows = (len(chars) + 15) // 16
+    sheet = new(CELL * 16, CELL * rows)
+    for i, ch in enumerate(chars):
+        over(sheet, glyph(ord(ch), WIDE_FACE, CELL), ((i % 16) * CELL, (i // 16) * CELL))
     return sheet
 
 

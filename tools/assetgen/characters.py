@@ -215,13 +215,15 @@ def pellar(height, mood="happy"):
     return pen.result(height)
 
 
-def portrait(which, size, mood="happy"):
-    """Head and shoulders, size x size, the face's centre at 60 % of the height."""
+def portrait(which, size, mood="happy", width=None):
+    """Head and shoulders, width x size (square by default), the face's centre
+    at 60 % of the height. A wider one keeps what the hands hold."""
+    width = width or size
     full = (ivo if which == 0 else pellar)(int(size * 314 / 150), mood)
     w, h = full.size
     face_y = int(h * (128 + Pen.DY) / 314)
     top = face_y - int(size * 0.6)
     crop = full.crop((0, max(0, top), w, max(0, top) + size))
-    out = new(size, size)
-    over(out, crop, ((size - w) // 2, 0 if top >= 0 else -top))
+    out = new(width, size)
+    over(out, crop, ((width - w) // 2, 0 if top >= 0 else -top))
     return out

@@ -10,15 +10,48 @@ import random
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
+from . import bounds
+
 SS = 4
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/noto"]
 
 _font_cache = {}
 
+# The language the pictures' words are drawn in: "en", or "ja" for the
+# pictures a Japanese locale gets (game/data/ja/). set_language() switches it.
+LANG = "en"
 
-def font(name, size):
-    """A TrueType font by file name from the Debian font packages."""
+# Under Japanese the Latin faces give way to Noto CJK of the same weight and
+# style (Noto CJK has no italic: the upright face stands in).
+_JAPANESE_FACES = {
+    "DejaVuSans-Bold.ttf": "NotoSansCJK-Bold.ttc",
+    "DejaVuSans.ttf": "NotoSansCJK-Regular.ttc",
+    "DejaVuSansCondensed-Bold.ttf": "NotoSansCJK-Bold.ttc",
+    "DejaVuSansCondensed.ttf": "NotoSansCJK-Regular.ttc",
+    "DejaVuSerif-Bold.ttf": "NotoSerifCJK-Bold.ttc",
+    "DejaVuSerif-BoldItalic.ttf": "NotoSerifCJK-Bold.ttc",
+    "DejaVuSerif-Italic.ttf": "NotoSerifCJK-Regular.ttc",
+    "DejaVuSerif.ttf": "NotoSerifCJK-Regular.ttc",
+}
+
+
+def set_language(lang):
+    global LANG
+    LANG = lang
+
+
+def tr(english, japanese):
+    """A picture's words in the language being drawn."""
+    return japanese if LANG == "ja" else english
+
+
+def font(name, size, latin=False):
+    """A TrueType font by file name from the Debian font packages. Under
+    Japanese the Latin faces are swapped for CJK ones unless latin is set
+    (the bitmap font's glyphs)."""
+    if LANG == "ja" and not latin:
+        name = _JAPANESE_FACES.get(name, name)
     key = (name, size)
     if key not in _font_cache:
         for d in FONT_DIRS:
@@ -283,23 +316,59 @@ def draw_text(base, xy, text, fname, size, fill, anchor="lt", **kw):
     elif anchor[1] == "b":
         y -= h
     over(base, img, (int(round(x)), int(round(y))))
-    return (int(round(x)), int(round(y)), int(round(x)) + w, int(round(y)) + h)
+    box = (int(round(x)), int(round(y)), int(round(x)) + w, int(round(y)) + h)
+    if base.size == (640, 480):
+        bounds.text(box)
+    return box
+
+
+# Japanese lines may break between any two characters, but never before
+# closing marks and small kana, nor after opening brackets.
+_NO_LINE_START = set("、。，．・：；？！ー」』）】〉》ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ々")
+_NO_LINE_END = set("「『（【〈《")
+
+
+def _tokens(para):
+    """Words and spaces for Latin text; single characters for Japanese, with
+    runs of Latin letters or digits kept whole."""
+    out = []
+    for ch in para:
+        latin = ord(ch) < 0x2E80
+        if latin and out and ch != " " and out[-1][-1] != " " and ord(out[-1][-1]) < 0x2E80:
+            out[-1] += ch
+        else:
+            out.append(ch)
+    return out
 
 
 def wrap(text, fname, size, width):
     f = font(fname, size)
     lines = []
     for para in text.split("\n"):
-        words = para.split(" ")
+        if all(ord(ch) < 0x2E80 for ch in para):
+            words = para.split(" ")
+            cur = ""
+            for w_ in words:
+                t = (cur + " " + w_).strip()
+                if text_size(t, f)[2] <= width or not cur:
+                    cur = t
+                else:
+                    lines.append(cur)
+                    cur = w_
+            lines.append(cur)
+            continue
         cur = ""
-        for w_ in words:
-            t = (cur + " " + w_).strip()
-            if text_size(t, f)[2] <= width or not cur:
+        for tok in _tokens(para):
+            t = cur + tok
+            if text_size(t.strip(), f)[2] <= width or not cur.strip() or tok in _NO_LINE_START:
                 cur = t
+            elif cur and cur[-1] in _NO_LINE_END:
+                lines.append(cur[:-1].rstrip())
+                cur = cur[-1] + tok
             else:
-                lines.append(cur)
-                cur = w_
-        lines.append(cur)
+                lines.append(cur.rstrip())
+                cur = tok.lstrip()
+        lines.append(cur.strip())
     return lines
 
 
@@ -314,6 +383,8 @@ def paragraph(base, x, y, text, fname, size, fill, width, leading=None, para_gap
         for line in wrap(para, fname, size, width):
             if line:
                 d.text((x, y), line, font=f, fill=rgba(fill) if len(fill) == 3 else fill, **kw)
+                if base.size == (640, 480):
+                    bounds.text(d.textbbox((x, y), line, font=f))
             y += leading
     return y
 

@@ -7,15 +7,15 @@ all in dark grey, so the bar and the gauges sit on light paper.
 """
 from PIL import Image, ImageDraw, ImageFilter
 
-from . import characters
+from . import bounds, characters
 from .core import (COND_B, SANS_B, SERIF_B, blur, draw_text, gradient, new, over, rounded_mask,
-                   with_mask)
+                   tr, with_mask)
 from .scenery import moss_texture, paper_texture, wood_texture
 
 HOLE = (24, 24, 455, 455)  # inclusive
 
-NAMES = ["IVO", "PELLAR"]
-SPECIALS = ["BLAST", "RECOLOUR"]
+NAMES = [("IVO", "イヴォ"), ("PELLAR", "ペラー")]
+SPECIALS = [("BLAST", "ブラスト"), ("RECOLOUR", "リカラー")]
 
 
 def _inset(img, box, r, fill, edge_dark=(8, 14, 10), edge_light=(120, 150, 110)):
@@ -70,6 +70,7 @@ def build(which):
     ring2 = rounded_mask((pw, ph), (2, 2, pw - 3, ph - 3), 8)
     from PIL import ImageChops
     over(img, with_mask((200, 160, 80), ImageChops.subtract(ring, ring2)), (px0, py0))
+    bounds.panel((px0, py0, px1, py1), (200, 160, 80), 2, 10)
 
     # portrait medallion and name
     cx, cy, r = 586, 62, 42
@@ -92,17 +93,17 @@ def build(which):
     la = ImageChops.multiply(layer.getchannel("A"), inner)
     layer.putalpha(la)
     over(img, layer)
-    draw_text(img, (507, 24), NAMES[which], SERIF_B, 19 if which == 0 else 15,
+    draw_text(img, (507, 24), tr(*NAMES[which]), SERIF_B, 19 if which == 0 else 15,
               (255, 244, 210), anchor="ct", outline=(20, 14, 10), stroke=2)
     # the special move's hint is a picture of its own (hint()): the game shows
     # it only where the move applies and dims it once used
 
     # read-outs
-    _label(img, 480, 121, "BEST")
+    _label(img, 480, 121, tr("BEST", "ベスト"))
     _inset(img, (474, 136, 618, 167), 6, (12, 24, 18))
-    _label(img, 480, 173, "SCORE")
+    _label(img, 480, 173, tr("SCORE", "スコア"))
     _inset(img, (474, 188, 618, 219), 6, (12, 24, 18))
-    _label(img, 480, 227, "TIME")
+    _label(img, 480, 227, tr("TIME", "タイム"))
     _inset(img, (476, 244, 627, 271), 6, (150, 112, 62), edge_dark=(40, 26, 14),
            edge_light=(230, 190, 120))
     bar = new(144, 20)
@@ -155,8 +156,8 @@ def hint():
     out = new(2 * (x1 - x0), y1 - y0)
     for which in range(2):
         layer = new(W, H)
-        draw_text(layer, (507, 56), "R-CLICK", COND_B, 10, (200, 220, 180), anchor="ct")
-        draw_text(layer, (507, 70), SPECIALS[which], COND_B, 12, (255, 210, 120), anchor="ct",
+        draw_text(layer, (507, 56), tr("R-CLICK", "右クリック"), COND_B, 10, (200, 220, 180), anchor="ct")
+        draw_text(layer, (507, 70), tr(*SPECIALS[which]), COND_B, 12, (255, 210, 120), anchor="ct",
                   outline=(20, 14, 10), stroke=1)
         _special_icon(layer, which, 507, 96)
         over(out, layer.crop(HINT_BOX), (which * (x1 - x0), 0))

@@ -5,10 +5,10 @@ import random
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from . import characters, layout, pieces
+from . import bounds, characters, layout, pieces
 from .core import (COND_B, INK, ROUND_B, SANS_B, SERIF, SERIF_B, SERIF_BI, SERIF_I, SS, blur,
                    down, draw_text, font, glow_dot, gradient, hi, mix, new, over, paragraph, rgba,
-                   rounded_mask, with_mask)
+                   rounded_mask, tr, with_mask)
 from .scenery import (board_back, fireflies, forest, moss_texture, mushroom, paper_texture,
                       wood_texture)
 
@@ -50,13 +50,31 @@ def plate(rect, label, style="paper", size=None, icon=None, fname=SERIF_B):
                                                            Hh - 1 - inset - SS), rad - inset - SS))
     over(c, with_mask(line, ring.point(lambda v: v * 160 // 255)))
     img = down(c)
+    img.info["rim"] = (outer, rad // SS)
     if label:
         size = size or max(10, min(20, int(h * 0.55)))
         cx = w / 2 + (10 if icon is not None else 0)
-        draw_text(img, (cx, h / 2 + 0.5), label, fname, size, ink, anchor="cm")
+        img.info["label"] = draw_text(img, (cx, h / 2 + 0.5), label, fname, size, ink, anchor="cm")
     if icon is not None:
+        if icon.size[1] > h - 6:
+            # a low plate takes a smaller icon, clear of its rim
+            side = h - 6
+            icon = icon.resize((side, side), Image.LANCZOS)
         over(img, icon, (8, (h - icon.size[1]) // 2))
+        ink = icon.getbbox() or (0, 0, 0, 0)
+        top = (h - icon.size[1]) // 2
+        img.info["icon"] = (8 + ink[0], top + ink[1], 8 + ink[2], top + ink[3])
     return img
+
+
+def _record_plate(rect, p):
+    l, t = rect[0], rect[1]
+    rim, radius = p.info["rim"]
+    owner = bounds.plate(rect, rim, radius)
+    for key in ("label", "icon"):
+        if key in p.info:
+            a, b, c, d = p.info[key]
+            bounds.text((l + a, t + b, l + c, t + d), owner)
 
 
 def put_plate(img, rect, *a, **kw):
@@ -68,6 +86,7 @@ def put_plate(img, rect, *a, **kw):
     sh = sh.filter(ImageFilter.GaussianBlur(1.2))
     over(img, with_mask((0, 0, 0), sh))
     over(img, p, (l, t))
+    _record_plate(rect, p)
 
 
 def arrow_plate(img, rect, direction):
@@ -89,6 +108,7 @@ def arrow_plate(img, rect, direction):
     ImageDraw.Draw(sh).rounded_rectangle([l + 1, t + 2, r + 1, b + 2], 6, fill=120)
     over(img, with_mask((0, 0, 0), sh.filter(ImageFilter.GaussianBlur(1.2))))
     over(img, p, (l, t))
+    _record_plate(rect, p)
 
 
 # ---- shared page furniture -------------------------------------------------------
@@ -113,6 +133,7 @@ def paper_sheet(img, box, seed, radius=10):
     over(sheet, with_mask((120, 80, 30), rim))
     sheet.putalpha(m)
     over(img, sheet, (x0, y0))
+    bounds.panel(box, None, radius=radius)
     return img
 
 
@@ -236,10 +257,13 @@ class Diagram:
         ImageDraw.Draw(frame).rectangle([1, 1, out.size[0] + 4, out.size[1] + 4],
                                         outline=(170, 126, 70, 255))
         over(frame, out, (3, 3))
+        frame.info["rim"] = ((52, 32, 18), 0)
         return frame
 
 
 def place(img, pic, x, y, shadow=True):
+    if "rim" in pic.info:
+        bounds.panel((x, y, x + pic.size[0] - 1, y + pic.size[1] - 1), pic.info["rim"][0])
     if shadow:
         m = Image.new("L", (W, H), 0)
         m.paste(255, (x + 3, y + 4, x + 3 + pic.size[0], y + 4 + pic.size[1]))
@@ -330,7 +354,7 @@ def logo():
     small = down(big)
     over(img, small, (0, 22))
     # subtitle and a few fireflies round the letters
-    draw_text(img, (233, 136), "a tidy-up in the mossy woods", SERIF_BI, 17, (255, 244, 214),
+    draw_text(img, (233, 136), tr("a tidy-up in the mossy woods", "苔の森のおかたづけ"), SERIF_BI, 17, (255, 244, 214),
               anchor="ct", outline=(20, 30, 22), stroke=2)
     fireflies(img, 77, 9, (20, 20, 450, 160), 3, 6)
     return img
@@ -359,7 +383,7 @@ def title(assets):
     over(img, post)
     for k, rect in enumerate(layout.MENU):
         icon = tile_of(obj, [1, 2, 3, 5, 7][k])
-        put_plate(img, rect, layout.MENU_LABELS[k], "paper", size=19, icon=icon)
+        put_plate(img, rect, tr(layout.MENU_LABELS[k], layout.MENU_LABELS_JA[k]), "paper", size=19, icon=icon)
     return img.convert("RGB")
 
 
@@ -374,14 +398,23 @@ STORY = (
     "of the thorn-bombs, follow the firefly lanterns, and clear the KORVAMOSS!"
 )
 
+STORY_JA = (
+    "コルヴァの森の苔は、見つけたものを何でもしまいこみます。小石、木の実、なくしたボタン、"
+    "月のかけらまで。年に一度、苔がいっぱいになりすぎて森が息苦しくなると、だれかが片づけ"
+    "なければなりません。\n"
+    "今年その役目を任されたのは、花火の修理ばかりしているノームのイヴォと、どんな色も説得"
+    "すれば別の色になると信じている絵描きのペラー。\n"
+    "苔がまた眠りにつくまで、残りは77秒。トゲ爆弾に気をつけて、ホタルのランタンを追いかけ、"
+    "KORVAMOSSを片づけよう！")
+
 
 def story(assets):
     img = wood_page(81)
     paper_sheet(img, (20, 16, 619, 463), 82)
-    heading(img, 48, 34, "STORY")
+    heading(img, 48, 34, tr("STORY", "ストーリー"))
     sprig(img, 168, 40)
     y = 90
-    y = body_text(img, 48, y, STORY, 352, size=15, leading=22, gap=12)
+    y = body_text(img, 48, y, tr(STORY, STORY_JA), 352, size=15, leading=22, gap=12)
     # the two heroes with a little scene
     scene = forest(seed=88, w=190, h=300, moon=(150, 50), ground=236, flies=10)
     frame = new(198, 308, (70, 44, 24, 255))
@@ -390,15 +423,15 @@ def story(assets):
     over(frame, characters.ivo(150, "wink"), (0, 148))
     over(frame, characters.pellar(146), (84, 152))
     place(img, frame, 414, 52)
-    caption(img, 513, 366, "Ivo and Pellar", size=13)
-    caption(img, 320, 430, "Right click: back to the title", color=(120, 84, 48))
+    caption(img, 513, 366, tr("Ivo and Pellar", "イヴォとペラー"), size=13)
+    caption(img, 320, 430, tr("Right click: back to the title", "右クリック：タイトルへ戻る"), color=(120, 84, 48))
     return img.convert("RGB")
 
 
 def start_page(assets):
     img = wood_page(91)
     paper_sheet(img, (20, 16, 619, 463), 92)
-    heading(img, 320, 30, "NEW GAME", anchor="ct")
+    heading(img, 320, 30, tr("NEW GAME", "ニューゲーム"), anchor="ct")
     sprig(img, 150, 36)
     sprig(img, 430, 36, flip=True)
     # portraits above the character options
@@ -418,33 +451,39 @@ def start_page(assets):
         layer.putalpha(ImageChops.multiply(layer.getchannel("A"), mask))
         over(img, layer)
     # dark bands that carry the options
-    for (y0, y1, label) in ((194, 234, "CHARACTER"), (248, 288, "MODE")):
+    for (y0, y1, label) in ((194, 234, tr("CHARACTER", "キャラクター")), (248, 288, tr("MODE", "モード"))):
         band = new(W, H)
         ImageDraw.Draw(band).rounded_rectangle([60, y0, 580, y1], 10, fill=(52, 78, 52, 255),
                                                outline=(30, 46, 30, 255), width=2)
         over(img, band)
+        bounds.panel((60, y0, 580, y1), (30, 46, 30), 2, 10)
         draw_text(img, (222, (y0 + y1) / 2), label, SANS_B, 14, (255, 240, 200), anchor="rm",
                   outline=(20, 30, 20), stroke=1)
-    for k, name in enumerate(["Ivo", "Pellar"]):
+    for k, name in enumerate([tr("Ivo", "イヴォ"), tr("Pellar", "ペラー")]):
         put_plate(img, layout.CHARACTER[k], name, "option", size=14)
-    for k, name in enumerate(["Standard", "Respect"]):
+    for k, name in enumerate([tr("Standard", "スタンダード"), tr("Respect", "リスペクト")]):
         put_plate(img, layout.MODE[k], name, "option", size=12, fname=SANS_B)
-    paragraph(img, 420, 199, "Ivo: BLAST", SANS_B, 11, (255, 236, 190), 150)
-    paragraph(img, 420, 214, "Pellar: RECOLOUR", SANS_B, 11, (255, 236, 190), 150)
-    paragraph(img, 420, 253, "Standard: runs, refills", SANS_B, 11, (255, 236, 190), 156)
-    paragraph(img, 420, 268, "Respect: clear the board", SANS_B, 11, (255, 236, 190), 156)
+    paragraph(img, 420, 199, tr("Ivo: BLAST", "イヴォ：ブラスト"), SANS_B, 11, (255, 236, 190), 150)
+    paragraph(img, 420, 214, tr("Pellar: RECOLOUR", "ペラー：リカラー"), SANS_B, 11, (255, 236, 190), 150)
+    paragraph(img, 420, 253, tr("Standard: runs, refills", "スタンダード：連なりと補充"), SANS_B, 11, (255, 236, 190), 156)
+    paragraph(img, 420, 268, tr("Respect: clear the board", "リスペクト：盤面を空に"), SANS_B, 11, (255, 236, 190), 156)
     # start button on its own dark pad
     pad = new(W, H)
     ImageDraw.Draw(pad).rounded_rectangle([268, 296, 372, 334], 10, fill=(52, 78, 52, 255),
                                           outline=(30, 46, 30, 255), width=2)
     over(img, pad)
-    put_plate(img, layout.START_BUTTON, "START", "gold", size=15)
+    bounds.panel((268, 296, 372, 334), (30, 46, 30), 2, 10)
+    put_plate(img, layout.START_BUTTON, tr("START", "スタート"), "gold", size=15)
     text = ("Ivo's BLAST and Pellar's RECOLOUR are special moves: one right click on the "
             "board, once per game, in Standard mode. Standard has runs, refills, thorn-bombs "
             "and firefly lanterns; Respect has only the seven plain kinds, never refills, "
             "and pays the time left when the board is cleared.")
+    text = tr(text, "イヴォのブラストとペラーのリカラーは必殺技：スタンダードモードで1ゲームに1回、"
+              "盤面を右クリック。スタンダードには連なり、補充、トゲ爆弾とホタルのランタンがあり、"
+              "リスペクトは7種類の普通の駒だけで補充がなく、盤面を空にすると残り時間がボーナスに"
+              "なります。")
     body_text(img, 70, 352, text, 500, size=13, leading=19)
-    caption(img, 320, 436, "Left click to choose  -  right click: back to the title",
+    caption(img, 320, 436, tr("Left click to choose  -  right click: back to the title", "左クリックで選択 ／ 右クリック：タイトルへ戻る"),
             color=(120, 84, 48))
     return img.convert("RGB")
 
@@ -458,14 +497,21 @@ RESPECT_END_TEXT = (
     "Plan ahead: it takes two of a kind, so the last piece of a kind can never go. "
     "When no pair is left, the game ends there with your score.")
 
+RESPECT_END_TEXT_JA = (
+    "盤面をすべて消すと時計が止まり、残り1秒につき60点がスコアに加わります。空になった盤面は"
+    "2秒間表示されてから、ゲームが終わります。\n"
+    "先を考えて：2個そろわないと消えないので、ある種類の最後の1個は消せません。ペアが残って"
+    "いなければ、その時点のスコアでゲーム終了です。")
+
 
 def _rule_page(n, title_text):
+    bounds.next_picture()
     img = wood_page(100 + n)
     paper_sheet(img, (20, 14, 619, 368), 110 + n)
-    draw_text(img, (44, 26), "RULES %d/5" % n, SANS_B, 13, (150, 100, 50))
+    draw_text(img, (44, 26), tr("RULES %d/5", "ルール %d/5") % n, SANS_B, 13, (150, 100, 50))
     heading(img, 44, 44, title_text, size=24)
     page_dots(img, 5, n - 1, 320, 393)
-    hint(img, 320, 440, "Right click: back to the title", size=12)
+    hint(img, 320, 440, tr("Right click: back to the title", "右クリック：タイトルへ戻る"), size=12)
     if n > 1:
         arrow_plate(img, layout.BACK_ARROW, -1)
     if n < 5:
@@ -478,7 +524,7 @@ def rules(assets):
     obj = assets[0]
 
     # 1: the click, the rays and matching
-    img = _rule_page(1, "One click, four rays")
+    img = _rule_page(1, tr("One click, four rays", "1クリック、4本の光線"))
     d = Diagram(assets, 7, 7, {(5, 3): 1, (1, 3): 1, (3, 0): 2, (3, 6): 3, (6, 3): 4, (0, 1): 5,
                                (5, 5): 6, (1, 6): 8, (6, 0): 2, (0, 4): 3})
     d.draw_cells()
@@ -488,36 +534,38 @@ def rules(assets):
     d.ring(5, 3)
     d.ring(1, 3)
     place(img, d.result(), 40, 90)
-    note(img, 40, 270, "Two rays found berries: both go. The triangle and the square stay.")
+    note(img, 40, 270, tr("Two rays found berries: both go. The triangle and the square stay.", "2本の光線が木の実を見つけたので、両方消えます。三角と四角は残ります。"))
     body_text(img, 236, 88,
-              "Click an EMPTY cell. Four rays look right, down, left and up, and each "
+              tr("Click an EMPTY cell. Four rays look right, down, left and up, and each "
               "stops at the first piece it meets.\n"
               "When two or more rays find the same kind, every piece of that kind they "
               "found is removed, 10 points each. Several kinds can go in one click.\n"
               "A click that removes nothing locks your clicks for 5 seconds.",
+              "空いているマスをクリック。右・下・左・上の4本の光線が伸び、それぞれ最初に当たった駒で止まります。\n2本以上の光線が同じ種類を見つけると、その種類の駒がすべて消え、1個10点。1回のクリックで何種類も消せます。\n何も消えないクリックをすると、5秒間クリックできなくなります。"),
               356, size=14, leading=20)
     x = 236
     for k in (1, 2, 3, 4, 5, 6, 8):
         over(img, tile_of(assets[1], k), (x, 300))
         over(img, tile_of(obj, k), (x, 300))
         x += 30
-    caption(img, 236, 328, "seven kinds: tell them by shape and colour", anchor="lt")
-    caption(img, 40, 336, "You have 77 seconds.", anchor="lt", size=13)
+    caption(img, 236, 328, tr("seven kinds: tell them by shape and colour", "7種類：形と色で見分けよう"), anchor="lt")
+    caption(img, 40, 336, tr("You have 77 seconds.", "持ち時間は77秒。"), anchor="lt", size=13)
     pages.append(img)
 
     # 2: hazards and the wild lantern
-    img = _rule_page(2, "Thorn-bombs and firefly lanterns")
+    img = _rule_page(2, tr("Thorn-bombs and firefly lanterns", "トゲ爆弾とホタルのランタン"))
     d = Diagram(assets, 5, 4, {(4, 2): 7, (0, 2): 3, (2, 0): 4, (1, 3): 5})
     d.draw_cells()
     d.cursor(2, 2, grey=True)
     d.ray(2, 2, 4, 2, (255, 120, 100))
     d.ring(4, 2, (255, 90, 80))
     place(img, d.result(), 44, 88)
-    note(img, 44, 196, "The bomb goes; clicks lock for 5 s.", 165)
+    note(img, 44, 196, tr("The bomb goes; clicks lock for 5 s.", "爆弾は消えるが、5秒間クリック不可。"), 165)
     body_text(img, 214, 92,
-              "A thorn-bomb is always removed when a ray finds it, but it locks your "
+              tr("A thorn-bomb is always removed when a ray finds it, but it locks your "
               "clicks for 5 seconds. Keep your rays away from them. (A click that removes "
               "nothing locks you out just the same.)",
+              "トゲ爆弾は光線が見つけると必ず消えますが、5秒間クリックできなくなります。光線を近づけないように。（何も消えないクリックも同じです。）"),
               380, size=14, leading=20)
     d = Diagram(assets, 5, 4, {(4, 2): 9, (0, 2): 3, (2, 0): 4, (2, 3): 1})
     d.draw_cells()
@@ -526,16 +574,17 @@ def rules(assets):
         d.ray(2, 2, c, r)
         d.ring(c, r)
     place(img, d.result(), 44, 236)
-    note(img, 44, 344, "The lantern takes all four.", 165)
+    note(img, 44, 344, tr("The lantern takes all four.", "ランタンが4つとも消します。"), 165)
     body_text(img, 214, 238,
-              "A firefly lantern found by any ray removes every piece that click found, "
+              tr("A firefly lantern found by any ray removes every piece that click found, "
               "whatever their kinds, and the lantern too.\n"
               "Thorn-bombs and lanterns appear in Standard mode only.",
+              "ホタルのランタンをどれかの光線が見つけると、そのクリックで見つかった駒を種類に関係なくすべて、ランタンごと消します。\nトゲ爆弾とランタンはスタンダードモードだけに出ます。"),
               380, size=14, leading=20)
     pages.append(img)
 
     # 3: Standard: runs, refill and tallies
-    img = _rule_page(3, "Standard: runs, refills, tallies")
+    img = _rule_page(3, tr("Standard: runs, refills, tallies", "スタンダード：連なり・補充・集計"))
     d = Diagram(assets, 7, 3, {(3, 1): 3, (4, 1): 3, (5, 1): 3, (6, 1): 1, (0, 1): 3, (1, 0): 2})
     d.draw_cells()
     d.cursor(1, 1)
@@ -544,28 +593,30 @@ def rules(assets):
     for c in (0, 3, 4, 5):
         d.ring(c, 1)
     place(img, d.result(), 40, 86)
-    note(img, 40, 172, "4 pieces, longest run 2:  10 x 4 x 3 = 120 points")
+    note(img, 40, 172, tr("4 pieces, longest run 2:  10 x 4 x 3 = 120 points", "4個、最長の連なり2：10×4×3＝120点"))
     body_text(img, 236, 84,
-              "A removed piece takes along the unbroken line of its kind right behind it: "
+              tr("A removed piece takes along the unbroken line of its kind right behind it: "
               "a run. Points: 10 x pieces x (longest run + 1).",
+              "消えた駒は、すぐ後ろに続く同じ種類の列もいっしょに消えます（連なり）。得点：10×駒数×（最長の連なり＋1）。"),
               356, size=14, leading=20)
     d = Diagram(assets, 6, 4, {(0, 0): 1, (0, 2): 5, (1, 1): 2, (1, 3): 4, (3, 0): 8, (3, 2): 3,
                                (4, 1): 6, (2, 1): 7, (5, 3): 1})
     d.shade_cells([(2, r) for r in range(4)], (255, 220, 120, 80))
     d.draw_cells()
     place(img, d.result(), 40, 214)
-    note(img, 40, 322, "Only empty cells and a thorn-bomb: this column drops out.", 170)
+    note(img, 40, 322, tr("Only empty cells and a thorn-bomb: this column drops out.", "空きマスとトゲ爆弾だけの列は抜け落ちます。"), 170)
     body_text(img, 236, 176,
-              "A column or row left with nothing but empty cells and thorn-bombs drops out: "
+              tr("A column or row left with nothing but empty cells and thorn-bombs drops out: "
               "the rest close up, and fresh pieces fill in from the right and from the "
               "bottom.\n"
               "Every 20 pieces of one kind pay a 200-point bonus; the gauges beside the "
               "board count towards it.",
+              "空きマスとトゲ爆弾しか残っていない列や行は抜け落ち、残りが詰まって、右と下から新しい駒が補充されます。\n同じ種類を20個消すごとに200点のボーナス。盤面の横のゲージがその数を示します。"),
               356, size=14, leading=20)
     pages.append(img)
 
     # 4: Respect
-    img = _rule_page(4, "Respect mode")
+    img = _rule_page(4, tr("Respect mode", "リスペクトモード"))
     d = Diagram(assets, 7, 3, {(3, 1): 3, (4, 1): 3, (5, 1): 3, (0, 1): 3, (1, 0): 2})
     d.draw_cells()
     d.cursor(1, 1)
@@ -574,11 +625,12 @@ def rules(assets):
     d.ring(0, 1)
     d.ring(3, 1)
     place(img, d.result(), 40, 86)
-    note(img, 40, 172, "Only the two squares the rays found go.")
+    note(img, 40, 172, tr("Only the two squares the rays found go.", "消えるのは光線が見つけた2つの四角だけ。"))
     body_text(img, 236, 84,
-              "Respect deals 200 pieces of the seven plain kinds: no thorn-bombs, no "
+              tr("Respect deals 200 pieces of the seven plain kinds: no thorn-bombs, no "
               "lanterns. Only the pieces the rays find are removed, 10 points each: no "
               "runs, no refills, no tally bonus, no special move.",
+              "リスペクトでは7種類の普通の駒が200個配られます。トゲ爆弾もランタンもありません。消えるのは光線が見つけた駒だけで1個10点。連なりも補充も集計ボーナスも必殺技もありません。"),
               356, size=14, leading=20)
     d = Diagram(assets, 5, 3, {(0, 0): 4, (4, 2): 4})
     d.draw_cells()
@@ -588,16 +640,17 @@ def rules(assets):
     d.ring(0, 0)
     d.ring(4, 2)
     place(img, d.result(), 54, 210)
-    note(img, 54, 298, "The last two pieces: the board is clear!", 150)
-    body_text(img, 236, 206, RESPECT_END_TEXT, 356, size=14, leading=20)
+    note(img, 54, 298, tr("The last two pieces: the board is clear!", "最後の2個：盤面が空に！"), 150)
+    body_text(img, 236, 206, tr(RESPECT_END_TEXT, RESPECT_END_TEXT_JA), 356, size=14, leading=20)
     pages.append(img)
 
     # 5: special moves
-    img = _rule_page(5, "Special moves (Standard)")
+    img = _rule_page(5, tr("Special moves (Standard)", "必殺技（スタンダード）"))
     body_text(img, 44, 80,
-              "Once per game, right click on the board. The move works on the 13 cells "
-              "within two steps of the cursor, even during a lock-out, and scores nothing "
-              "by itself.",
+              tr("Once per game, right click (or X) on the board. The move works on the 13 "
+              "cells within two steps of where you point, outlined while it is ready, even "
+              "during a lock-out, and scores nothing by itself.",
+              "1ゲームに1回、盤面を右クリック（またはX）。指している場所から2歩以内の13マスに効き、使えるうちは枠で示されます。ロック中でも使え、それ自体に得点はありません。"),
               552, size=14, leading=20)
     diamond = [(0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (2, 0), (1, 1), (1, -1), (0, 2),
                (0, -2), (-1, 1), (-1, -1), (-2, 0)]
@@ -615,10 +668,10 @@ def rules(assets):
     d.draw_cells()
     d.cursor(2, 2)
     place(img, d.result(), 44, 150)
-    over(img, characters.portrait(0, 64), (178, 146))
-    draw_text(img, (182, 214), "Ivo: BLAST", SANS_B, 14, (170, 60, 30))
-    note(img, 182, 234, "Clears all 13 cells, thorn-bombs too, with no lock-out.", 128,
-         size=12)
+    over(img, characters.portrait(0, 64, width=120), (182, 146))
+    draw_text(img, (182, 214), tr("Ivo: BLAST", "イヴォ：ブラスト"), SANS_B, 14, (170, 60, 30))
+    note(img, 182, 234, tr("Clears all 13 cells, thorn-bombs too. No lock-out.",
+                           "13マスをトゲ爆弾ごと消します。ロックなし。"), 124, size=12)
     # Pellar: the diamond turns into one kind
     rec = dict(base)
     for cc in cells_d:
@@ -629,24 +682,29 @@ def rules(assets):
     d.draw_cells()
     d.cursor(2, 2)
     place(img, d.result(), 326, 150)
-    over(img, characters.portrait(1, 64), (460, 146))
-    draw_text(img, (464, 214), "Pellar: RECOLOUR", SANS_B, 13, (110, 60, 150))
-    note(img, 464, 234, "Turns every piece there, thorn-bombs too, into one kind picked "
-         "at random. Then match them up!", 130, size=12)
+    over(img, characters.portrait(1, 64, width=120), (464, 146))
+    draw_text(img, (464, 214), tr("Pellar: RECOLOUR", "ペラー：リカラー"), SANS_B, 13, (110, 60, 150))
+    note(img, 464, 234, tr("Turns all 13 cells, thorn-bombs too, into one kind picked at random.",
+                           "13マスの駒をトゲ爆弾も含め、ランダムな1種類に変えます。"), 142, size=12)
     pages.append(img)
     return [p.convert("RGB") for p in pages]
 
 
-def ranking(n):
-    """rank1 (Standard) and rank2 (Respect): ten calm lines at (92, 128 + 24k)."""
+def ranking(n, local=False):
+    """rank1 (Standard) and rank2 (Respect): ten calm lines at (92, 128 + 24k),
+    "%2d %8s %06d %s", each head over its column (NAME over the right-aligned
+    names). ranklocal1 and ranklocal2: the top ten kept on this computer when
+    the server is not reached, "%2d %10s %06d %s" from x 64 with the day as
+    YYYY-MM-DD under its own DATE head."""
     img = wood_page(120 + n)
     x0, y0, x1, y1 = 40, 16, 599, 372
     paper_sheet(img, (x0, y0, x1, y1), 130 + n)
-    heading(img, 320, 26, "RANKING", anchor="ct", size=28)
-    draw_text(img, (320, 68), ["STANDARD", "RESPECT"][n], SANS_B, 15, (120, 80, 40), anchor="ct",
+    heading(img, 320, 26, tr("RANKING", "ランキング"), anchor="ct", size=28)
+    draw_text(img, (320, 68), [tr("STANDARD", "スタンダード"), tr("RESPECT", "リスペクト")][n], SANS_B, 15, (120, 80, 40), anchor="ct",
               spacing=3)
+    line_x = layout.RANK_LOCAL_LINES_AT[0] if local else layout.RANK_LINES_AT[0]
     # the board the lines are written on: dark felt with faint stripes per line
-    bx0, by0, bx1, by1 = 72, 100, 567, 370
+    bx0, by0, bx1, by1 = (44, 100, 595, 370) if local else (72, 100, 567, 370)
     felt = moss_texture(bx1 - bx0 + 1, by1 - by0 + 1, 140 + n, (30, 54, 40), 6, 10)
     stripes = new(*felt.size)
     fd = ImageDraw.Draw(stripes)
@@ -660,16 +718,38 @@ def ranking(n):
     over(img, felt, (bx0, by0))
     ImageDraw.Draw(img).rounded_rectangle([bx0, by0, bx1, by1], 8, outline=(170, 130, 70, 255),
                                           width=2)
-    # column heads over the text columns of "%2d %8s %06d %s"
-    for text, col in (("NO", 0), ("NAME", 3), ("SCORE", 12), ("HERO", 19)):
-        draw_text(img, (92 + 18 * col + 2, 108), text, SANS_B, 11, (220, 200, 150))
+    bounds.panel((bx0, by0, bx1, by1), (170, 130, 70), 2, 8)
+
+    def column(col, width=1):
+        """Left and right pixel of a run of text columns, as the game's glyphs
+        (18-pixel advance, ink in columns 2..21 of the cell)."""
+        return line_x + 18 * col + 2, line_x + 18 * (col + width - 1) + 21
+
+    no, name, date = tr("NO", "順位"), tr("NAME", "名前"), tr("DATE", "日付")
+    score, hero = tr("SCORE", "スコア"), tr("HERO", "キャラ")
+    heads = (((no, 0, 2, "r"), (date, 3, 10, "l"), (score, 14, 6, "l"), (hero, 21, 6, "l"))
+             if local else
+             ((no, 0, 2, "r"), (name, 3, 8, "r"), (score, 12, 6, "l"), (hero, 19, 6, "l")))
+    for text, col, width, side in heads:
+        left, right = column(col, width)
+        draw_text(img, (left if side == "l" else right, 108), text, SANS_B, 11, (220, 200, 150),
+                  anchor=side + "t")
     # medals for the first three lines, in the margin left of the text
     for k, col in enumerate([(250, 210, 80), (210, 214, 224), (214, 150, 90)]):
         cy = 128 + 24 * k + 12
+        mx = line_x - 10
         dd = ImageDraw.Draw(img)
-        dd.ellipse([76, cy - 6, 88, cy + 6], fill=rgba(col), outline=(60, 40, 20, 255))
+        dd.ellipse([mx - 6, cy - 6, mx + 6, cy + 6], fill=rgba(col), outline=(60, 40, 20, 255))
+    if local:
+        # where these scores come from, in the heading's free corners, clear
+        # of the title and of the sheet's burnt rim
+        for x, anchor, words in ((62, "lt", (tr("ON THIS", "この"), tr("COMPUTER", "コンピューター"))),
+                                 (578, "rt", (tr("SERVER", "サーバーに"), tr("NOT REACHED", "つながりません")))):
+            for k, word in enumerate(words):
+                draw_text(img, (x, 34 + 18 * k), word, SANS_B, 13, (150, 60, 40), anchor=anchor,
+                          spacing=1)
     page_dots(img, 2, n, 320, 393)
-    hint(img, 320, 440, "Right click: back to the title", size=12)
+    hint(img, 320, 440, tr("Right click: back to the title", "右クリック：タイトルへ戻る"), size=12)
     if n > 0:
         arrow_plate(img, layout.BACK_ARROW, -1)
     if n < 1:
@@ -679,14 +759,15 @@ def ranking(n):
 
 def gameover(assets):
     img = forest(seed=150, moon=(300, 210), ground=410, flies=30, dim=0.25)
-    draw_text(img, (190, 60), "TIME TO REST", SERIF_B, 36, ((255, 246, 210), (240, 190, 90)),
+    draw_text(img, (190, 60), tr("TIME TO REST", "おつかれさま"), SERIF_B, 36, ((255, 246, 210), (240, 190, 90)),
               anchor="ct", outline=(30, 20, 10), stroke=3, shadow=(2, 3, 3, 150))
-    draw_text(img, (190, 108), "the moss falls asleep again", SERIF_I, 15, (236, 232, 200),
+    draw_text(img, (190, 108), tr("the moss falls asleep again", "苔はまた眠りにつく"), SERIF_I, 15, (236, 232, 200),
               anchor="ct", outline=(10, 20, 14), stroke=2)
     over(img, characters.ivo(210, "oh"), (24, 250))
     over(img, characters.pellar(204, "wink"), (170, 256))
-    # the score card on the right, reaching past the screen edge
-    card = [376, 80, 660, 420]
+    # the score card on the right, whole: the notes the game writes in it
+    # (13 glyphs from x 386) end at 626
+    card = [372, 80, 633, 420]
     m = Image.new("L", (W, H), 0)
     ImageDraw.Draw(m).rounded_rectangle(card, 14, fill=255)
     over(img, with_mask((0, 0, 0), m.point(lambda v: v * 120 // 255).filter(
@@ -695,7 +776,8 @@ def gameover(assets):
     felt.putalpha(m)
     over(img, felt)
     ImageDraw.Draw(img).rounded_rectangle(card, 14, outline=(200, 160, 80, 255), width=2)
-    draw_text(img, (396, 96), "YOUR SCORE", SANS_B, 14, (240, 214, 140), outline=(16, 24, 18),
+    bounds.panel(card, (200, 160, 80), 2, 14)
+    draw_text(img, (396, 96), tr("YOUR SCORE", "スコア"), SANS_B, 14, (240, 214, 140), outline=(16, 24, 18),
               stroke=2, spacing=1)
     # the slot where the game prints the score at (420, 128); below it the
     # game writes NEW BEST! when there is one
@@ -703,16 +785,18 @@ def gameover(assets):
     ImageDraw.Draw(slot).rounded_rectangle([410, 122, 600, 158], 7, fill=255)
     over(img, with_mask((10, 18, 14), slot))
     ImageDraw.Draw(img).rounded_rectangle([410, 122, 600, 158], 7, outline=(110, 140, 100, 255))
-    put_plate(img, layout.GAMEOVER_BUTTONS[0], "REGISTER", "paper", size=15,
+    bounds.panel((410, 122, 600, 158), (110, 140, 100), 1, 7)
+    put_plate(img, layout.GAMEOVER_BUTTONS[0], tr("REGISTER", "登録"), "paper", size=15,
               icon=tile_of(assets[0], 2))
-    put_plate(img, layout.GAMEOVER_BUTTONS[1], "SHARE", "paper", size=15,
+    put_plate(img, layout.GAMEOVER_BUTTONS[1], tr("SHARE", "シェア"), "paper", size=15,
               icon=tile_of(assets[0], 5))
     # the well where the game says what REGISTER and SHARE did, two lines each
     well = Image.new("L", (W, H), 0)
-    ImageDraw.Draw(well).rounded_rectangle([382, 258, 660, 380], 8, fill=255)
+    ImageDraw.Draw(well).rounded_rectangle([380, 258, 627, 380], 8, fill=255)
     over(img, with_mask((14, 26, 20), well.point(lambda v: v * 200 // 255)))
-    ImageDraw.Draw(img).line([(390, 318), (630, 318)], fill=(70, 96, 72, 255), width=1)
-    draw_text(img, (396, 394), "Right click: back to the title", SANS_B, 12, (255, 236, 190),
+    bounds.panel((380, 258, 627, 380), None, radius=8)
+    ImageDraw.Draw(img).line([(388, 318), (619, 318)], fill=(70, 96, 72, 255), width=1)
+    draw_text(img, (396, 394), tr("Right click: back to the title", "右クリック：タイトルへ戻る"), SANS_B, 12, (255, 236, 190),
               outline=(10, 16, 12), stroke=1)
     return img.convert("RGB")
 
@@ -721,7 +805,7 @@ def loadback():
     img = forest(seed=160, moon=(320, 150), ground=380, flies=40, dim=0.2)
     draw_text(img, (320, 250), "KORVAMOSS", ROUND_B, 48, ((246, 214, 120), (196, 110, 40)),
               anchor="ct", outline=(26, 40, 22), stroke=4, shadow=(2, 4, 4, 160))
-    draw_text(img, (320, 316), "the moss is waking up...", SERIF_I, 16, (236, 232, 200),
+    draw_text(img, (320, 316), tr("the moss is waking up...", "苔が目を覚ましています…"), SERIF_I, 16, (236, 232, 200),
               anchor="ct", outline=(10, 20, 14), stroke=2)
     return img.convert("RGB")
 
@@ -764,9 +848,9 @@ def ready():
     d.rounded_rectangle([36 * k, 32 * k, 264 * k, 78 * k], 9 * k, outline=(240, 210, 120, 255),
                         width=2 * k)
     img = down(c)
-    draw_text(img, (150, 54), "READY?", SERIF_B, 34, ((255, 252, 230), (250, 214, 120)),
+    draw_text(img, (150, 54), tr("READY?", "よーい？"), SERIF_B, 34, ((255, 252, 230), (250, 214, 120)),
               anchor="cm", outline=(30, 20, 10), stroke=3, shadow=(1, 2, 2, 140))
-    draw_text(img, (150, 96), "click empty cells", SANS_B, 13, (255, 244, 210), anchor="cm",
+    draw_text(img, (150, 96), tr("click empty cells", "空きマスをクリック"), SANS_B, 13, (255, 244, 210), anchor="cm",
               outline=(20, 24, 16), stroke=2)
     return img
 
@@ -780,7 +864,7 @@ def now_loading():
     over(img, felt)
     ImageDraw.Draw(img).rounded_rectangle([0, 0, w - 1, h - 1], 14, outline=(200, 160, 80, 255),
                                           width=2)
-    draw_text(img, (150, h / 2), "NOW LOADING...", SANS_B, 18, (255, 240, 200), anchor="cm",
+    draw_text(img, (150, h / 2), tr("NOW LOADING...", "読み込み中…"), SANS_B, 18, (255, 240, 200), anchor="cm",
               outline=(10, 20, 14), stroke=2)
     g = glow_dot(14, (255, 232, 130))
     over(img, g, (24, h // 2 - 15))
