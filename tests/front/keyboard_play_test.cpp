@@ -36,6 +36,8 @@ class KeyboardPlay : public FrontFixture {
 protected:
     void SetUp() override {
         FrontFixture::SetUp();
+        // REGISTER sends only where a ranking server is set (the seam answers).
+        settings.rankingServer = "http://ranking.test";
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions&) {
             // The New Game page's ticket request runs on a thread of its

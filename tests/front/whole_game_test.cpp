@@ -34,6 +34,8 @@ class WholeGame : public FrontFixture {
 protected:
     void SetUp() override {
         FrontFixture::SetUp();
+        // REGISTER sends only where a ranking server is set (the seam answers).
+        settings.rankingServer = "http://ranking.test";
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions&) {
             // The New Game page's ticket request comes from a thread of its
