@@ -20,6 +20,7 @@ from e2e_support import (Failure, Session, best_respect_move, check, log, matche
                          region_difference, run)
 
 GREY = (32, 32, 32)
+TIME_BAR = (0x3C, 0x9A, 0x3C)  # the time bar's fill before its last ten seconds
 
 # Buttons of the title, Start page and game-over screens (left, top, right, bottom).
 MENU = [(427, 220 + 48 * k, 587, 260 + 48 * k) for k in range(5)]
@@ -132,7 +133,7 @@ class PlayThrough:
     def time_bar(self, shot):
         """Width of the filled part of the time bar, in pixels."""
         width = 0
-        while width < 144 and shot.getpixel((480 + width, 258)) == GREY:
+        while width < 144 and shot.getpixel((480 + width, 258)) == TIME_BAR:
             width += 1
         return width
 
