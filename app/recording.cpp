@@ -15,6 +15,7 @@
 #include "platform/harness.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/game_state.h"
 #include "play/replay.h"
 #include "front/replay_files.h"
@@ -121,10 +122,11 @@ void DrawReplayMark() {
     // Bottom left, in the margin under the board (which ends at y 456): says
     // what is being watched without covering any of it.
     constexpr int x = 24, y = 456;
+    const char* mark = Tr("リプレイ");
     SetBlend(BlendMode::Alpha, 200);
-    DrawBox(x - 6, y, x + 18 * 5 + 24 + 6, 480, MakeColor(12, 20, 16), true);
+    DrawBox(x - 6, y, x + BitmapTextWidth(mark) + 12, 480, MakeColor(12, 20, 16), true);
     SetBlend(BlendMode::None, 255);
-    DrawBitmapText("REPLAY", x, y);
+    DrawBitmapText(mark, x, y);
 }
 
 void StopPlayback() {

@@ -39,7 +39,7 @@ def question_over(art, before):
 
 def main(args):
     with Session(args, "leave") as s:
-        t = PlayThrough(s, ranked_line="UNRANKED")
+        t = PlayThrough(s, ranked_line=("UNRANKED", "NO SERVER SET"))
         s.start_xvfb()
         s.make_workdir(ranking=False)
         s.start_game()

@@ -259,7 +259,7 @@ def play(s, player, root):
     s.workdir = player.data  # where the game's screenshots are looked for
     # The shipped settings name a ranking server (the default one), which
     # deals no tickets here: the Start page says UNRANKED.
-    t = PlayThrough(s, ranked_line="UNRANKED")
+    t = PlayThrough(s, ranked_line=("UNRANKED", "NO SERVER SET"))
     start_installed_game(s, player, os.path.join(prefix_root, "games/korvamoss"))
     first_shot(s)
     t.to_title()

@@ -82,9 +82,13 @@ class PlayThrough:
             expected = outline(expected, box, GREY)
             for ring in (1, 2, 3):
                 expected = outline(expected, (box[0] - ring, box[1] - ring, box[2] + ring, box[3] + ring), GOLD)
-        if self.ranked_line:
-            line = self.ranked_line
-            expected = self.art.text(expected, line, RANKED_LINE[0] - 9 * len(line), RANKED_LINE[1])
+        # Beside START: whether the next game is ranked, and under it why
+        # not, when that is known (a tuple of the two lines).
+        lines = self.ranked_line
+        if isinstance(lines, str):
+            lines = (lines,)
+        for k, line in enumerate(lines or ()):
+            expected = self.art.text(expected, line, RANKED_LINE[0] - 9 * len(line), RANKED_LINE[1] + 28 * k)
         return expected
 
     def ranking_page(self, picture, lines):

@@ -38,7 +38,8 @@ from e2e_support import Art, Failure, check, log, matches, mean_difference  # no
 MENU_START = (507, 240)          # centre of the title's first menu entry
 START_BUTTON = (320, 315)        # the Start page's start button
 PARKED = (630, 470)              # off the board and off every button
-BAD_NAME_MESSAGE = "The Name in the settings file holds a character that cannot be used."
+# The page's own words: there is no settings file in a browser.
+BAD_NAME_MESSAGE = "A name cannot hold: \u201c!\u201d Use 1 to 8 letters or digits (0-9, a-z, A-Z)."
 NAME_QUESTION = "Enter your player name. It is shown in the ranking. 1 to 8 letters or digits (0-9, a-z, A-Z)."
 NAME = "WebTest1"
 HOME = "/home/web_user"
@@ -190,7 +191,7 @@ class BrowserTest:
                               "the Name form", 60)
         question = self.browser.evaluate("document.getElementById('ask-question').textContent")
         check(question == NAME_QUESTION, "the Name is asked with %r" % question)
-        # A bad Name is refused with the config file's own message.
+        # A bad Name is refused, naming the character it cannot hold.
         self.browser.evaluate("document.getElementById('ask-answer').value = ''")
         self.browser.insert_text("bad!")
         self.browser.key("Enter", "Enter", 13, text="\r")
