@@ -23,12 +23,12 @@ import time
 TICK = os.sysconf("SC_CLK_TCK")
 
 
-def start_xvfb(log):
+def start_xvfb(log, size="1024x768"):
     for _ in range(30):
         n = random.randint(400, 899)
         if os.path.exists("/tmp/.X%d-lock" % n):
             continue
-        proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", size + "x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=log)
         for _ in range(500):
             if os.path.exists("/tmp/.X11-unix/X%d" % n) or proc.poll() is not None:

@@ -13,36 +13,13 @@ back end. Needs xvfb."""
 
 import argparse
 import os
-import random
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
 
-TICK = os.sysconf("SC_CLK_TCK")
-
-
-def start_xvfb(log):
-    for _ in range(30):
-        n = random.randint(400, 899)
-        if os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=log)
-        for _ in range(500):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n) or proc.poll() is not None:
-                break
-            time.sleep(0.01)
-        if proc.poll() is None:
-            return proc, ":%d" % n
-    raise SystemExit("Xvfb did not start")
-
-
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
+from desktop_figures import TICK, cpu_ticks, start_xvfb
 
 
 def idle_share(argv, cwd, env, idle):
@@ -75,7 +52,7 @@ def main():
     build = os.path.abspath(args.build_dir)
     scratch = tempfile.mkdtemp(prefix="korva-idle-")
     log = open(os.path.join(scratch, "xvfb.log"), "w")
-    xvfb, display = start_xvfb(log)
+    xvfb, display = start_xvfb(log, "1920x1080")
     try:
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
