@@ -62,11 +62,12 @@ def shot_sizes(s):
 
 
 def start_page_shown(art):
-    """The Start page's picture, away from the choices and their frames."""
+    """The Start page's picture, away from the choices and their frames and
+    from the lines beside START (two of them with no server set)."""
     page = art.over_black("start.png")
 
     def predicate(shot):
-        return matches(shot, page, (0, 0, 640, 100)) and matches(shot, page, (0, 340, 640, 480))
+        return matches(shot, page, (0, 0, 640, 100)) and matches(shot, page, (0, 360, 640, 480))
     return predicate
 
 
