@@ -124,7 +124,7 @@ void DrawReplayMark() {
     constexpr int x = 24, y = 456;
     const char* mark = Tr("リプレイ");
     SetBlend(BlendMode::Alpha, 200);
-    DrawBox(x - 6, y, x + BitmapTextWidth(mark) + 12, 480, MakeColor(12, 20, 16), true);
+    DrawBox(x - 6, y, x + BitmapTextWidth(mark) + 6, 480, MakeColor(12, 20, 16), true);
     SetBlend(BlendMode::None, 255);
     DrawBitmapText(mark, x, y);
 }

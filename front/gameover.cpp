@@ -8,6 +8,7 @@
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "core/text.h"
 #include "play/player.h"
 
@@ -21,13 +22,13 @@ CGameover::~CGameover() { FreeImage(gameoverImage); }
 
 NoteLines RegisterNote(RegisterResult result) {
     switch (result) {
-        case RegisterResult::Sent: return {"Score sent.", ""};
-        case RegisterResult::Unreachable: return {"Server not", "reached."};
-        case RegisterResult::Verified: return {"Score sent,", "verified."};
-        case RegisterResult::Refused: return {"The server", "refused it."};
-        case RegisterResult::NoServer: return {"UNRANKED: no", "server set."};
-        case RegisterResult::Retrying: return {"Not sent yet;", "retrying."};
-        case RegisterResult::GaveUp: return {"Not sent:", "time ran out."};
+        case RegisterResult::Sent: return {Tr("送信しました。"), ""};
+        case RegisterResult::Unreachable: return {Tr("サーバーに"), Tr("届きません。")};
+        case RegisterResult::Verified: return {Tr("送信し、"), Tr("検証されました。")};
+        case RegisterResult::Refused: return {Tr("サーバーが"), Tr("受け付けません。")};
+        case RegisterResult::NoServer: return {Tr("ランク外："), Tr("サーバー未設定")};
+        case RegisterResult::Retrying: return {Tr("未送信です。"), Tr("再送します。")};
+        case RegisterResult::GaveUp: return {Tr("未送信："), Tr("期限切れです。")};
         case RegisterResult::None: break;
     }
     return {"", ""};
@@ -35,10 +36,10 @@ NoteLines RegisterNote(RegisterResult result) {
 
 NoteLines ShareNote(ShareResult result) {
     switch (result) {
-        case ShareResult::Opened: return {"Post opened;", "link copied."};
-        case ShareResult::OpenedNoClipboard: return {"Post opened;", "no clipboard."};
-        case ShareResult::NoBrowser: return {"No browser;", "link copied."};
-        case ShareResult::NoBrowserOrClipboard: return {"No browser,", "no clipboard."};
+        case ShareResult::Opened: return {Tr("投稿を開き、"), Tr("リンクを写しました。")};
+        case ShareResult::OpenedNoClipboard: return {Tr("投稿を開きました。"), Tr("コピー不可。")};
+        case ShareResult::NoBrowser: return {Tr("ブラウザーがなく、"), Tr("リンクを写しました。")};
+        case ShareResult::NoBrowserOrClipboard: return {Tr("ブラウザーも"), Tr("コピーもできません。")};
         case ShareResult::None: break;
     }
     return {"", ""};
@@ -46,9 +47,9 @@ NoteLines ShareNote(ShareResult result) {
 
 const char* EndHeadline(int32_t endReason) {
     switch (endReason) {
-        case END_TIME_UP: return "TIME UP";
-        case END_NO_PAIRS: return "NO PAIRS LEFT";
-        case END_BOARD_CLEARED: return "BOARD CLEARED!";
+        case END_TIME_UP: return Tr("タイムアップ");
+        case END_NO_PAIRS: return Tr("ペアがもうありません");
+        case END_BOARD_CLEARED: return Tr("盤面クリア！");
         default: return nullptr;
     }
 }
@@ -108,15 +109,13 @@ void CGameover::Draw() const {
     DrawImage(0, 0, gameoverImage, true);
     // How the game ended, under the picture's own heading.
     if (const char* headline = EndHeadline(globals.game->player.endReason)) {
-        int length = 0;
-        while (headline[length] != 0) ++length;
-        const int width = 18 * (length - 1) + 24;
+        const int width = BitmapTextWidth(headline);
         DrawBitmapText(headline, static_cast<float>(GAMEOVER_HEADLINE_MIDDLE - width / 2), GAMEOVER_HEADLINE_Y);
     }
     char text[16];  // "%06d" of any int32 fits
     std::snprintf(text, sizeof text, "%06d", static_cast<int>(globals.game->player.score));
     DrawBitmapText(text, GAMEOVER_SCORE_X, GAMEOVER_SCORE_Y);
-    if (globals.game->player.IsNewBest(globals.game->mode)) DrawBitmapText("NEW BEST!", GAMEOVER_BEST_X, GAMEOVER_BEST_Y);
+    if (globals.game->player.IsNewBest(globals.game->mode)) DrawBitmapText(Tr("ベスト更新！"), GAMEOVER_BEST_X, GAMEOVER_BEST_Y);
     for (int k = 0; k < 2; ++k) {
         const NoteLines note = k == 0 ? RegisterNote(CurrentRegisterResult()) : ShareNote(CurrentShareResult());
         const int y = k == 0 ? GAMEOVER_REGISTER_NOTE_Y : GAMEOVER_SHARE_NOTE_Y;

@@ -3,13 +3,12 @@
 #include "core/text.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "play/board.h"
 #include "play/game_state.h"
 
 namespace {
 
-constexpr const char* kQuestion = "Leave this game? Y/N";
-constexpr int kQuestionLength = 20;
 constexpr int kBoardMiddle = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2;
 
 // Only while the clock runs: the start phase and the end of a game are not
@@ -61,11 +60,12 @@ bool LeaveQuestion::Update(GameState& game) {
 
 void LeaveQuestion::Draw() const {
     if (!open_) return;
-    const int width = 18 * (kQuestionLength - 1) + 24;
+    const char* question = Tr("このゲームをやめますか？ Y/N");
+    const int width = BitmapTextWidth(question);
     const int left = kBoardMiddle - width / 2, top = kBoardMiddle - 12;
     SetBlend(BlendMode::Alpha, 200);
     DrawBox(left - 14, top - 12, left + width + 14, top + 24 + 12, MakeColor(12, 20, 16), true);
     SetBlend(BlendMode::None, 255);
     DrawBox(left - 14, top - 12, left + width + 14, top + 24 + 12, MakeColor(200, 160, 80), false);
-    DrawBitmapText(kQuestion, static_cast<float>(left), static_cast<float>(top));
+    DrawBitmapText(question, static_cast<float>(left), static_cast<float>(top));
 }

@@ -11,6 +11,7 @@
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/translate.h"
 #include "core/text.h"
 #include "play/board.h"
 #include "play/player.h"
@@ -232,6 +233,26 @@ void CTitle::DrawRulesPage() const {
     if (HitRect(FORWARD_ARROW_RECT) && subPage != RULE_PAGES - 1) DrawHighlight(FORWARD_ARROW_RECT);
 }
 
+namespace {
+
+// The ticket's line in the player's language: the ticket speaks English, the
+// catalogue is asked with the Japanese.
+const char* RankedLineOnPage(const char* line) {
+    struct Said {
+        const char* english;
+        const char* japanese;
+    };
+    static const Said kSaid[] = {{kRankedLine, N_("ランク戦")},        {kUnrankedLine, N_("ランク外")},
+                                 {kNoServerLine, N_("サーバーなし")},  {kBannedLine, N_("名前が使用禁止")},
+                                 {kNameTakenLine, N_("他の人の名前")},    {kClockLine, N_("時計を確かめて")}};
+    for (const Said& said : kSaid) {
+        if (std::strcmp(line, said.english) == 0) return Tr(said.japanese);
+    }
+    return line;
+}
+
+}  // namespace
+
 void CTitle::DrawStartPage() const {
     DrawImage(0, 0, startImage, true);
     const Color frameColor = MakeColor(32, 32, 32);
@@ -257,10 +278,11 @@ void CTitle::DrawStartPage() const {
     }
     if (HitRect(START_BUTTON_RECT)) DrawHighlight(START_BUTTON_RECT);
     const RankedLines lines = RankedTicketLines();
-    DrawBitmapText(lines.first, RANKED_LINE_CENTRE_X - 9.0f * float(std::strlen(lines.first)), RANKED_LINE_Y);
+    const char* first = RankedLineOnPage(lines.first);
+    DrawBitmapText(first, RANKED_LINE_CENTRE_X - float(BitmapTextWidth(first) - 6) / 2, RANKED_LINE_Y);
     if (lines.second != nullptr) {
-        DrawBitmapText(lines.second, RANKED_LINE_CENTRE_X - 9.0f * float(std::strlen(lines.second)),
-                       RANKED_LINE_Y + 28.0f);
+        const char* second = RankedLineOnPage(lines.second);
+        DrawBitmapText(second, RANKED_LINE_CENTRE_X - float(BitmapTextWidth(second) - 6) / 2, RANKED_LINE_Y + 28.0f);
     }
 }
 

@@ -90,6 +90,7 @@ private:
 
 class ReplayRecording : public test::GameFixture {
 protected:
+    fronttest::EnglishTexts english;  // REPLAY and the ticket's line are read back from the screen
     void SetUp() override {
         GameFixture::SetUp();
         fs::copy(fs::path(KORVA_SOURCE_DIR) / "game", folder.path(), fs::copy_options::recursive);

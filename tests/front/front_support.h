@@ -24,6 +24,7 @@
 #include "core/assets.h"
 #include "core/sound_tables.h"
 #include "platform/harness.h"
+#include "platform/translate.h"
 #include "tests/support/harness.h"
 
 namespace fronttest {
@@ -141,6 +142,26 @@ inline std::string ReadText(int x, int y, int count) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
+
+// The game's words in English, as a C.UTF-8 player reads them, for the
+// length of a test that reads drawn words (without the catalogues the game
+// draws its own Japanese).
+class EnglishTexts {
+public:
+    EnglishTexts() {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+        setenv("LANG", "C.UTF-8", 1);
+        started_ = StartTranslationsIn(KORVA_BINARY_DIR "/locale");
+    }
+    ~EnglishTexts() {
+        StopTranslations();
+        unsetenv("LANG");
+    }
+    bool started() const { return started_; }
+
+private:
+    bool started_ = false;
+};
 
 // Scene tests start the real game in a scratch folder with the stand-in art.
 class FrontFixture : public test::GameFixture {

@@ -2,6 +2,8 @@
 // the way back to the title.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,6 +52,7 @@ std::string DeadAddress() {
 
 class GameoverScene : public FrontFixture {
 protected:
+    EnglishTexts english;  // the notes are read back from the screen
     void SetUp() override {
         FrontFixture::SetUp();
         // REGISTER sends only where a ranking server is set (the seam answers).
@@ -216,26 +219,42 @@ TEST(RegisterResultOf, AnswersSortIntoSentRefusedAndUnreachable) {
                           Case{400, RegisterResult::Refused}, Case{500, RegisterResult::Refused}}) {
         EXPECT_EQ(RegisterResultOf(c.status), c.result) << c.status;
     }
-    // Every result but None has words on screen, none wider than the panel.
-    for (RegisterResult r : {RegisterResult::Sent, RegisterResult::Unreachable, RegisterResult::Verified,
-                             RegisterResult::Refused, RegisterResult::NoServer, RegisterResult::Retrying,
-                             RegisterResult::GaveUp}) {
-        const NoteLines note = RegisterNote(r);
-        EXPECT_GT(std::string(note.first).size(), 0u);
-        EXPECT_LE(std::string(note.first).size(), 13u);
-        EXPECT_LE(std::string(note.second).size(), 13u);
+    // Every result but None has words on screen, none wider than the note's
+    // well (it ends at x 627), in the game's own Japanese and in English.
+    const auto width = [](const char* text) {  // as the bitmap font lays a line out
+        int w = 0, tail = 0;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+            if (*p < 128) w += 18, tail = 6;
+            else if ((*p & 0xC0) != 0x80) w += 24, tail = 0;
+        }
+        return w + tail;
+    };
+    const int well = 627 - GAMEOVER_NOTE_X;
+    for (const bool english : {false, true}) {
+        std::unique_ptr<fronttest::EnglishTexts> texts;
+        if (english) texts = std::make_unique<fronttest::EnglishTexts>();
+        SCOPED_TRACE(english ? "English" : "Japanese");
+        for (RegisterResult r : {RegisterResult::Sent, RegisterResult::Unreachable, RegisterResult::Verified,
+                                 RegisterResult::Refused, RegisterResult::NoServer, RegisterResult::Retrying,
+                                 RegisterResult::GaveUp}) {
+            const NoteLines note = RegisterNote(r);
+            EXPECT_GT(std::string(note.first).size(), 0u);
+            EXPECT_LE(width(note.first), well) << note.first;
+            EXPECT_LE(width(note.second), well) << note.second;
+        }
+        for (ShareResult r : {ShareResult::Opened, ShareResult::OpenedNoClipboard, ShareResult::NoBrowser,
+                              ShareResult::NoBrowserOrClipboard}) {
+            EXPECT_LE(width(ShareNote(r).first), well) << ShareNote(r).first;
+            EXPECT_LE(width(ShareNote(r).second), well) << ShareNote(r).second;
+        }
+        EXPECT_EQ(std::string(RegisterNote(RegisterResult::None).first), "");
     }
-    for (ShareResult r : {ShareResult::Opened, ShareResult::OpenedNoClipboard, ShareResult::NoBrowser,
-                          ShareResult::NoBrowserOrClipboard}) {
-        EXPECT_LE(std::string(ShareNote(r).first).size(), 13u);
-        EXPECT_LE(std::string(ShareNote(r).second).size(), 13u);
-    }
-    EXPECT_EQ(std::string(RegisterNote(RegisterResult::None).first), "");
 }
 
 // Each press would open another browser tab: SHARE acts once per game, as
 // REGISTER does, and again for the next game.
 TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOncePerGame) {
+    StopTranslations();  // the post in the game's own Japanese; the notes are read in English below
     StartAtGameover(0);
     globals.game->character = 1;
     globals.game->mode = 1;
@@ -253,6 +272,7 @@ TEST_F(GameoverScene, ShareOpensAndCopiesTheAddressOncePerGame) {
     EXPECT_NE(expected.find("%E3%81%A70%E7%82%B9"), std::string::npos);
     EXPECT_EQ(Plays(SE_CLICK), clicks + 2) << "each press still clicks";
     EXPECT_TRUE(requests.empty());
+    ASSERT_TRUE(StartTranslationsIn(KORVA_BINARY_DIR "/locale"));
     RunFrames(GAMEOVER_FADE_FRAMES);
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y, 14), "Post opened;");
     EXPECT_EQ(ReadText(GAMEOVER_NOTE_X, GAMEOVER_SHARE_NOTE_Y + 28, 14), "link copied.");

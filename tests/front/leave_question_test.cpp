@@ -21,6 +21,7 @@ using namespace fronttest;
 
 class LeaveQuestionTest : public FrontFixture {
 protected:
+    EnglishTexts english;  // the question is read back from the screen
     void SetUp() override {
         FrontFixture::SetUp();
         WriteFrontArt();

@@ -25,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class RankedTicket : public fronttest::FrontFixture {
+    fronttest::EnglishTexts english;  // the lines beside START are read back from the screen
 protected:
     void SetUp() override {
         FrontFixture::SetUp();

@@ -32,6 +32,7 @@ constexpr int LEFT = 1, RIGHT = 2;
 
 class WholeGame : public FrontFixture {
 protected:
+    EnglishTexts english;  // the game over's words are read back from the screen
     void SetUp() override {
         FrontFixture::SetUp();
         // REGISTER sends only where a ranking server is set (the seam answers).

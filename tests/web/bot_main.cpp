@@ -111,6 +111,7 @@ int main() {
     }
     Report("playing", game);
     player.SetClickEvery(8);  // a person's pace, as the server's press judge expects
+    player.SetHandPace(true);  // and a hand's across the board
     if (!player.PlayToGameOver(0, MODE_STANDARD, game)) {
         Report("game", game);
         return 1;
