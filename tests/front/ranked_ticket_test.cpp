@@ -81,6 +81,11 @@ TEST_F(RankedTicket, SlowServerNeverHoldsAFrameAndTheTicketDealsTheGame) {
     OpenStartPage("http://127.0.0.1:9");
     ASSERT_TRUE(CurrentPlayerKey().ready);
     answer = TicketFor(globals.playerName.c_str());
+    // The request goes out on a thread of its own, whenever that thread is
+    // given the processor (a loaded machine, a sanitizer build): frames go
+    // on meanwhile, and then 30 more while the server sits on it.
+    const auto asking = Clock::now() + std::chrono::seconds(5);
+    while (asked.load() == 0 && Clock::now() < asking) RunFrames(1);
     RunFrames(30);
     EXPECT_FALSE(gaveUp.load()) << "frames waited for the ticket";
     EXPECT_EQ(asked.load(), 1) << "one request at a time";
