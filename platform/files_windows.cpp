@@ -70,6 +70,28 @@ void RemoveDeadWritersTemps(const std::string& folder, const std::string& name) 
     FindClose(search);
 }
 
+// The user this process runs as, as a string SID ("S-1-5-21-..."), or empty.
+// Named outright rather than as OWNER RIGHTS, which Wine does not map to the
+// user: a file so marked could then be neither replaced nor removed.
+std::wstring CurrentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::wstring();
+    std::wstring sid;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+        wchar_t* text = nullptr;
+        if (ConvertSidToStringSidW(user->User.Sid, &text)) {
+            sid = text;
+            LocalFree(text);
+        }
+    }
+    CloseHandle(token);
+    return sid;
+}
+
 }  // namespace
 
 int64_t RegularFileSize(const std::string& path) {
@@ -122,10 +144,12 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, unsigned m
     // A fresh file of our own or nothing: CREATE_NEW never opens an existing
     // file or follows a link planted at the temporary name.
     PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-    if ((mode & 077) == 0 &&
-        !ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &ownerOnly,
-                                                              nullptr)) {
-        return false;  // never written with looser rules than asked for
+    if ((mode & 077) == 0) {
+        const std::wstring acl = L"D:P(A;;FA;;;" + CurrentUserSid() + L")";
+        if (acl.size() <= 13 || !ConvertStringSecurityDescriptorToSecurityDescriptorW(acl.c_str(), SDDL_REVISION_1,
+                                                                                    &ownerOnly, nullptr)) {
+            return false;  // never written with looser rules than asked for
+        }
     }
     SECURITY_ATTRIBUTES attributes{};
     attributes.nLength = sizeof attributes;

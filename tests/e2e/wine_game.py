@@ -361,8 +361,7 @@ def main(args):
             expected = win.art.text(win.art.over_black("gameover.png"), "%06d" % score, 420, 128)
             # The clock ended the game, and the headline says so.
             expected = win.art.text(expected, "TIME UP", 188 - (18 * 6 + 24) // 2, 138)
-            # Nothing was played in this folder before, so the score is the mode's best.
-            expected = win.art.text(expected, "NEW BEST!", 420, 164)
+            # A watched game is never the watcher's best: no NEW BEST! there.
             # Playback ignores the watcher's keys, so P takes no picture: the
             # window's pixels are read from the X server instead.
             deadline = time.monotonic() + 150

@@ -66,6 +66,19 @@ TEST(WindowsFiles, AtomicWriteReplacesAndLeavesNothingBehind) {
     EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"save.dat", "ss"}));
 }
 
+// A file for its owner's eyes only (the player's key, the settings) is
+// still its owner's to read, replace and remove: an access list that names
+// no one the system knows as the user would lock the player out of it.
+TEST(WindowsFiles, AnOwnerOnlyFileStaysItsOwnersToReplaceAndRemove) {
+    test::ScratchFolder folder;
+    ASSERT_TRUE(WriteFileAtomic("player.key", "first", 5, 0600));
+    EXPECT_EQ(folder.Read("player.key"), "first");
+    ASSERT_TRUE(WriteFileAtomic("player.key", "second", 6, 0600));
+    EXPECT_EQ(folder.Read("player.key"), "second");
+    std::error_code error;
+    EXPECT_TRUE(fs::remove("player.key", error)) << error.message();
+}
+
 TEST(WindowsFiles, NamesInJapaneseGoThroughTheWideCalls) {
     test::ScratchFolder folder;
     const std::string dir = Utf8(u8"プレイヤー");
