@@ -43,7 +43,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from cdp import Browser, find_chromium  # noqa: E402
+from cdp import Browser, ProtocolError, find_chromium  # noqa: E402
 from e2e_support import Art, Failure, check, log, mean_difference  # noqa: E402
 
 PHONE = (390, 844)
@@ -169,11 +169,17 @@ class PhoneTest:
             there = self.browser.wait_for("!!document.getElementById('canvas') && location.href",
                                           "the game's page (%s)" % what, max(1, deadline - time.monotonic()))
             check(there.endswith("/product/qz41/play/"), "the browser shows %s, not the game" % there)
-            image = self.shot()
-            if predicate(image):
+            try:
+                image = self.shot()
+            except ProtocolError:
+                # The page went on between the look and the picture (a
+                # reload on its way): look again.
+                image = None
+            if image is not None and predicate(image):
                 return image
             if time.monotonic() > deadline:
-                image.save(os.path.join(self.out, "failed-%s.png" % what.replace(" ", "-")))
+                if image is not None:
+                    image.save(os.path.join(self.out, "failed-%s.png" % what.replace(" ", "-")))
                 raise Failure("the phone never showed %s; console:\n%s"
                               % (what, "\n".join(self.browser.console()[-30:])))
             time.sleep(0.25)
