@@ -166,27 +166,36 @@ class PlayThrough:
         s = self.s
         # Hold P from the first moment the window can take keys: the first
         # frame that sees it down saves a screenshot of the loading scene.
+        # On a busy machine that frame can be the fade's first, black by
+        # design, so P is pressed again while the shots stay black; the
+        # fade-in lasts 32 frames, far longer than a key press.
         s.xdotool("keydown", "p")
         s.focus()
         deadline = time.monotonic() + 30
         while not s.shots() and time.monotonic() < deadline:
             time.sleep(0.02)
         s.xdotool("keyup", "p")
-        shots = s.shots()
-        check(shots, "no screenshot while P was held at start-up")
+        check(s.shots(), "no screenshot while P was held at start-up")
         from PIL import Image
-        shot = Image.open(os.path.join(s.workdir, "ss", shots[0])).convert("RGB")
         backdrop = self.art.over_black("loadback.png")
         # The backdrop fades in and out over black: the frame is the backdrop
         # at some strength a. The spinner corner is left out.
         box = (0, 0, 640, 380)
-        shown = sum(sum(px) for px in shot.crop(box).getdata())
         full = sum(sum(px) for px in backdrop.crop(box).getdata())
-        strength = shown / full
-        check(strength > 0.02, "the first frame with P held is black: no loading backdrop (%.3f)" % strength)
+        for attempt in range(5):
+            shots = s.shots()
+            shot = Image.open(os.path.join(s.workdir, "ss", shots[-1])).convert("RGB")
+            strength = sum(sum(px) for px in shot.crop(box).getdata()) / full
+            if strength > 0.02 or attempt == 4:
+                break
+            s.xdotool("key", "p")
+            deadline = time.monotonic() + 10
+            while len(s.shots()) == len(shots) and time.monotonic() < deadline:
+                time.sleep(0.02)
+        check(strength > 0.02, "the frames with P held at start-up are black: no loading backdrop (%.3f)" % strength)
         faded = backdrop.point(lambda v: int(v * strength + 0.5))
         check(matches(shot, faded, box, tolerance=10, share=0.01),
-              "the first screenshot is not the loading backdrop (strength %.2f)" % strength)
+              "the screenshot is not the loading backdrop (strength %.2f)" % strength)
         log("loading backdrop seen at strength %.2f" % strength)
 
     def to_title(self):
