@@ -21,10 +21,22 @@ struct ReplayOutcome {
     bool endingChanged = false;  // the replay's older rules would have ended it otherwise
 };
 
+struct GameState;
+
+// Shown the state each frame of a re-play leaves, before the next begins:
+// how a test reads what one frame did (its score, its sounds).
+class FrameWatcher {
+public:
+    virtual void AfterFrame(int frame, const GameState& game) = 0;
+
+protected:
+    ~FrameWatcher() = default;
+};
+
 // Deals from the replay's words and runs its frames, at most one whole game's
 // 4,864. Each run plays on a game state of its own on the stack, so any
 // number may run at once on different threads, without a lock.
-ReplayOutcome RunReplay(const Replay& replay);
+ReplayOutcome RunReplay(const Replay& replay, FrameWatcher* watcher = nullptr);
 
 enum class Verdict {
     Verified,
