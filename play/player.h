@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "play/board.h"
+#include "play/cues.h"
 
 constexpr int32_t GAME_FRAMES = 4620;       // frames of play in one game
 constexpr int32_t READY_FRAMES = 180;       // start phase
@@ -16,7 +17,6 @@ constexpr int32_t TALLY_BONUS_STEP = 20;    // a kind's tally passing a multiple
 constexpr int32_t TALLY_BONUS = 200;
 constexpr int32_t CLEARED_HOLD_FRAMES = 120; // "board cleared" or "no pairs left" shows this long before the end phase
 constexpr int32_t LAST_SECONDS_FRAMES = 600; // the time bar's closing stretch
-constexpr int SPECIAL_AIM_ALPHA = 200;       // the special move's aim: a thin outline round its cells
 
 // How a game came to its end phase, so the screens can say it.
 enum EndReason : int32_t {
@@ -47,8 +47,7 @@ extern const SpecialCell specialPattern[SPECIAL_CELLS];
 
 class CPlayer {
 public:
-    CPlayer();  // starts the banner loading, zeroes best scores, resets
-    virtual ~CPlayer();
+    CPlayer();  // zeroes best scores, resets
 
     int32_t timeLeft;
     int32_t playFrame;
@@ -59,7 +58,6 @@ public:
     int32_t lockout;
     int32_t readyCountdown;
     int32_t endCountdown;
-    int readyImage;
     bool specialReady;
     int32_t endReason;        // EndReason
     int32_t clearBonus;       // what clearing the board paid (frames left then)
@@ -82,7 +80,7 @@ public:
     int32_t SecondsLeft() const;
     int32_t LockoutSecondsLeft() const;
 
-    // Starts a new game's state; bestScore and readyImage are kept.
+    // Starts a new game's state; bestScore is kept.
     void Reset();
     // Before the frame's rules run: moves the key cursor and, while the keys
     // lead, aims the device input record at its cell (Return/Space/A a left
@@ -93,16 +91,13 @@ public:
     // Reads only game.input for presses, and tells game.pressHook of each
     // press it acts on.
     PlayStep Update(GameState& game);
-    // Start banner, the special move's aim, cursor highlight, end fade and
-    // the word on how the game ended.
-    void Draw(const GameState& game) const;
 
 private:
-    void StartEndPhase();  // end sound, music off, the 64-frame fade begins
+    void StartEndPhase(PlayCues& cues);  // end sound, music off, the 64-frame fade begins
     // The phases before and after play; true when they took the frame.
-    bool RunPhases(PlayStep& step);
+    bool RunPhases(PlayStep& step, PlayCues& cues);
     void ResolveLeftPress(GameState& game, int column, int row, bool& boardChanged);
     void CheckRespectEnd(GameState& game);
     void ApplySpecialMove(GameState& game, int column, int row);
-    void AdvanceClock(int mode);
+    void AdvanceClock(int mode, PlayCues& cues);
 };

@@ -1,7 +1,7 @@
 // The score verifier: plays a replay again with the game's own rules (play/),
 // headless, and checks the outcome against the 18-byte score record that
 // came with it. Linked as korva_rules, which has no window, no drawing and no
-// sound: the few platform calls the rules make go to rules/null_platform.cpp.
+// sound: the rules only leave their cues in the state, which nobody plays here.
 #pragma once
 
 #include <cstddef>

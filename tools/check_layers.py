@@ -17,32 +17,63 @@ ALLOWED = {
     "platform": {"platform"},
     "core": {"core", "platform"},
     "script": {"script", "core", "platform"},
-    "play": {"play", "core", "platform"},
+    # The rules draw, sound and read nothing: they leave their cues in the
+    # game state, so they reach no platform file, not even through core/.
+    "play": {"play", "core"},
     "net": {"net", "core", "platform"},
     "front": {"front", "play", "net", "core", "platform"},
-    # The rules without a window, for the score verifier: play/ over a null
-    # platform (it defines the title's two members the Escape rule reaches).
-    "rules": {"rules", "play", "front", "core", "platform"},
+    # The rules without a window, for the score verifier.
+    "rules": {"rules", "play", "core"},
 }
 EXCEPTIONS = set()
+# Folders that may not reach platform/ even through the headers they include.
+NO_PLATFORM = ("play", "rules")
 # Folders whose code must not reach process-wide mutable state.
 STATELESS = ("play", "rules")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"', re.M)
+# The libraries and system headers only platform/ may name.
+SYSTEM_INCLUDE = re.compile(
+    r'^\s*#\s*include\s+<((?:SDL|curl/|sodium|emscripten|windows\.h|unistd\.h|sys/|libintl|fontconfig)[^>]*)>', re.M)
+
+
+def sources(root, folder):
+    for path in sorted((root / folder).glob("*")):
+        if path.suffix in (".h", ".cpp", ".c"):
+            yield f"{folder}/{path.name}", path
 
 
 def violations(root):
     found = []
     for folder, allowed in ALLOWED.items():
-        for path in sorted((root / folder).glob("*")):
-            if path.suffix not in (".h", ".cpp", ".c"):
-                continue
-            rel = f"{folder}/{path.name}"
-            for top, rest in INCLUDE.findall(path.read_text(errors="replace")):
+        for rel, path in sources(root, folder):
+            text = path.read_text(errors="replace")
+            for top, rest in INCLUDE.findall(text):
                 target = f"{top}/{rest}"
                 if top not in allowed and (rel, target) not in EXCEPTIONS:
                     found.append(f"{rel} includes {target}")
+            if folder != "platform":
+                for header in SYSTEM_INCLUDE.findall(text):
+                    found.append(f"{rel} includes <{header}>, which only platform/ may")
+    for folder in NO_PLATFORM:
+        for rel, path in sources(root, folder):
+            for header in reachable(root, path):
+                if header.startswith("platform/"):
+                    found.append(f"{rel} reaches {header}")
     return found
+
+
+def reachable(root, path, seen=None):
+    """Project headers path includes, directly or through other headers."""
+    seen = set() if seen is None else seen
+    for top, rest in INCLUDE.findall(path.read_text(errors="replace")):
+        target = f"{top}/{rest}"
+        if target in seen:
+            continue
+        seen.add(target)
+        if (root / target).is_file():
+            reachable(root, root / target, seen)
+    return sorted(seen)
 
 
 EXTERN_OBJECT = re.compile(r"^\s*extern\s+(?!\"C\")(?!const\b)(?!constexpr\b)[^;(]*;", re.M)

@@ -104,7 +104,7 @@ protected:
     test::ScratchFolder folder_;
 };
 
-TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScoresAndBanner) {
+TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScores) {
     player().bestScore[0] = 500;
     player().bestScore[1] = 7;
     player().score = 99;
@@ -115,7 +115,6 @@ TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScoresAndBanner) {
     player().lockout = 5;
     player().endCountdown = 9;
     player().specialReady = false;
-    const int banner = player().readyImage;
     player().Reset();
     EXPECT_EQ(player().timeLeft, 4620);
     EXPECT_EQ(player().playFrame, 0);
@@ -128,7 +127,6 @@ TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScoresAndBanner) {
     EXPECT_TRUE(player().specialReady);
     EXPECT_EQ(player().bestScore[0], 500);
     EXPECT_EQ(player().bestScore[1], 7);
-    EXPECT_EQ(player().readyImage, banner);
 }
 
 TEST_F(PlayerTest, RunOfFourScoresWithStaggeredRemovalSounds) {

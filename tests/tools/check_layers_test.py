@@ -53,6 +53,23 @@ class StatelessRules(unittest.TestCase):
         root = tree({"play/c.cpp": '#include "front/title.h"\n', "front/title.h": "\n"})
         self.assertEqual(check_layers.violations(root), ["play/c.cpp includes front/title.h"])
 
+    def test_the_rules_reach_no_platform_and_only_platform_names_sdl(self):
+        cases = [
+            ({"play/d.cpp": '#include "platform/platform.h"\n', "platform/platform.h": "\n"},
+             ["play/d.cpp includes platform/platform.h", "play/d.cpp reaches platform/platform.h"]),
+            ({"rules/e.cpp": '#include "core/assets.h"\n', "core/assets.h": '#include "platform/files.h"\n',
+              "platform/files.h": "\n"},
+             ["rules/e.cpp reaches platform/files.h"]),
+            ({"rules/f.cpp": '#include "front/title.h"\n', "front/title.h": "\n"},
+             ["rules/f.cpp includes front/title.h"]),
+            ({"core/g.cpp": "#include <SDL2/SDL.h>\n#include <cstdio>\n"},
+             ["core/g.cpp includes <SDL2/SDL.h>, which only platform/ may"]),
+            ({"platform/h.cpp": "#include <SDL2/SDL.h>\n", "core/i.cpp": '#include "platform/h.h"\n'}, []),
+        ]
+        for files, expected in cases:
+            with self.subTest(files=sorted(files)):
+                self.assertEqual(check_layers.violations(tree(files)), expected)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,5 @@
 // save.dat: both best scores, little-endian, written whole and atomically.
-#include "play/savedata.h"
+#include "core/savedata.h"
 
 #include "core/assets.h"
 #include "core/paths.h"

@@ -1,9 +1,9 @@
 // The sounds of the kept replays, frame by frame, must be the ones the game
-// played when those games were recorded (kept_replays/cues.txt): moving where
-// a sound is decided must not move it by a frame, drop it or reorder it.
+// played when those games were recorded (kept_replays/cues.txt, written down
+// while the rules still played their sounds themselves): the cues a frame
+// leaves must not move a sound by a frame, drop it or reorder it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/assets.h"
+#include "core/sound_ids.h"
 #include "play/game_state.h"
 #include "play/replay.h"
 #include "rules/verify.h"
-#include "tests/cues/cue_log.h"
 
 namespace {
 
@@ -41,9 +40,14 @@ std::vector<unsigned char> Bytes(const std::string& path) {
 class SoundsByFrame final : public FrameWatcher {
 public:
     explicit SoundsByFrame(const std::string& file) : file(file) {}
-    void AfterFrame(int frame, const GameState&) override {
-        for (const std::string& sound : heardSounds) lines.push_back(file + " " + std::to_string(frame) + " " + sound);
-        heardSounds.clear();
+    void AfterFrame(int frame, const GameState& game) override {
+        for (int k = 0; k < game.cues.count; ++k) {
+            const Cue& cue = game.cues.list[k];
+            const std::string what = cue.kind == CUE_EFFECT  ? "effect " + std::to_string(cue.id)
+                                     : cue.kind == CUE_MUSIC ? "music " + std::to_string(cue.id)
+                                                             : std::string("stop music");
+            lines.push_back(file + " " + std::to_string(frame) + " " + what);
+        }
     }
     std::string file;
     std::vector<std::string> lines;
@@ -66,7 +70,6 @@ std::vector<std::string> Heard(const std::string& file) {
     Replay replay;
     EXPECT_EQ(DecodeReplay(body.data() + SCORE_RECORD_SIZE, body.size() - SCORE_RECORD_SIZE, replay),
               ReplayError::None);
-    heardSounds.clear();
     SoundsByFrame watcher(file);
     RunReplay(replay, &watcher);
     return watcher.lines;
@@ -75,13 +78,6 @@ std::vector<std::string> Heard(const std::string& file) {
 TEST(PlayCues, KeptReplaysSoundOnTheFramesTheyAlwaysHave) {
     const std::vector<std::string> files = KeptFiles();
     ASSERT_GE(files.size(), 16u);
-    if (const char* out = std::getenv("KORVA_WRITE_CUES")) {
-        std::ofstream write(out);
-        write << "# kept replay, frame of the re-play, what it asked to be heard\n";
-        for (const std::string& file : files) {
-            for (const std::string& line : Heard(file)) write << line << "\n";
-        }
-    }
     const auto expected = Expected();
     std::set<std::string> kinds;
     for (const std::string& file : files) {
@@ -99,8 +95,11 @@ TEST(PlayCues, KeptReplaysSoundOnTheFramesTheyAlwaysHave) {
     }
     // The games between them sound every cue the rules have, so none can
     // silently go missing.
-    for (const char* kind : {"effect 0", "effect 2", "effect 3", "effect 4", "effect 5", "effect 6", "music 0",
-                             "music 1", "stop music"}) {
+    for (const std::string& kind : {"effect " + std::to_string(SE_OK), "effect " + std::to_string(SE_CLICK),
+                                   "effect " + std::to_string(SE_BU), "effect " + std::to_string(SE_END),
+                                   "effect " + std::to_string(SE_BOMB1), "effect " + std::to_string(SE_BOMB2),
+                                   "music " + std::to_string(BGM_TITLE), "music " + std::to_string(BGM_MAIN),
+                                   std::string("stop music")}) {
         EXPECT_TRUE(kinds.count(kind)) << kind << " is heard in none of the kept games";
     }
 }
