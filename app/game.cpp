@@ -16,6 +16,7 @@
 #include "core/assets.h"
 #include "front/gameover.h"
 #include "front/leave_question.h"
+#include "front/player_keys.h"
 #include "front/upload_queue.h"
 #include "front/title.h"
 #include "platform/input.h"
@@ -41,7 +42,7 @@ class CPlayScene final : public CScene {
 public:
     void ApplyKeys() override {
         // While the question is open the keys answer it; the cursor stays.
-        if (globals.game && !question.Open()) globals.game->player.ApplyKeys();
+        if (globals.game && !question.Open()) ApplyPlayKeys(globals.game->player);
     }
     void Update() override {
         if (!globals.game) return;

@@ -62,6 +62,35 @@ void CPlayer::Reset() {
     ++gameSerial;
 }
 
+KeyAim CPlayer::ApplyKeys(const PlayKeys& keys) {
+    const bool moved = keys.left || keys.right || keys.up || keys.down;
+    cursorColumn += (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
+    cursorRow += (keys.down ? 1 : 0) - (keys.up ? 1 : 0);
+    cursorColumn = cursorColumn < 0 ? 0 : cursorColumn > BOARD_SIZE - 1 ? BOARD_SIZE - 1 : cursorColumn;
+    cursorRow = cursorRow < 0 ? 0 : cursorRow > BOARD_SIZE - 1 ? BOARD_SIZE - 1 : cursorRow;
+    // The sampling drops the key lead when the mouse moves or clicks; a
+    // direction or a left-click key takes it back. The special-move key
+    // alone points nowhere: it fires where the player last aimed.
+    if (!keys.keysLead) aimByKeys = false;
+    else if (moved || keys.press) aimByKeys = true;
+    KeyAim aim;
+    if (!aimByKeys) {
+        // The mouse leads: the special move goes under the pointer, and the
+        // key frame stays hidden.
+        aim.rightClick = keys.back;
+        aim.mouseLeads = keys.back;
+        return aim;
+    }
+    // The point a re-play aims at for this cell: what a mouse click on it
+    // would give.
+    aim.aimed = true;
+    aim.x = CellPixel(cursorColumn, BOARD_LEFT);
+    aim.y = CellPixel(cursorRow, BOARD_TOP);
+    aim.leftClick = keys.press;
+    aim.rightClick = keys.back;
+    return aim;
+}
+
 bool CPlayer::IsNewBest(int mode) const {
     return !watching && score > 0 && score > bestAtStart[ModeOf(mode)];
 }

@@ -36,6 +36,28 @@ enum class PlayStep : int {
 
 struct GameState;
 
+// The play screen's keys in one frame, as the front end read them from the
+// keys and pads: the cursor's four steps, the left-click key (Return, Space,
+// A), the special-move key (X, Backspace, B), and whether the keys lead the
+// pointer since the mouse last moved or clicked.
+struct PlayKeys {
+    bool left = false, right = false, up = false, down = false;
+    bool press = false;
+    bool back = false;
+    bool keysLead = false;
+};
+
+// What those keys make of the frame's pointer, for the front end to put into
+// the devices' record before the frame's input is read.
+struct KeyAim {
+    bool aimed = false;       // the pointer goes to (x, y), the key cursor's cell
+    int x = 0;
+    int y = 0;
+    bool leftClick = false;   // at (x, y)
+    bool rightClick = false;  // at (x, y) when aimed, else under the mouse
+    bool mouseLeads = false;  // the keys gave up the lead: the key frame hides
+};
+
 // One cell of the special move around the cursor's cell.
 struct SpecialCell {
     int columnOffset;
@@ -82,11 +104,12 @@ public:
 
     // Starts a new game's state; bestScore is kept.
     void Reset();
-    // Before the frame's rules run: moves the key cursor and, while the keys
-    // lead, aims the device input record at its cell (Return/Space/A a left
-    // click there, X/Backspace/B a right click). Lives with the other scenes'
-    // keys in front/, since it reads the devices.
-    void ApplyKeys();
+    // Before the frame's rules run: moves the key cursor and says where the
+    // keys aim the frame's pointer: while they lead, at the cursor's cell (the
+    // left-click key a left click there, the special-move key a right click);
+    // otherwise the special-move key fires under the mouse. The front end
+    // reads the keys and applies the answer (front/player_keys.cpp).
+    KeyAim ApplyKeys(const PlayKeys& keys);
     // One Play frame of `game` (whose player this is), after the board's Tick.
     // Reads only game.input for presses, and tells game.pressHook of each
     // press it acts on.

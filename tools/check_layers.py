@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""Fails when a game folder includes a header from a floor above it, or when
-the rules can reach process-wide mutable state.
+"""Fails when a game folder includes a header from a floor above it, when
+files include one another in a circle, when a member function is defined
+outside the folder of its class, or when the rules can reach process-wide
+mutable state.
 
 Each folder may include only itself and the folders listed for it; app/ is the
 top and may include anything. The rules (play/, and rules/ that re-plays them
@@ -173,19 +175,95 @@ def stateless_violations(root):
     return found
 
 
+CLASS_DECLARATION = re.compile(r"^\s*(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{", re.M)
+# A member defined at namespace scope starts its line: Type Class::Name(.
+MEMBER_DEFINITION = re.compile(r"^(?![ \t])(?:[\w:<>,*&]+[ \t]+[*&]*)*(\w+)::(~?\w+)[ \t]*\(", re.M)
+GAME_FOLDERS = ("platform", "core", "script", "play", "net", "front", "rules", "app")
+
+
+def class_folders(root):
+    """Each project class or struct by name, with the folders that declare it."""
+    owners = {}
+    for folder in GAME_FOLDERS:
+        for rel, path in sources(root, folder):
+            if path.suffix != ".h":
+                continue
+            for name in CLASS_DECLARATION.findall(strip(path.read_text(errors="replace"))):
+                owners.setdefault(name, set()).add(folder)
+    return owners
+
+
+def stray_members(root):
+    """Member functions defined outside the folder of their class: what a
+    class does is read in its own floor."""
+    owners = class_folders(root)
+    found = []
+    for folder in GAME_FOLDERS:
+        for rel, path in sources(root, folder):
+            for name, member in MEMBER_DEFINITION.findall(strip(path.read_text(errors="replace"))):
+                if name in owners and folder not in owners[name]:
+                    where = ", ".join(sorted(owners[name]))
+                    found.append(f"{rel} defines {name}::{member}, a member of a class of {where}/")
+    return found
+
+
+def include_circles(root):
+    """Each circle of project files that include one another, once."""
+    graph = {}
+    for folder in GAME_FOLDERS:
+        for rel, path in sources(root, folder):
+            graph[rel] = [f"{top}/{rest}" for top, rest in INCLUDE.findall(strip_comments(path.read_text(errors="replace")))
+                          if (root / top / rest).is_file()]
+    found, seen, done = [], set(), set()
+
+    def walk(node, trail):
+        if node in done:
+            return
+        if node in trail:
+            circle = trail[trail.index(node):]
+            # Told once, from its first file in name order.
+            first = circle.index(min(circle))
+            key = tuple(circle[first:] + circle[:first])
+            if key not in seen:
+                seen.add(key)
+                found.append("include circle: " + " -> ".join(key + (key[0],)))
+            return
+        trail.append(node)
+        for target in graph.get(node, []):
+            walk(target, trail)
+        trail.pop()
+        done.add(node)
+
+    for node in sorted(graph):
+        walk(node, [])
+    return found
+
+
+def strip_comments(text):
+    text = re.sub(r"//[^\n]*", "", text)
+    return re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     found = violations(root)
     stateful = stateless_violations(root)
-    for line in found + stateful:
+    strays = stray_members(root)
+    circles = include_circles(root)
+    for line in found + stateful + strays + circles:
         print(line)
     if found:
         print(f"{len(found)} include(s) climb a floor", file=sys.stderr)
     if stateful:
         print(f"{len(stateful)} way(s) for the rules to reach process-wide state", file=sys.stderr)
-    if found or stateful:
+    if strays:
+        print(f"{len(strays)} member function(s) defined outside their class's folder", file=sys.stderr)
+    if circles:
+        print(f"{len(circles)} include circle(s)", file=sys.stderr)
+    if found or stateful or strays or circles:
         return 1
-    print("include graph keeps its floors; the rules reach no process-wide state")
+    print("include graph keeps its floors, with no circle; every member is defined in its class's folder; "
+          "the rules reach no process-wide state")
     return 0
 
 
