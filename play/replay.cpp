@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/little_endian.h"
+
 namespace {
 
 const unsigned char MAGIC[4] = {'K', 'V', 'R', 'P'};
 
 void PutU32(std::vector<unsigned char>& out, uint32_t value) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<unsigned char>(value >> (8 * k)));
+    uint8_t bytes[4];
+    PutLittleEndian(bytes, value, 4);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 void PutVarint(std::vector<unsigned char>& out, uint32_t value) {
@@ -20,9 +24,7 @@ void PutVarint(std::vector<unsigned char>& out, uint32_t value) {
     out.push_back(static_cast<unsigned char>(value));
 }
 
-uint32_t GetU32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t GetU32(const unsigned char* p) { return static_cast<uint32_t>(GetLittleEndian(p, 4)); }
 
 // Reads within [at, end); false when the bytes run out or the number would not
 // fit the 32 bits any valid field needs (at most five bytes, minimal form).
@@ -129,7 +131,7 @@ bool SetReplaySignature(std::vector<unsigned char>& encoded, const uint8_t signa
     std::memcpy(encoded.data() + signedBytes, signature, REPLAY_SIGNATURE_BYTES);
     const size_t body = encoded.size() - 4;
     const uint32_t crc = Crc32(encoded.data(), body);
-    for (int k = 0; k < 4; ++k) encoded[body + size_t(k)] = static_cast<unsigned char>(crc >> (8 * k));
+    PutLittleEndian(encoded.data() + body, crc, 4);
     return true;
 }
 
