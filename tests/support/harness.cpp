@@ -123,6 +123,8 @@ void GameFixture::TearDown() {
     SetCalendarClock(nullptr);
     SetHttpSeam(nullptr);
     harness::InjectInput(false);
+    // Nothing of this test's window or devices reaches the next.
+    harness::ResetPlatformState();
 }
 
 void GameFixture::WriteDefaultConfig(const std::string& name) {
