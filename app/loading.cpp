@@ -36,7 +36,7 @@ bool SetUpGame(CLoading& loading) {
     GameState& game = *globals.game;
     SeedBoardRandom(game.randomState, static_cast<uint32_t>(CalendarTimeSeconds()));
     game.block.Deal(game.mode, game.randomState);
-    globals.playView = new CPlayView();
+    globals.playView = new PlayView();
     globals.title = new CTitle();
     globals.gameover = new CGameover();
     // The Start page offers what the player chose last time; the title's

@@ -15,8 +15,8 @@ struct Base64Style {
     bool padded;      // the text is filled out to whole groups of four with '='
 };
 
-inline constexpr Base64Style kBase64Standard{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", true};
-inline constexpr Base64Style kBase64Url{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", false};
+inline constexpr Base64Style BASE64_STANDARD{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", true};
+inline constexpr Base64Style BASE64_URL{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", false};
 
 // The value of digit c in style, or -1 when c is none of its digits.
 inline int Base64DigitValue(const Base64Style& style, unsigned char c) {
@@ -78,7 +78,7 @@ inline bool Base64Decode(std::string_view text, uint8_t* out, size_t capacity, s
 }
 
 // The URL-safe form, strict: one text per byte string.
-inline std::string Base64UrlEncode(const void* data, size_t size) { return Base64Encode(data, size, kBase64Url); }
+inline std::string Base64UrlEncode(const void* data, size_t size) { return Base64Encode(data, size, BASE64_URL); }
 inline bool Base64UrlDecode(std::string_view text, uint8_t* out, size_t capacity, size_t& size) {
-    return Base64Decode(text, out, capacity, size, kBase64Url);
+    return Base64Decode(text, out, capacity, size, BASE64_URL);
 }

@@ -76,7 +76,7 @@ inline ScoreRecord UnpackScoreRecord(const uint8_t* bytes) {
 }
 
 // The 24 characters of the URL-safe alphabet; they go into a query unescaped.
-inline std::string ScoreRecordText(const uint8_t* bytes) { return Base64Encode(bytes, SCORE_RECORD_SIZE, kBase64Url); }
+inline std::string ScoreRecordText(const uint8_t* bytes) { return Base64Encode(bytes, SCORE_RECORD_SIZE, BASE64_URL); }
 
 // 24 digits of 6 bits are exactly 18 bytes, so there is no padding and no
 // spare bits: every accepted text has one record and vice versa. False for
@@ -85,7 +85,7 @@ inline bool ScoreRecordFromText(std::string_view text, PackedScoreRecord& out) {
     if (text.size() != SCORE_RECORD_TEXT_SIZE) return false;
     PackedScoreRecord bytes{};
     size_t size = 0;
-    if (!Base64Decode(text, bytes.data(), bytes.size(), size, kBase64Url) || size != SCORE_RECORD_SIZE) return false;
+    if (!Base64Decode(text, bytes.data(), bytes.size(), size, BASE64_URL) || size != SCORE_RECORD_SIZE) return false;
     out = bytes;
     return true;
 }

@@ -33,7 +33,7 @@ int WildGlow(int32_t age) {
 
 
 
-constexpr int BOARD_MIDDLE = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2;  // 240
+constexpr int kBoardMiddle = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS / 2;  // 240
 
 // Lines centred over the board on a dark plate, so they read over any pieces.
 void DrawBoardNotice(const char* first, const char* second, int y) {
@@ -42,21 +42,21 @@ void DrawBoardNotice(const char* first, const char* second, int y) {
     if (second != nullptr && BitmapTextWidth(second) > longest) longest = BitmapTextWidth(second);
     const int half = longest / 2 + 12;
     SetBlend(BlendMode::Alpha, 176);
-    DrawBox(BOARD_MIDDLE - half, y - 8, BOARD_MIDDLE + half, y + 28 * lines + 4, MakeColor(12, 20, 16), true);
+    DrawBox(kBoardMiddle - half, y - 8, kBoardMiddle + half, y + 28 * lines + 4, MakeColor(12, 20, 16), true);
     SetBlend(BlendMode::Alpha, 255);
     const Color edge = MakeColor(200, 160, 80);
-    DrawBox(BOARD_MIDDLE - half, y - 8, BOARD_MIDDLE + half, y + 28 * lines + 4, edge, false);
+    DrawBox(kBoardMiddle - half, y - 8, kBoardMiddle + half, y + 28 * lines + 4, edge, false);
     SetBlend(BlendMode::None, 255);
     for (int k = 0; k < lines; ++k) {
         const char* line = k == 0 ? first : second;
-        DrawBitmapText(line, static_cast<float>(BOARD_MIDDLE - BitmapTextWidth(line) / 2),
+        DrawBitmapText(line, static_cast<float>(kBoardMiddle - BitmapTextWidth(line) / 2),
                        static_cast<float>(y + 28 * k));
     }
 }
 
 }  // namespace
 
-CPlayView::CPlayView() {
+PlayView::PlayView() {
     backImage = LoadImageAsync("data/back.png");
     LoadImageTilesAsync("data/obj_p.png", 4, 4, 1, CELL_PIXELS, CELL_PIXELS, wildImages);
     readyImage = LoadImageAsync("data/ready.png");
@@ -69,7 +69,7 @@ CPlayView::CPlayView() {
                         shadowImages);
 }
 
-CPlayView::~CPlayView() {
+PlayView::~PlayView() {
     FreeImage(backImage);
     for (int k = 0; k < 4; ++k) FreeImage(wildImages[k]);
     FreeImage(readyImage);
@@ -83,7 +83,7 @@ CPlayView::~CPlayView() {
     }
 }
 
-void CPlayView::DrawFrame(const GameState& game) const {
+void PlayView::DrawFrame(const GameState& game) const {
     const int character = game.character == 1 ? 1 : 0;
     const int mode = game.mode == MODE_RESPECT ? MODE_RESPECT : MODE_STANDARD;
     DrawImage(0, 0, frameImages[character], true);
@@ -146,7 +146,7 @@ void CPlayView::DrawFrame(const GameState& game) const {
     }
 }
 
-void CPlayView::DrawBoard(const CBlock& block) const {
+void PlayView::DrawBoard(const CBlock& block) const {
     DrawImage(BOARD_LEFT, BOARD_TOP, backImage, false);
 
     const int far = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS;  // 456
@@ -192,7 +192,7 @@ void CPlayView::DrawBoard(const CBlock& block) const {
     SetBlend(BlendMode::None, 255);
 }
 
-void CPlayView::DrawPlayer(const GameState& game) const {
+void PlayView::DrawPlayer(const GameState& game) const {
     const CPlayer& player = game.player;
     const Color grey = MakeColor(32, 32, 32);
     const int far = BOARD_LEFT + BOARD_SIZE * CELL_PIXELS;  // 456
@@ -272,13 +272,13 @@ void CPlayView::DrawPlayer(const GameState& game) const {
     if (player.endReason == END_BOARD_CLEARED) {
         char bonus[48];
         std::snprintf(bonus, sizeof bonus, Tr("タイムボーナス +%d"), static_cast<int>(player.clearBonus));
-        DrawBoardNotice(Tr("盤面クリア！"), bonus, BOARD_MIDDLE - 26);
+        DrawBoardNotice(Tr("盤面クリア！"), bonus, kBoardMiddle - 26);
     } else if (player.endReason == END_NO_PAIRS) {
-        DrawBoardNotice(Tr("ペアがもうありません"), nullptr, BOARD_MIDDLE - 12);
+        DrawBoardNotice(Tr("ペアがもうありません"), nullptr, kBoardMiddle - 12);
     }
 }
 
-void CPlayView::Draw(const GameState& game) const {
+void PlayView::Draw(const GameState& game) const {
     DrawBoard(game.block);
     DrawPlayer(game);
     DrawFrame(game);

@@ -31,12 +31,12 @@ constexpr unsigned TIME_BAR_COLOUR = 0x3C9A3C;
 // The special move's aim: a thin outline round its cells.
 constexpr int SPECIAL_AIM_ALPHA = 200;
 
-class CPlayView {
+class PlayView {
 public:
-    CPlayView();  // starts its pictures loading
-    ~CPlayView();
-    CPlayView(const CPlayView&) = delete;
-    CPlayView& operator=(const CPlayView&) = delete;
+    PlayView();  // starts its pictures loading
+    ~PlayView();
+    PlayView(const PlayView&) = delete;
+    PlayView& operator=(const PlayView&) = delete;
 
     int backImage = -1;
     int pieceImages[PIECE_KINDS];

@@ -8,7 +8,7 @@
 
 namespace {
 
-const unsigned char MAGIC[4] = {'K', 'V', 'R', 'P'};
+const unsigned char kMagic[4] = {'K', 'V', 'R', 'P'};
 
 void PutU32(std::vector<unsigned char>& out, uint32_t value) {
     uint8_t bytes[4];
@@ -87,7 +87,7 @@ uint32_t Crc32(const unsigned char* data, size_t size) {
 
 void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out) {
     const size_t start = out.size();
-    out.insert(out.end(), MAGIC, MAGIC + 4);
+    out.insert(out.end(), kMagic, kMagic + 4);
     out.push_back(replay.ticketed ? REPLAY_FORMAT_VERSION : REPLAY_FORMAT_UNTICKETED);
     out.push_back(replay.rulesVersion);
     out.push_back(replay.mode);
@@ -121,7 +121,7 @@ void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out) {
 size_t ReplaySignedBytes(const unsigned char* data, size_t size) {
     const size_t tail = REPLAY_SIGNATURE_BYTES + 4;
     if (data == nullptr || size < REPLAY_HEADER_BYTES + REPLAY_TICKET_BYTES + tail + 1) return 0;
-    if (std::memcmp(data, MAGIC, 4) != 0 || data[4] != REPLAY_FORMAT_VERSION) return 0;
+    if (std::memcmp(data, kMagic, 4) != 0 || data[4] != REPLAY_FORMAT_VERSION) return 0;
     return size - tail;
 }
 
@@ -147,7 +147,7 @@ size_t TicketTail(const unsigned char* data) {
 ReplayError CheckEnvelope(const unsigned char* data, size_t size) {
     if (data == nullptr || size < REPLAY_HEADER_BYTES + 1 + 4) return ReplayError::TooShort;
     if (size > REPLAY_MAX_BYTES) return ReplayError::TooLong;
-    if (std::memcmp(data, MAGIC, 4) != 0) return ReplayError::BadMagic;
+    if (std::memcmp(data, kMagic, 4) != 0) return ReplayError::BadMagic;
     if (data[4] != REPLAY_FORMAT_VERSION && data[4] != REPLAY_FORMAT_UNTICKETED) return ReplayError::UnknownVersion;
     if (size < REPLAY_HEADER_BYTES + 1 + TicketTail(data) + 4) return ReplayError::TooShort;
     if (Crc32(data, size - 4) != GetU32(data + size - 4)) return ReplayError::BadChecksum;

@@ -19,21 +19,21 @@ TEST(Base64Encode, MatchesTheRfcVectors) {
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Base64Encode(c.input.data(), c.input.size(), kBase64Standard), c.expected) << '"' << c.input << '"';
+        EXPECT_EQ(Base64Encode(c.input.data(), c.input.size(), BASE64_STANDARD), c.expected) << '"' << c.input << '"';
     }
 }
 
 TEST(Base64Encode, UsesPlusAndSlashForTheTopValues) {
     const unsigned char bytes[] = {0xfb, 0xff, 0xbf};
-    EXPECT_EQ(Base64Encode(bytes, sizeof bytes, kBase64Standard), "+/+/");
+    EXPECT_EQ(Base64Encode(bytes, sizeof bytes, BASE64_STANDARD), "+/+/");
     const unsigned char zeros[] = {0, 0, 0, 0};
-    EXPECT_EQ(Base64Encode(zeros, sizeof zeros, kBase64Standard), "AAAAAA==");
+    EXPECT_EQ(Base64Encode(zeros, sizeof zeros, BASE64_STANDARD), "AAAAAA==");
 }
 
 TEST(Base64Encode, TwentyBytesGiveTwentyEightCharactersEndingInOnePad) {
     unsigned char digest[20];
     for (int i = 0; i < 20; ++i) digest[i] = static_cast<unsigned char>(i * 13 + 7);
-    const std::string text = Base64Encode(digest, sizeof digest, kBase64Standard);
+    const std::string text = Base64Encode(digest, sizeof digest, BASE64_STANDARD);
     ASSERT_EQ(text.size(), 28u);
     EXPECT_EQ(text.back(), '=');
     EXPECT_NE(text[26], '=');
@@ -51,21 +51,21 @@ TEST(Base64Decode, EachStyleTakesItsOwnTextsOnly) {
         std::string bytes;
     };
     const Case cases[] = {
-        {&kBase64Standard, "Zm9vYg==", true, "foob"},
-        {&kBase64Standard, "Zm9vYmE=", true, "fooba"},
-        {&kBase64Standard, "Zm9vYmFy", true, "foobar"},
-        {&kBase64Standard, "", true, ""},
-        {&kBase64Standard, "+/+/", true, "\xfb\xff\xbf"},
-        {&kBase64Standard, "Zm9vYg", false, ""},     // padding missing
-        {&kBase64Standard, "Zm9vY===", false, ""},   // three pads
-        {&kBase64Standard, "Zm=vYg==", false, ""},   // a pad inside
-        {&kBase64Standard, "-_-_", false, ""},       // the URL-safe digits
-        {&kBase64Standard, "Zh==", false, ""},       // spare bits set
-        {&kBase64Url, "Zm9vYg", true, "foob"},
-        {&kBase64Url, "-_-_", true, "\xfb\xff\xbf"},
-        {&kBase64Url, "Zm9vYg==", false, ""},        // no padding in this style
-        {&kBase64Url, "+/+/", false, ""},
-        {&kBase64Url, "Z", false, ""},               // one digit is no byte
+        {&BASE64_STANDARD, "Zm9vYg==", true, "foob"},
+        {&BASE64_STANDARD, "Zm9vYmE=", true, "fooba"},
+        {&BASE64_STANDARD, "Zm9vYmFy", true, "foobar"},
+        {&BASE64_STANDARD, "", true, ""},
+        {&BASE64_STANDARD, "+/+/", true, "\xfb\xff\xbf"},
+        {&BASE64_STANDARD, "Zm9vYg", false, ""},     // padding missing
+        {&BASE64_STANDARD, "Zm9vY===", false, ""},   // three pads
+        {&BASE64_STANDARD, "Zm=vYg==", false, ""},   // a pad inside
+        {&BASE64_STANDARD, "-_-_", false, ""},       // the URL-safe digits
+        {&BASE64_STANDARD, "Zh==", false, ""},       // spare bits set
+        {&BASE64_URL, "Zm9vYg", true, "foob"},
+        {&BASE64_URL, "-_-_", true, "\xfb\xff\xbf"},
+        {&BASE64_URL, "Zm9vYg==", false, ""},        // no padding in this style
+        {&BASE64_URL, "+/+/", false, ""},
+        {&BASE64_URL, "Z", false, ""},               // one digit is no byte
     };
     for (const Case& c : cases) {
         uint8_t out[16];
@@ -79,7 +79,7 @@ TEST(Base64Decode, EachStyleTakesItsOwnTextsOnly) {
     }
     uint8_t small[2];
     size_t size = 0;
-    EXPECT_FALSE(Base64Decode("Zm9v", small, sizeof small, size, kBase64Url)) << "more bytes than room";
+    EXPECT_FALSE(Base64Decode("Zm9v", small, sizeof small, size, BASE64_URL)) << "more bytes than room";
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ protected:
         delete globals.game;
         globals.game = new GameState();
         delete globals.playView;
-        globals.playView = new CPlayView();
+        globals.playView = new PlayView();
         harness::FinishLoads();
         ASSERT_EQ(PendingLoads(), 0);
         player().readyCountdown = 0;
@@ -469,7 +469,7 @@ protected:
         // screen's pictures are loaded again.
         delete globals.playView;
         WriteArt(true);
-        globals.playView = new CPlayView();
+        globals.playView = new PlayView();
         harness::FinishLoads();
         playtest::ClearBoard(block());
     }
