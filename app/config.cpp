@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/player_name.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/assets.h"
@@ -50,8 +51,6 @@ size_t CharacterAt(const std::string& text, size_t at) {
     return length;
 }
 
-bool AllowedInName(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 struct NameFaults {
     size_t characters = 0;
     std::vector<std::string> refused;  // the characters that cannot be used, each once, in order
@@ -63,7 +62,7 @@ NameFaults FaultsOf(const std::string& name) {
         const size_t length = CharacterAt(name, at);
         const std::string character = name.substr(at, length);
         ++faults.characters;
-        if (!(length == 1 && AllowedInName(name[at])) &&
+        if (!(length == 1 && IsPlayerNameCharacter(name[at])) &&
             std::find(faults.refused.begin(), faults.refused.end(), character) == faults.refused.end())
             faults.refused.push_back(character);
         at += length;
@@ -107,11 +106,13 @@ std::string ListOfCharacters(const std::vector<std::string>& characters) {
 }  // namespace
 
 const char* PlayerNameProblem(const std::string& name) {
+    if (IsPlayerName(name)) return nullptr;
     if (name.empty()) return N_("設定ファイルに登録されているNameがおかしいです。");
     const NameFaults faults = FaultsOf(name);
-    if (faults.characters > 8) return N_("設定ファイルに登録されているNameが長すぎます。");
+    if (faults.characters > PLAYER_NAME_MAX) return N_("設定ファイルに登録されているNameが長すぎます。");
     if (!faults.refused.empty()) return N_("設定ファイルに登録されているNameに使用できない文字が含まれています。");
-    return nullptr;
+    // Nothing named above, yet not a name: refused all the same.
+    return N_("設定ファイルに登録されているNameがおかしいです。");
 }
 
 std::string NameProblemText(const std::string& name, NameSource source, const std::string& configPath) {
@@ -124,7 +125,7 @@ std::string NameProblemText(const std::string& name, NameSource source, const st
     if (source == NameSource::PageQuestion) {
         // No settings file in sight: the answer the player just typed.
         if (name.empty()) lines.push_back(Tr("名前を入力してください。"));
-        if (faults.characters > 8) lines.push_back(Fill(Tr("名前が長すぎます ({count}文字)。"), "{count}", count));
+        if (faults.characters > PLAYER_NAME_MAX) lines.push_back(Fill(Tr("名前が長すぎます ({count}文字)。"), "{count}", count));
         if (!faults.refused.empty())
             lines.push_back(Fill(Tr("名前に使えない文字があります: {characters}"), "{characters}", refused));
         lines.push_back(Tr("英数字 (0-9, a-z, A-Z) で1~8文字にしてください。"));
@@ -136,7 +137,7 @@ std::string NameProblemText(const std::string& name, NameSource source, const st
     // is wrong, what a good name is and where to put it.
     lines.push_back(Tr(problem));
     if (name.empty()) lines.push_back(Tr("Name が空です。"));
-    if (faults.characters > 8) lines.push_back(Fill(Tr("Name は{count}文字あります。"), "{count}", count));
+    if (faults.characters > PLAYER_NAME_MAX) lines.push_back(Fill(Tr("Name は{count}文字あります。"), "{count}", count));
     if (!faults.refused.empty())
         lines.push_back(Fill(Tr("使えない文字: {characters}"), "{characters}", refused));
     lines.push_back(Fill(Tr("Name は英数字 (0-9, a-z, A-Z) で1~8文字です。\n"

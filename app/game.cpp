@@ -13,8 +13,10 @@
 #include "app/options.h"
 #include "app/recording.h"
 #include "app/screenshot.h"
+#include "core/assets.h"
 #include "front/gameover.h"
 #include "front/leave_question.h"
+#include "front/player_keys.h"
 #include "front/upload_queue.h"
 #include "front/title.h"
 #include "platform/input.h"
@@ -25,10 +27,10 @@
 #include "core/text.h"
 #include "core/paths.h"
 #include "core/remembered.h"
-#include "play/frame.h"
+#include "front/play_view.h"
 #include "play/game_state.h"
 #include "core/local_scores.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ class CPlayScene final : public CScene {
 public:
     void ApplyKeys() override {
         // While the question is open the keys answer it; the cursor stays.
-        if (globals.game && !question.Open()) globals.game->player.ApplyKeys();
+        if (globals.game && !question.Open()) ApplyPlayKeys(globals.game->player);
     }
     void Update() override {
         if (!globals.game) return;
@@ -50,9 +52,7 @@ public:
     }
     void Draw() const override {
         if (!globals.game) return;
-        globals.game->block.Draw();
-        globals.game->player.Draw(*globals.game);
-        if (globals.frame) globals.frame->Draw(*globals.game);
+        if (globals.playView) globals.playView->Draw(*globals.game);
         question.Draw();
     }
 
@@ -133,7 +133,25 @@ void ApplyPlayStep(GameState& game, PlayStep step) {
     }
 }
 
-void RunPlayFrame(GameState& game) { ApplyPlayStep(game, PlayFrame(game)); }
+// The sounds a frame of play asked for, in its order, before the step it
+// ended in changes the scene (the title's own music comes after Escape's).
+void PlayCuesAloud(const PlayCues& cues) {
+    for (int k = 0; k < cues.count; ++k) {
+        const Cue& cue = cues.list[k];
+        switch (cue.kind) {
+        case CUE_EFFECT: PlaySoundEffect(cue.id); break;
+        case CUE_MUSIC: PlayBgm(cue.id); break;
+        case CUE_STOP_MUSIC: StopAllBgm(); break;
+        default: break;
+        }
+    }
+}
+
+void RunPlayFrame(GameState& game) {
+    const PlayStep step = PlayFrame(game);
+    PlayCuesAloud(game.cues);
+    ApplyPlayStep(game, step);
+}
 
 void UpdateScene() {
     SampleInput();

@@ -5,7 +5,7 @@
 #include "app/config.h"
 #include "core/globals.h"
 #include "core/remembered.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "front/ranked_ticket.h"
 #include "net/player_key.h"
 #include "front/gameover.h"
@@ -14,7 +14,7 @@
 #include "core/assets.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
-#include "play/frame.h"
+#include "front/play_view.h"
 #include "play/game_state.h"
 
 CLoading::CLoading() {
@@ -36,7 +36,7 @@ bool SetUpGame(CLoading& loading) {
     GameState& game = *globals.game;
     SeedBoardRandom(game.randomState, static_cast<uint32_t>(CalendarTimeSeconds()));
     game.block.Deal(game.mode, game.randomState);
-    globals.frame = new CFrame();
+    globals.playView = new PlayView();
     globals.title = new CTitle();
     globals.gameover = new CGameover();
     // The Start page offers what the player chose last time; the title's

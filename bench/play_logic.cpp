@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "play/game_state.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 
 namespace {
 

@@ -13,22 +13,7 @@
 # (1/s, burst 10) does not turn the measurement into one of 429 answers.
 # Only 127.0.0.1 is contacted; everything runs for a bounded time.
 set -e
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-SERVER=$(realpath "${1:-$ROOT/build/server/korvamoss-server}")
-SECONDS_PER_RUN=${2:-10}
-WORK=$(mktemp -d)
-pid=""
-pg_dir=""
-stack=""
-cleanup() {
-  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  [ -n "$stack" ] && "$ROOT/deploy/loopback-stack" down "$stack"
-  [ -n "$pg_dir" ] && "$ROOT/deploy/scratch-postgres" stop "$pg_dir"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-. "$ROOT/bench/server_start.sh"
+. "$(dirname "$0")/server_start.sh"
 start_server() {  # start_server DB
   start_server_with 100 --db "$1" --trust-proxy 127.0.0.1 --access-log off
 }

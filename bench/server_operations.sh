@@ -11,20 +11,7 @@
 #    answered 200 is the figure.
 # Only 127.0.0.0/8 is contacted; every run is bounded in time.
 set -e
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-SERVER=$(realpath "${1:-$ROOT/build/server/korvamoss-server}")
-SECONDS_PER_RUN=${2:-10}
-WORK=$(mktemp -d)
-pid=""
-stack=""
-cleanup() {
-  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  [ -n "$stack" ] && "$ROOT/deploy/loopback-stack" down "$stack"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-. "$ROOT/bench/server_start.sh"
+. "$(dirname "$0")/server_start.sh"
 start_server() {  # start_server ACCESS_LOG
   start_server_with 100 --ops-port off --db "$WORK/ranking.db" --access-log "$1"
 }

@@ -10,20 +10,7 @@
 # runs 2 threads and 16 keep-alive connections against ranking.cgi?mode=0,
 # first with --verified-only, then without. Only 127.0.0.1 is contacted; everything runs for a bounded time.
 set -e
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-SERVER=$(realpath "${1:-$ROOT/build/server/korvamoss-server}")
-SECONDS_PER_RUN=${2:-10}
-WORK=$(mktemp -d)
-pid=""
-pg_dir=""
-cleanup() {
-  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  [ -n "$pg_dir" ] && "$ROOT/deploy/scratch-postgres" stop "$pg_dir"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-. "$ROOT/bench/server_start.sh"
+. "$(dirname "$0")/server_start.sh"
 start_server() {  # start_server DB [options...]
   local db=$1; shift
   start_server_with 300 --db "$db" --access-log off "$@"

@@ -11,7 +11,7 @@
 enum SceneId : int { SCENE_LOADING = 0, SCENE_TITLE = 1, SCENE_PLAY = 2, SCENE_GAMEOVER = 3 };
 
 class CLoading;
-class CFrame;
+class PlayView;
 class CTitle;
 class CGameover;
 struct GameState;
@@ -30,7 +30,7 @@ struct GameGlobals {
     // process ends.
     GameState* game = nullptr;
     CLoading* loading = nullptr;
-    CFrame* frame = nullptr;
+    PlayView* playView = nullptr;
     CTitle* title = nullptr;
     CGameover* gameover = nullptr;
 };

@@ -1,14 +1,10 @@
 #include "core/local_scores.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <sstream>
+#include <vector>
 
-#include "core/assets.h"
-#include "core/paths.h"
-#include "platform/files.h"
+#include "core/line_file.h"
 #include "platform/local_date.h"
 #include "platform/platform.h"
 #include "platform/seams.h"
@@ -18,11 +14,9 @@ namespace {
 // Far more than twenty lines need; a bigger file is not ours.
 constexpr int64_t kMaxFileSize = 16384;
 
-bool ReadInt(const std::string& word, long low, long high, int32_t* out) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    const long long value = std::strtoll(word.c_str(), &end, 10);
-    if (*end != 0 || value < low || value > high) return false;
+bool ReadInt(const std::string& word, long long low, long long high, int32_t* out) {
+    long long value = 0;
+    if (!ReadWholeNumber(word, low, high, value)) return false;
     *out = static_cast<int32_t>(value);
     return true;
 }
@@ -69,20 +63,17 @@ std::string EncodeLocalScores(const LocalScores& scores) {
 
 LocalScores DecodeLocalScores(const std::string& text) {
     LocalScores scores;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::string mode, score, character, date, extra;
-        words >> mode >> score >> character >> date >> extra;
+    ForEachLineOfWords(text, [&scores](const std::vector<std::string>& words) {
+        // mode score character date
+        if (words.size() != 4) return;
+        const std::string& date = words[3];
         int32_t m = 0, s = 0, c = 0;
-        if (!extra.empty() || !ReadInt(mode, 0, LOCAL_SCORE_MODES - 1, &m) || !ReadInt(score, 1, INT32_MAX, &s) ||
-            !ReadInt(character, 0, 1, &c) || !(date == "-" || IsDate(date)))
-            continue;
+        if (!ReadInt(words[0], 0, LOCAL_SCORE_MODES - 1, &m) || !ReadInt(words[1], 1, INT32_MAX, &s) ||
+            !ReadInt(words[2], 0, 1, &c) || !(date == "-" || IsDate(date)))
+            return;
         // Equal scores keep the file's order, which is the order they came in.
         AddLocalScore(scores, m, s, c, date == "-" ? "" : date.c_str());
-    }
+    });
     return scores;
 }
 
@@ -95,19 +86,11 @@ std::string LocalDate(int64_t seconds) {
 }
 
 LocalScores ReadLocalScores() {
-    const std::string path = PlayerDataFile(LOCAL_SCORES_PATH);
-    const int64_t size = path.empty() ? -1 : AssetSize(path.c_str());
-    if (size <= 0 || size > kMaxFileSize) return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!ReadAssetInto(path.c_str(), bytes.data(), size)) return {};
-    return DecodeLocalScores(bytes);
+    return DecodeLocalScores(ReadPlayerTextFile(LOCAL_SCORES_PATH, kMaxFileSize));
 }
 
 bool WriteLocalScores(const LocalScores& scores) {
-    const std::string path = PlayerDataFile(LOCAL_SCORES_PATH);
-    if (path.empty() || !EnsurePlayerDataFolder()) return false;
-    const std::string text = EncodeLocalScores(scores);
-    return WriteFileAtomic(path.c_str(), text.data(), text.size());
+    return WritePlayerTextFile(LOCAL_SCORES_PATH, EncodeLocalScores(scores));
 }
 
 int RecordLocalScore(int mode, int32_t score, int character) {

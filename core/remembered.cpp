@@ -1,13 +1,9 @@
 #include "core/remembered.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
+#include <vector>
 
-#include "core/assets.h"
-#include "core/paths.h"
-#include "platform/files.h"
-#include "platform/platform.h"
+#include "core/line_file.h"
 
 namespace {
 
@@ -19,10 +15,8 @@ constexpr long kMaxCoordinate = 1 << 20;
 constexpr long kMaxFrame = 1024;
 
 bool ParseInt(const std::string& word, long low, long high, int* out) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    const long value = std::strtol(word.c_str(), &end, 10);
-    if (*end != 0 || value < low || value > high) return false;
+    long long value = 0;
+    if (!ReadWholeNumber(word, low, high, value)) return false;
     *out = static_cast<int>(value);
     return true;
 }
@@ -47,14 +41,13 @@ std::string EncodeRemembered(const Remembered& r) {
 
 Remembered DecodeRemembered(const std::string& text) {
     Remembered r;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::string key, a, b, c, d, extra;
-        words >> key >> a >> b >> c >> d >> extra;
-        if (key == "window" && extra.empty()) {
+    ForEachLineOfWords(text, [&r](const std::vector<std::string>& words) {
+        if (words.empty()) return;
+        const std::string& key = words[0];
+        // Missing words read as empty ones, which no number parses from.
+        const auto word = [&words](size_t k) { return k < words.size() ? words[k] : std::string(); };
+        const std::string a = word(1), b = word(2), c = word(3), d = word(4);
+        if (key == "window" && words.size() <= 5) {
             Remembered w = r;
             if (ParseInt(a, -kMaxCoordinate, kMaxCoordinate, &w.windowX) &&
                 ParseInt(b, -kMaxCoordinate, kMaxCoordinate, &w.windowY) &&
@@ -62,7 +55,7 @@ Remembered DecodeRemembered(const std::string& text) {
                 w.hasWindow = true;
                 r = w;
             }
-        } else if (key == "frame" && extra.empty()) {
+        } else if (key == "frame" && words.size() <= 5) {
             Remembered f = r;
             if (ParseInt(a, 0, kMaxFrame, &f.frameLeft) && ParseInt(b, 0, kMaxFrame, &f.frameTop) &&
                 ParseInt(c, 0, kMaxFrame, &f.frameRight) && ParseInt(d, 0, kMaxFrame, &f.frameBottom))
@@ -72,22 +65,14 @@ Remembered DecodeRemembered(const std::string& text) {
         } else if (key == "mode" && b.empty()) {
             ParseInt(a, 0, 1, &r.mode);
         }
-    }
+    });
     return r;
 }
 
 Remembered ReadRemembered() {
-    const std::string path = PlayerDataFile(REMEMBERED_PATH);
-    const int64_t size = path.empty() ? -1 : AssetSize(path.c_str());
-    if (size <= 0 || size > kMaxFileSize) return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!ReadAssetInto(path.c_str(), bytes.data(), size)) return {};
-    return DecodeRemembered(bytes);
+    return DecodeRemembered(ReadPlayerTextFile(REMEMBERED_PATH, kMaxFileSize));
 }
 
 bool WriteRemembered(const Remembered& remembered) {
-    const std::string path = PlayerDataFile(REMEMBERED_PATH);
-    if (path.empty() || !EnsurePlayerDataFolder()) return false;
-    const std::string text = EncodeRemembered(remembered);
-    return WriteFileAtomic(path.c_str(), text.data(), text.size());
+    return WritePlayerTextFile(REMEMBERED_PATH, EncodeRemembered(remembered));
 }

@@ -2,31 +2,18 @@
 
 #include <cstring>
 
+#include "core/little_endian.h"
+#include "core/player_name.h"
+
 namespace {
 
-// The score record's alphabet: URL-safe Base64.
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 const char kRequestPrefix[8] = {'K', 'V', 'T', 'K', 'R', 'Q', '0', '1'};
-
-bool NameByte(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-void PutLe(uint8_t* at, uint64_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) at[k] = uint8_t(value >> (8 * k));
-}
-
-uint64_t GetLe(const uint8_t* at, int bytes) {
-    uint64_t value = 0;
-    for (int k = bytes - 1; k >= 0; --k) value = value << 8 | at[k];
-    return value;
-}
 
 // 1..8 name bytes followed by zeros up to 8; copies into out (terminated).
 bool ReadName(const uint8_t* at, char out[kTicketNameBytes + 1]) {
     int length = 0;
     while (length < kTicketNameBytes && at[length] != 0) {
-        if (!NameByte(at[length])) return false;
+        if (!IsPlayerNameCharacter(static_cast<char>(at[length]))) return false;
         ++length;
     }
     if (length == 0) return false;
@@ -45,58 +32,19 @@ void WriteName(std::string_view name, uint8_t* at) {
 
 }  // namespace
 
-std::string Base64UrlEncode(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    std::string text;
-    text.reserve((size * 8 + 5) / 6);
-    uint32_t bits = 0;
-    int held = 0;
-    for (size_t i = 0; i < size; ++i) {
-        bits = bits << 8 | bytes[i];
-        held += 8;
-        while (held >= 6) {
-            held -= 6;
-            text += kAlphabet[(bits >> held) & 63];
-        }
-    }
-    if (held > 0) text += kAlphabet[(bits << (6 - held)) & 63];
-    return text;
-}
-
-bool Base64UrlDecode(std::string_view text, uint8_t* out, size_t capacity, size_t& size) {
-    // A length of 1 mod 4 cannot come from whole bytes.
-    if (text.size() % 4 == 1) return false;
-    size = 0;
-    uint32_t bits = 0;
-    int held = 0;
-    for (unsigned char c : text) {
-        const int v = score_record_detail::DigitValue(c);
-        if (v < 0) return false;
-        bits = (bits << 6 | uint32_t(v)) & 0xFFFFu;
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            if (size == capacity) return false;
-            out[size++] = uint8_t(bits >> held);
-        }
-    }
-    // The leftover bits must be zero, or two texts would mean one string.
-    return (bits & ((1u << held) - 1u)) == 0;
-}
-
 void PackTicket(const Ticket& ticket, uint8_t out[kTicketBytes]) {
     uint8_t* at = out;
     *at++ = kTicketVersion;
     std::memcpy(at, ticket.id, kTicketIdBytes);
     at += kTicketIdBytes;
-    PutLe(at, ticket.issued, 8);
+    PutLittleEndian(at, ticket.issued, 8);
     at += 8;
     WriteName(ticket.name, at);
     at += kTicketNameBytes;
     std::memcpy(at, ticket.key, kPlayerKeyBytes);
     at += kPlayerKeyBytes;
     for (uint32_t word : ticket.words) {
-        PutLe(at, word, 4);
+        PutLittleEndian(at, word, 4);
         at += 4;
     }
     std::memcpy(at, ticket.mac, kTicketMacBytes);
@@ -108,7 +56,7 @@ bool UnpackTicket(const uint8_t* bytes, size_t size, Ticket& out) {
     const uint8_t* at = bytes + 1;
     std::memcpy(ticket.id, at, kTicketIdBytes);
     at += kTicketIdBytes;
-    ticket.issued = GetLe(at, 8);
+    ticket.issued = GetLittleEndian(at, 8);
     at += 8;
     if (!ReadName(at, ticket.name)) return false;
     at += kTicketNameBytes;
@@ -116,7 +64,7 @@ bool UnpackTicket(const uint8_t* bytes, size_t size, Ticket& out) {
     at += kPlayerKeyBytes;
     uint32_t any = 0;
     for (uint32_t& word : ticket.words) {
-        word = uint32_t(GetLe(at, 4));
+        word = uint32_t(GetLittleEndian(at, 4));
         any |= word;
         at += 4;
     }
@@ -144,5 +92,5 @@ void TicketRequestMessage(std::string_view name, const uint8_t key[kPlayerKeyByt
     std::memcpy(out, kRequestPrefix, sizeof kRequestPrefix);
     WriteName(name, out + 8);
     std::memcpy(out + 8 + kTicketNameBytes, key, kPlayerKeyBytes);
-    PutLe(out + 8 + kTicketNameBytes + kPlayerKeyBytes, seconds, 8);
+    PutLittleEndian(out + 8 + kTicketNameBytes + kPlayerKeyBytes, seconds, 8);
 }

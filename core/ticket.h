@@ -61,11 +61,8 @@ bool UnpackTicket(const uint8_t* bytes, size_t size, Ticket& out);
 std::string TicketText(const Ticket& ticket);
 bool ParseTicketText(std::string_view text, Ticket& out);
 
-// URL-safe Base64 without padding, strict: one text per byte string.
-std::string Base64UrlEncode(const void* data, size_t size);
-// False on a character outside the alphabet, an impossible length, spare
-// bits that are not zero, or more than capacity bytes.
-bool Base64UrlDecode(std::string_view text, uint8_t* out, size_t capacity, size_t& size);
+// Base64UrlEncode and Base64UrlDecode, the URL-safe form tickets travel in,
+// are core/base64.h's.
 
 void TicketRequestMessage(std::string_view name, const uint8_t key[kPlayerKeyBytes], uint64_t seconds,
                           uint8_t out[kTicketRequestMessageBytes]);

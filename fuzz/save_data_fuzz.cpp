@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/globals.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "play/player.h"
 
 namespace {

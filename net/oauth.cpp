@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "net/base64.h"
+#include "core/base64.h"
 #include "net/hmac.h"
 #include "net/percent.h"
 #include "net/twitter_link.h"
@@ -77,7 +77,7 @@ AccessTokenRequest BuildAccessTokenRequest(std::string_view apiServer, std::stri
 
     const clx::sha1 mac =
         HmacSha1(request.signingKey.data(), request.signingKey.size(), base.data(), base.size());
-    request.signature = Encoded(Base64Encode(mac.digest, 20));
+    request.signature = Encoded(Base64Encode(mac.digest, 20, BASE64_STANDARD));
 
     request.url = address + "?" + query + "&oauth_signature=" + request.signature;
     return request;

@@ -55,9 +55,34 @@ constexpr int kKeys = 256;   // DirectInput scan codes
 constexpr int kButtons = 3;  // left, right, middle
 constexpr int kMaxPads = 4;
 
-Latch keys[kKeys];
-Latch buttons[kButtons];
-Latch padButtons[PAD_BUTTONS];
+// Everything this file keeps between calls, in one place: the latches of
+// keys, buttons and pads, the open pads, the keys held when the window
+// opened, and what a test injected.
+struct DeviceState {
+    Latch keys[kKeys];
+    Latch buttons[kButtons];
+    Latch padButtons[PAD_BUTTONS];
+
+    bool padsReady = false;
+    SDL_GameController* pads[kMaxPads] = {};
+    // The left stick's four directions as they count now (kStickOn, kStickOff).
+    bool stickHeld[kMaxPads][4] = {};
+
+    // Keys and buttons found held when the window opened, still waiting to be let
+    // go. The window system sends no event for their release when the press
+    // belonged to another window, so they are watched in its own state.
+    bool startKeys[kKeys] = {};
+    int startButtons = 0;  // bits as GetMouseButtons gives them
+    bool watchingStart = false;
+
+    // What a test put in place of the devices.
+    bool injected = false;
+    bool watcherEscape = false;
+    int injMouseX = 0, injMouseY = 0;
+    bool injPressed = false;
+    int injPressX = 0, injPressY = 0;
+} devices;
+
 
 // The keys the game knows, by DirectInput scan code, with the SDL scan code
 // events carry.
@@ -113,30 +138,27 @@ int PadIndexOf(Uint8 sdlButton) {
 
 // ---- pads ------------------------------------------------------------------
 
-bool padsReady = false;
-SDL_GameController* pads[kMaxPads] = {};
 // The left stick as four directions: past kStickOn it counts, and it keeps
 // counting until it comes back under kStickOff, so a stick resting near the
 // line does not flicker.
 constexpr int kStickOn = 16000;
 constexpr int kStickOff = 10000;
-bool stickHeld[kMaxPads][4] = {};
 
 void OpenPad(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    for (SDL_GameController* p : pads)
+    for (SDL_GameController* p : devices.pads)
         if (p && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id) return;
     for (int i = 0; i < kMaxPads; ++i) {
-        if (pads[i]) continue;
-        pads[i] = SDL_GameControllerOpen(deviceIndex);
-        std::memset(stickHeld[i], 0, sizeof stickHeld[i]);
+        if (devices.pads[i]) continue;
+        devices.pads[i] = SDL_GameControllerOpen(deviceIndex);
+        std::memset(devices.stickHeld[i], 0, sizeof devices.stickHeld[i]);
         return;
     }
 }
 
 void ClosePad(SDL_JoystickID id) {
-    for (SDL_GameController*& p : pads) {
+    for (SDL_GameController*& p : devices.pads) {
         if (p && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == id) {
             SDL_GameControllerClose(p);
             p = nullptr;
@@ -151,7 +173,7 @@ bool StickPast(int value, bool wasHeld) { return wasHeld ? value > kStickOff : v
 void SamplePads() {
     bool held[PAD_BUTTONS] = {};
     for (int i = 0; i < kMaxPads; ++i) {
-        SDL_GameController* p = pads[i];
+        SDL_GameController* p = devices.pads[i];
         if (!p) continue;
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
             int index = PadIndexOf(Uint8(b));
@@ -162,24 +184,18 @@ void SamplePads() {
         const int along[4] = {-y, y, -x, x};  // up, down, left, right
         const int direction[4] = {PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT};
         for (int d = 0; d < 4; ++d) {
-            stickHeld[i][d] = StickPast(along[d], stickHeld[i][d]);
-            if (stickHeld[i][d]) held[direction[d]] = true;
+            devices.stickHeld[i][d] = StickPast(along[d], devices.stickHeld[i][d]);
+            if (devices.stickHeld[i][d]) held[direction[d]] = true;
         }
     }
     for (int b = 0; b < PAD_BUTTONS; ++b) {
-        if (held[b]) LatchDown(padButtons[b]);
-        else LatchUp(padButtons[b]);
+        if (held[b]) LatchDown(devices.padButtons[b]);
+        else LatchUp(devices.padButtons[b]);
     }
 }
 
 // ---- what is held at start -----------------------------------------------------
 
-// Keys and buttons found held when the window opened, still waiting to be let
-// go. The window system sends no event for their release when the press
-// belonged to another window, so they are watched in its own state.
-bool startKeys[kKeys] = {};
-int startButtons = 0;  // bits as GetMouseButtons gives them
-bool watchingStart = false;
 
 bool ReadStartKeys(bool found[kKeys]) {
     int diks[kKeyCount];
@@ -194,48 +210,43 @@ int ReadStartButtons() {
 }
 
 void WatchStart() {
-    if (!watchingStart) return;
+    if (!devices.watchingStart) return;
     bool any = false;
     bool now[kKeys] = {};
     if (ReadStartKeys(now)) {
         for (int k = 0; k < kKeys; ++k) {
-            if (!startKeys[k]) continue;
+            if (!devices.startKeys[k]) continue;
             if (!now[k]) {
-                startKeys[k] = false;
-                LatchUp(keys[k]);
+                devices.startKeys[k] = false;
+                LatchUp(devices.keys[k]);
             }
-            any = any || startKeys[k];
+            any = any || devices.startKeys[k];
         }
     }
-    if (startButtons) {
+    if (devices.startButtons) {
         int held = ReadStartButtons();
         for (int b = 0; b < kButtons; ++b) {
-            if ((startButtons >> b) & 1 && !((held >> b) & 1)) {
-                startButtons &= ~(1 << b);
-                LatchUp(buttons[b]);
+            if ((devices.startButtons >> b) & 1 && !((held >> b) & 1)) {
+                devices.startButtons &= ~(1 << b);
+                LatchUp(devices.buttons[b]);
             }
         }
-        any = any || startButtons != 0;
+        any = any || devices.startButtons != 0;
     }
-    watchingStart = any;
+    devices.watchingStart = any;
 }
 
 // ---- test injection -------------------------------------------------------------
 
-bool injected = false;
-bool watcherEscape = false;
-int injMouseX = 0, injMouseY = 0;
-bool injPressed = false;
-int injPressX = 0, injPressY = 0;
 
 void ClearLatches() {
-    for (Latch& l : keys) l = Latch{};
-    for (Latch& l : buttons) l = Latch{};
-    for (Latch& l : padButtons) l = Latch{};
-    std::memset(startKeys, 0, sizeof startKeys);
-    startButtons = 0;
-    watchingStart = false;
-    injPressed = false;
+    for (Latch& l : devices.keys) l = Latch{};
+    for (Latch& l : devices.buttons) l = Latch{};
+    for (Latch& l : devices.padButtons) l = Latch{};
+    std::memset(devices.startKeys, 0, sizeof devices.startKeys);
+    devices.startButtons = 0;
+    devices.watchingStart = false;
+    devices.injPressed = false;
 }
 
 }  // namespace
@@ -244,78 +255,80 @@ void ClearLatches() {
 
 void DevicesStart() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-        padsReady = true;
+        devices.padsReady = true;
         for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
     }
-    if (injected) return;
+    if (devices.injected) return;
     ClearLatches();
     HeldKeysOpen();
     bool found[kKeys] = {};
     if (ReadStartKeys(found)) {
         for (int k = 0; k < kKeys; ++k) {
             if (!found[k]) continue;
-            startKeys[k] = true;
-            LatchDown(keys[k]);
-            watchingStart = true;
+            devices.startKeys[k] = true;
+            LatchDown(devices.keys[k]);
+            devices.watchingStart = true;
         }
     }
-    startButtons = ReadStartButtons();
+    devices.startButtons = ReadStartButtons();
     for (int b = 0; b < kButtons; ++b)
-        if ((startButtons >> b) & 1) LatchDown(buttons[b]);
-    if (startButtons) watchingStart = true;
+        if ((devices.startButtons >> b) & 1) LatchDown(devices.buttons[b]);
+    if (devices.startButtons) devices.watchingStart = true;
 }
 
+void ResetDeviceState() { devices = DeviceState{}; }
+
 void DevicesEnd() {
-    for (SDL_GameController*& p : pads) {
+    for (SDL_GameController*& p : devices.pads) {
         if (p) SDL_GameControllerClose(p);
         p = nullptr;
     }
-    if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    padsReady = false;
+    if (devices.padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    devices.padsReady = false;
     HeldKeysClose();
-    if (!injected) ClearLatches();
+    if (!devices.injected) ClearLatches();
 }
 
 void DevicesEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (injected) {
+        if (devices.injected) {
             // Recorded input drives the game; the person watching can still
             // ask for the end.
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
-                watcherEscape = true;
+                devices.watcherEscape = true;
             return;
         }
         if (e.key.repeat) return;
         int dik = DikOf(e.key.keysym.scancode);
         if (dik < 0) return;
-        startKeys[dik] = false;  // the window sees this key itself from now on
-        if (e.type == SDL_KEYDOWN) LatchDown(keys[dik]);
-        else LatchUp(keys[dik]);
+        devices.startKeys[dik] = false;  // the window sees this key itself from now on
+        if (e.type == SDL_KEYDOWN) LatchDown(devices.keys[dik]);
+        else LatchUp(devices.keys[dik]);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (injected) return;
+        if (devices.injected) return;
         int b = MouseIndexOf(e.button.button);
         if (b < 0) return;
-        startButtons &= ~(1 << b);
-        if (e.type == SDL_MOUSEBUTTONDOWN) LatchDown(buttons[b]);
-        else LatchUp(buttons[b]);
+        devices.startButtons &= ~(1 << b);
+        if (e.type == SDL_MOUSEBUTTONDOWN) LatchDown(devices.buttons[b]);
+        else LatchUp(devices.buttons[b]);
         break;
     }
     case SDL_CONTROLLERBUTTONDOWN: {
-        if (injected) return;
+        if (devices.injected) return;
         int b = PadIndexOf(e.cbutton.button);
-        if (b >= 0) LatchDown(padButtons[b]);
+        if (b >= 0) LatchDown(devices.padButtons[b]);
         break;
     }
     case SDL_CONTROLLERDEVICEADDED:
-        if (padsReady) OpenPad(e.cdevice.which);
+        if (devices.padsReady) OpenPad(e.cdevice.which);
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
-        if (padsReady) ClosePad(e.cdevice.which);
+        if (devices.padsReady) ClosePad(e.cdevice.which);
         break;
     default:
         break;
@@ -323,65 +336,65 @@ void DevicesEvent(const SDL_Event& e) {
 }
 
 void DevicesReleaseMouse() {
-    if (injected) return;
-    for (Latch& l : buttons) LatchUp(l);
-    startButtons = 0;
+    if (devices.injected) return;
+    for (Latch& l : devices.buttons) LatchUp(l);
+    devices.startButtons = 0;
 }
 
 bool InjectedMouse(int* x, int* y) {
-    if (!injected) return false;
-    *x = injMouseX;
-    *y = injMouseY;
+    if (!devices.injected) return false;
+    *x = devices.injMouseX;
+    *y = devices.injMouseY;
     return true;
 }
 
 bool InjectedPress(bool* pressed, int* x, int* y) {
-    if (!injected) return false;
-    *pressed = injPressed;
-    *x = injPressX;
-    *y = injPressY;
-    injPressed = false;
+    if (!devices.injected) return false;
+    *pressed = devices.injPressed;
+    *x = devices.injPressX;
+    *y = devices.injPressY;
+    devices.injPressed = false;
     return true;
 }
 
 // ---- the frame's view --------------------------------------------------------------
 
 void SampleDevices() {
-    if (!injected) {
+    if (!devices.injected) {
         WatchStart();
-        if (padsReady) SamplePads();
+        if (devices.padsReady) SamplePads();
     }
-    for (Latch& l : keys) LatchSample(l);
-    for (Latch& l : buttons) LatchSample(l);
-    for (Latch& l : padButtons) LatchSample(l);
+    for (Latch& l : devices.keys) LatchSample(l);
+    for (Latch& l : devices.buttons) LatchSample(l);
+    for (Latch& l : devices.padButtons) LatchSample(l);
 }
 
 bool TakeWatcherEscape() {
-    const bool pressed = watcherEscape;
-    watcherEscape = false;
+    const bool pressed = devices.watcherEscape;
+    devices.watcherEscape = false;
     return pressed;
 }
 
 int IsKeyDown(int scanCode) {
     if (scanCode < 0 || scanCode >= kKeys) return 0;
-    return keys[scanCode].now ? 1 : 0;
+    return devices.keys[scanCode].now ? 1 : 0;
 }
 
 int GetMouseButtons() {
     int bits = 0;
     for (int b = 0; b < kButtons; ++b)
-        if (buttons[b].now) bits |= 1 << b;
+        if (devices.buttons[b].now) bits |= 1 << b;
     return bits;
 }
 
 int IsPadButtonDown(int button) {
     if (button < 0 || button >= PAD_BUTTONS) return 0;
-    return padButtons[button].now ? 1 : 0;
+    return devices.padButtons[button].now ? 1 : 0;
 }
 
 int PadCount() {
     int n = 0;
-    for (SDL_GameController* p : pads)
+    for (SDL_GameController* p : devices.pads)
         if (p) ++n;
     return n;
 }
@@ -391,44 +404,44 @@ int PadCount() {
 namespace harness {
 
 void InjectInput(bool on) {
-    injected = on;
+    devices.injected = on;
     ClearLatches();
 }
 
 void SetMouse(int x, int y) {
-    injMouseX = x;
-    injMouseY = y;
+    devices.injMouseX = x;
+    devices.injMouseY = y;
 }
 
 void SetMouseButtons(int bits) {
     for (int b = 0; b < kButtons; ++b) {
-        if ((bits >> b) & 1 && !buttons[b].held && !injPressed) {
-            injPressed = true;
-            injPressX = injMouseX;
-            injPressY = injMouseY;
+        if ((bits >> b) & 1 && !devices.buttons[b].held && !devices.injPressed) {
+            devices.injPressed = true;
+            devices.injPressX = devices.injMouseX;
+            devices.injPressY = devices.injMouseY;
         }
-        if ((bits >> b) & 1) LatchDown(buttons[b]);
-        else LatchUp(buttons[b]);
+        if ((bits >> b) & 1) LatchDown(devices.buttons[b]);
+        else LatchUp(devices.buttons[b]);
     }
 }
 
 void SetKey(int scanCode, bool down) {
     if (scanCode < 0 || scanCode >= kKeys) return;
-    if (down) LatchDown(keys[scanCode]);
-    else LatchUp(keys[scanCode]);
+    if (down) LatchDown(devices.keys[scanCode]);
+    else LatchUp(devices.keys[scanCode]);
 }
 
 void SetKeyNow(int scanCode, bool down) {
     if (scanCode < 0 || scanCode >= kKeys) return;
-    Latch& l = keys[scanCode];
+    Latch& l = devices.keys[scanCode];
     l = Latch{};
     l.held = l.now = down;
 }
 
 void SetPadButton(int button, bool down) {
     if (button < 0 || button >= PAD_BUTTONS) return;
-    if (down) LatchDown(padButtons[button]);
-    else LatchUp(padButtons[button]);
+    if (down) LatchDown(devices.padButtons[button]);
+    else LatchUp(devices.padButtons[button]);
 }
 
 }  // namespace harness

@@ -33,24 +33,8 @@ using namespace video;
 
 namespace {
 
-bool bilinear = false;
-BlendMode blendMode = BlendMode::None;
-int blendAlpha = 255;
-
-// The frame's signature (FNV-1a over what each draw depends on), and a count
-// of texture changes: a texture made or freed may reuse an old one's address.
+// Where the frame's signature (FNV-1a) starts.
 constexpr uint64_t kSignatureStart = 14695981039346656037ull;
-uint64_t signature = kSignatureStart;
-uint64_t textureGeneration = 0;
-
-void NoteBytes(const void* data, size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) signature = (signature ^ bytes[i]) * 1099511628211ull;
-}
-template <class... T>
-void Note(const T&... values) {
-    (NoteBytes(&values, sizeof values), ...);
-}
 
 // A frame's draws are recorded as they come and carried out only when the
 // back buffer is needed (the frame is shown, or read for a screenshot), and
@@ -68,13 +52,6 @@ struct DrawCall {
     int alpha = 255;
     bool bilinear = false;
 };
-// Capacity kept from frame to frame: no allocation once the busiest frame
-// has been seen.
-std::vector<DrawCall> calls;
-size_t executed = 0;  // calls already carried out this frame
-// The signature of the frame the back buffer holds, when it holds a whole one.
-bool backBufferKnown = false;
-uint64_t backBufferSignature = 0;
 
 // ---- images ----------------------------------------------------------------
 
@@ -96,9 +73,6 @@ struct Image {
     bool whole = true;  // the whole texture (its size is known only once decoded)
 };
 
-std::vector<Texture> textures;
-std::vector<Image> images;
-bool loadAsync = false;
 
 // Background decoding: the only other thread of the process. It turns files
 // into surfaces; textures are made on the game thread.
@@ -106,24 +80,62 @@ struct LoadJob {
     int texture;
     std::string path;
 };
-std::mutex loadMutex;
-std::condition_variable loadWake;
-std::condition_variable loadDone;
-std::deque<LoadJob> loadQueue;
-std::vector<std::pair<int, SDL_Surface*>> loadResults;
-int loadsInFlight = 0;  // queued or decoding, guarded by loadMutex
-bool loaderStop = false;
-std::thread loader;
+
+// Everything this file keeps between calls, in one place: the drawing
+// settings, the frame's recorded draws and signature, the pictures, and the
+// background decoder's queue (the loader thread shares only the part under
+// loadMutex).
+struct DrawState {
+    bool bilinear = false;
+    BlendMode blendMode = BlendMode::None;
+    int blendAlpha = 255;
+
+    // The frame's signature (FNV-1a over what each draw depends on), and a
+    // count of texture changes: a texture made or freed may reuse an old
+    // one's address.
+    uint64_t signature = kSignatureStart;
+    uint64_t textureGeneration = 0;
+
+    // Capacity kept from frame to frame: no allocation once the busiest
+    // frame has been seen.
+    std::vector<DrawCall> calls;
+    size_t executed = 0;  // calls already carried out this frame
+    // The signature of the frame the back buffer holds, when it holds a whole one.
+    bool backBufferKnown = false;
+    uint64_t backBufferSignature = 0;
+
+    std::vector<Texture> textures;
+    std::vector<Image> images;
+    bool loadAsync = false;
+
+    std::mutex loadMutex;
+    std::condition_variable loadWake;
+    std::condition_variable loadDone;
+    std::deque<LoadJob> loadQueue;
+    std::vector<std::pair<int, SDL_Surface*>> loadResults;
+    int loadsInFlight = 0;  // queued or decoding, guarded by loadMutex
+    bool loaderStop = false;
+    std::thread loader;
+} drawing;
+
+void NoteBytes(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) drawing.signature = (drawing.signature ^ bytes[i]) * 1099511628211ull;
+}
+template <class... T>
+void Note(const T&... values) {
+    (NoteBytes(&values, sizeof values), ...);
+}
 
 void LoaderMain() {
     for (;;) {
         LoadJob job;
         {
-            std::unique_lock<std::mutex> lock(loadMutex);
-            loadWake.wait(lock, [] { return loaderStop || !loadQueue.empty(); });
-            if (loaderStop) return;
-            job = std::move(loadQueue.front());
-            loadQueue.pop_front();
+            std::unique_lock<std::mutex> lock(drawing.loadMutex);
+            drawing.loadWake.wait(lock, [] { return drawing.loaderStop || !drawing.loadQueue.empty(); });
+            if (drawing.loaderStop) return;
+            job = std::move(drawing.loadQueue.front());
+            drawing.loadQueue.pop_front();
         }
         SDL_Surface* surface = IMG_Load(job.path.c_str());
         if (surface) {
@@ -132,10 +144,10 @@ void LoaderMain() {
             surface = converted;
         }
         {
-            std::lock_guard<std::mutex> lock(loadMutex);
-            loadResults.emplace_back(job.texture, surface);
+            std::lock_guard<std::mutex> lock(drawing.loadMutex);
+            drawing.loadResults.emplace_back(job.texture, surface);
         }
-        loadDone.notify_all();
+        drawing.loadDone.notify_all();
     }
 }
 
@@ -176,7 +188,7 @@ void UploadSurface(Texture& t, SDL_Surface* surface) {
     }
     t.width = surface->w;
     t.height = surface->h;
-    ++textureGeneration;
+    ++drawing.textureGeneration;
     MeasureAlpha(t, surface);
     if (t.users > 0 && renderer) {
         t.texture = SDL_CreateTextureFromSurface(renderer, surface);
@@ -192,12 +204,12 @@ void UploadSurface(Texture& t, SDL_Surface* surface) {
 void video::CollectLoads() {
     std::vector<std::pair<int, SDL_Surface*>> done;
     {
-        std::lock_guard<std::mutex> lock(loadMutex);
-        if (loadResults.empty()) return;
-        done.swap(loadResults);
-        loadsInFlight -= int(done.size());
+        std::lock_guard<std::mutex> lock(drawing.loadMutex);
+        if (drawing.loadResults.empty()) return;
+        done.swap(drawing.loadResults);
+        drawing.loadsInFlight -= int(done.size());
     }
-    for (auto& [index, surface] : done) UploadSurface(textures[index], surface);
+    for (auto& [index, surface] : done) UploadSurface(drawing.textures[index], surface);
 }
 
 namespace {
@@ -205,25 +217,25 @@ namespace {
 int NewTexture(const char* path) {
     std::string p = NormalisePath(path);
     if (!CanReadFile(p)) return -1;
-    int index = int(textures.size());
-    for (size_t i = 0; i < textures.size(); ++i) {
-        if (textures[i].users == 0 && !textures[i].pending) {
+    int index = int(drawing.textures.size());
+    for (size_t i = 0; i < drawing.textures.size(); ++i) {
+        if (drawing.textures[i].users == 0 && !drawing.textures[i].pending) {
             index = int(i);
             break;
         }
     }
-    if (index == int(textures.size())) textures.emplace_back();
-    Texture& t = textures[index];
+    if (index == int(drawing.textures.size())) drawing.textures.emplace_back();
+    Texture& t = drawing.textures[index];
     t = Texture{};
     t.users = 0;
-    if (loadAsync) {
+    if (drawing.loadAsync) {
         t.pending = true;
         {
-            std::lock_guard<std::mutex> lock(loadMutex);
-            loadQueue.push_back({index, p});
-            ++loadsInFlight;
+            std::lock_guard<std::mutex> lock(drawing.loadMutex);
+            drawing.loadQueue.push_back({index, p});
+            ++drawing.loadsInFlight;
         }
-        loadWake.notify_one();
+        drawing.loadWake.notify_one();
     } else {
         SDL_Surface* surface = IMG_Load(p.c_str());
         if (surface) {
@@ -240,26 +252,26 @@ int NewTexture(const char* path) {
 
 int NewImage(int texture, SDL_Rect src, bool whole) {
     int handle = -1;
-    for (size_t i = 0; i < images.size(); ++i) {
-        if (!images[i].used) {
+    for (size_t i = 0; i < drawing.images.size(); ++i) {
+        if (!drawing.images[i].used) {
             handle = int(i);
             break;
         }
     }
     if (handle < 0) {
-        handle = int(images.size());
-        images.emplace_back();
+        handle = int(drawing.images.size());
+        drawing.images.emplace_back();
     }
-    images[handle] = Image{true, texture, src, whole};
-    textures[texture].users++;
+    drawing.images[handle] = Image{true, texture, src, whole};
+    drawing.textures[texture].users++;
     return handle;
 }
 
 // The texture and source rectangle of a drawable handle, or false.
 bool Drawable(int handle, SDL_Texture** texture, SDL_Rect* src, const Texture** record = nullptr) {
-    if (handle < 0 || handle >= int(images.size()) || !images[handle].used) return false;
-    const Image& image = images[handle];
-    Texture& t = textures[image.texture];
+    if (handle < 0 || handle >= int(drawing.images.size()) || !drawing.images[handle].used) return false;
+    const Image& image = drawing.images[handle];
+    Texture& t = drawing.textures[image.texture];
     if (t.pending || t.failed || !t.texture) return false;
     *texture = t.texture;
     if (record) *record = &t;
@@ -272,8 +284,8 @@ bool Drawable(int handle, SDL_Texture** texture, SDL_Rect* src, const Texture** 
 
 // Returns true when the copy blends (so fully transparent pixels change nothing).
 bool ApplyTextureState(SDL_Texture* texture, bool transparent, bool opaque = false) {
-    SDL_SetTextureScaleMode(texture, bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    int alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
+    SDL_SetTextureScaleMode(texture, drawing.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    int alpha = drawing.blendMode == BlendMode::Alpha ? drawing.blendAlpha : 255;
     SDL_SetTextureAlphaMod(texture, Uint8(alpha));
     // An opaque picture blended at full strength is the picture itself.
     bool blend = alpha < 255 || (transparent && !opaque);
@@ -282,7 +294,7 @@ bool ApplyTextureState(SDL_Texture* texture, bool transparent, bool opaque = fal
 }
 
 void ApplyColor(Color color) {
-    int alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
+    int alpha = drawing.blendMode == BlendMode::Alpha ? drawing.blendAlpha : 255;
     SDL_SetRenderDrawBlendMode(renderer, alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, Uint8(color >> 16), Uint8(color >> 8), Uint8(color), Uint8(alpha));
 }
@@ -292,46 +304,46 @@ void ApplyColor(Color color) {
 namespace video {
 
 uint64_t FrameSignature() {
-    const uint64_t drawn = signature;
-    Note(textureGeneration);
-    const uint64_t whole = signature;
-    signature = drawn;
+    const uint64_t drawn = drawing.signature;
+    Note(drawing.textureGeneration);
+    const uint64_t whole = drawing.signature;
+    drawing.signature = drawn;
     return whole;
 }
 
-void StartFrameSignature() { signature = kSignatureStart; }
+void StartFrameSignature() { drawing.signature = kSignatureStart; }
 
 void ImagesStart() {
-    calls.clear();
-    calls.reserve(1024);
-    executed = 0;
-    backBufferKnown = false;
+    drawing.calls.clear();
+    drawing.calls.reserve(1024);
+    drawing.executed = 0;
+    drawing.backBufferKnown = false;
     StartFrameSignature();
-    loaderStop = false;
-    if (BackgroundThreadsAvailable()) loader = std::thread(LoaderMain);
+    drawing.loaderStop = false;
+    if (BackgroundThreadsAvailable()) drawing.loader = std::thread(LoaderMain);
 }
 
 void ImagesEnd() {
     {
-        std::lock_guard<std::mutex> lock(loadMutex);
-        loaderStop = true;
-        loadQueue.clear();
+        std::lock_guard<std::mutex> lock(drawing.loadMutex);
+        drawing.loaderStop = true;
+        drawing.loadQueue.clear();
     }
-    loadWake.notify_all();
-    if (loader.joinable()) loader.join();
+    drawing.loadWake.notify_all();
+    if (drawing.loader.joinable()) drawing.loader.join();
     {
-        std::lock_guard<std::mutex> lock(loadMutex);
-        for (auto& r : loadResults)
+        std::lock_guard<std::mutex> lock(drawing.loadMutex);
+        for (auto& r : drawing.loadResults)
             if (r.second) SDL_FreeSurface(r.second);
-        loadResults.clear();
-        loadsInFlight = 0;
+        drawing.loadResults.clear();
+        drawing.loadsInFlight = 0;
     }
-    for (auto& t : textures)
+    for (auto& t : drawing.textures)
         if (t.texture) SDL_DestroyTexture(t.texture);
-    textures.clear();
-    images.clear();
-    blendMode = BlendMode::None;
-    blendAlpha = 255;
+    drawing.textures.clear();
+    drawing.images.clear();
+    drawing.blendMode = BlendMode::None;
+    drawing.blendAlpha = 255;
 }
 
 }  // namespace video
@@ -339,16 +351,16 @@ void ImagesEnd() {
 void SetDrawTarget(DrawTarget) {
     if (renderer) SDL_SetRenderTarget(renderer, backBuffer);
 }
-void SetDrawFilter(DrawFilter filter) { bilinear = filter == DrawFilter::Bilinear; }
+void SetDrawFilter(DrawFilter filter) { drawing.bilinear = filter == DrawFilter::Bilinear; }
 
 // ---- images ------------------------------------------------------------------
 
-void SetLoadAsync(bool on) { loadAsync = on && BackgroundThreadsAvailable(); }
+void SetLoadAsync(bool on) { drawing.loadAsync = on && BackgroundThreadsAvailable(); }
 
 int PendingLoads() {
     CollectLoads();
     int pending = 0;
-    for (const auto& t : textures)
+    for (const auto& t : drawing.textures)
         if (t.pending) ++pending;
     return pending;
 }
@@ -375,14 +387,14 @@ int LoadImageTiles(const char* path, int count, int across, int down, int width,
 }
 
 void FreeImage(int handle) {
-    if (handle < 0 || handle >= int(images.size()) || !images[handle].used) return;
-    Image& image = images[handle];
-    Texture& t = textures[image.texture];
+    if (handle < 0 || handle >= int(drawing.images.size()) || !drawing.images[handle].used) return;
+    Image& image = drawing.images[handle];
+    Texture& t = drawing.textures[image.texture];
     image.used = false;
     if (--t.users == 0 && !t.pending) {
         if (t.texture) SDL_DestroyTexture(t.texture);
         t = Texture{};
-        ++textureGeneration;
+        ++drawing.textureGeneration;
     }
 }
 
@@ -403,8 +415,8 @@ Color MakeColor(int red, int green, int blue) {
 }
 
 void SetBlend(BlendMode mode, int alpha) {
-    blendMode = mode;
-    blendAlpha = std::clamp(alpha, 0, 255);
+    drawing.blendMode = mode;
+    drawing.blendAlpha = std::clamp(alpha, 0, 255);
 }
 
 namespace {
@@ -480,12 +492,12 @@ void ExecuteLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
 
 
 void Execute(const DrawCall& c) {
-    const BlendMode savedBlend = blendMode;
-    const int savedAlpha = blendAlpha;
-    const bool savedFilter = bilinear;
-    blendMode = c.blend;
-    blendAlpha = c.alpha;
-    bilinear = c.bilinear;
+    const BlendMode savedBlend = drawing.blendMode;
+    const int savedAlpha = drawing.blendAlpha;
+    const bool savedFilter = drawing.bilinear;
+    drawing.blendMode = c.blend;
+    drawing.blendAlpha = c.alpha;
+    drawing.bilinear = c.bilinear;
     switch (c.kind) {
     case 'I': ExecuteImage(c.x, c.y, c.handle, c.transparent); break;
     case 'R': ExecuteImageRotated(c.x, c.y, c.scale, c.angle, c.handle, c.transparent, c.flip); break;
@@ -493,9 +505,9 @@ void Execute(const DrawCall& c) {
     case 'L': ExecuteLine(c.x1, c.y1, c.x2, c.y2, c.color, c.thickness); break;
     default: break;
     }
-    blendMode = savedBlend;
-    blendAlpha = savedAlpha;
-    bilinear = savedFilter;
+    drawing.blendMode = savedBlend;
+    drawing.blendAlpha = savedAlpha;
+    drawing.bilinear = savedFilter;
 }
 
 // What the call's pixels depend on goes into the frame's signature: the
@@ -503,9 +515,9 @@ void Execute(const DrawCall& c) {
 // generation of), the rectangles, colour, blending and filter.
 void Record(DrawCall c) {
     if (!renderer) return;
-    c.blend = blendMode;
-    c.alpha = blendMode == BlendMode::Alpha ? blendAlpha : 255;
-    c.bilinear = bilinear;
+    c.blend = drawing.blendMode;
+    c.alpha = drawing.blendMode == BlendMode::Alpha ? drawing.blendAlpha : 255;
+    c.bilinear = drawing.bilinear;
     SDL_Texture* tex = nullptr;
     SDL_Rect src{0, 0, 0, 0};
     if (c.kind == 'I' || c.kind == 'R') {
@@ -513,7 +525,7 @@ void Record(DrawCall c) {
     }
     Note(c.kind, tex, src, c.x, c.y, c.scale, c.angle, c.transparent, c.flip, c.filled, c.x1, c.y1, c.x2, c.y2,
          c.thickness, c.color, c.alpha, c.bilinear);
-    calls.push_back(c);
+    drawing.calls.push_back(c);
 }
 
 }  // namespace
@@ -570,27 +582,27 @@ void DrawLine(int x1, int y1, int x2, int y2, Color color, int thickness) {
 namespace video {
 
 void DrawPending() {
-    for (; executed < calls.size(); ++executed) Execute(calls[executed]);
-    backBufferKnown = false;  // part of a frame: no frame's signature
+    for (; drawing.executed < drawing.calls.size(); ++drawing.executed) Execute(drawing.calls[drawing.executed]);
+    drawing.backBufferKnown = false;  // part of a frame: no frame's signature
 }
 
 bool FinishFrame(uint64_t* signatureOut) {
     const uint64_t whole = FrameSignature();
     bool drew = false;
-    if (executed > 0 || !backBufferKnown || whole != backBufferSignature) {
-        for (; executed < calls.size(); ++executed) Execute(calls[executed]);
+    if (drawing.executed > 0 || !drawing.backBufferKnown || whole != drawing.backBufferSignature) {
+        for (; drawing.executed < drawing.calls.size(); ++drawing.executed) Execute(drawing.calls[drawing.executed]);
         drew = true;
     }
-    backBufferKnown = true;
-    backBufferSignature = whole;
-    calls.clear();
-    executed = 0;
+    drawing.backBufferKnown = true;
+    drawing.backBufferSignature = whole;
+    drawing.calls.clear();
+    drawing.executed = 0;
     StartFrameSignature();
     *signatureOut = whole;
     return drew;
 }
 
-void ForgetBackBuffer() { backBufferKnown = false; }
+void ForgetBackBuffer() { drawing.backBufferKnown = false; }
 
 }  // namespace video
 
@@ -627,8 +639,8 @@ namespace harness {
 
 void FinishLoads() {
     {
-        std::unique_lock<std::mutex> lock(loadMutex);
-        loadDone.wait(lock, [] { return loadsInFlight - int(loadResults.size()) <= 0; });
+        std::unique_lock<std::mutex> lock(drawing.loadMutex);
+        drawing.loadDone.wait(lock, [] { return drawing.loadsInFlight - int(drawing.loadResults.size()) <= 0; });
     }
     CollectLoads();
 }

@@ -23,6 +23,12 @@ void SetKeyNow(int scanCode, bool down);
 // Pacing off: PresentFrame returns at once, so tests run as fast as they can.
 void SetPacing(bool on);
 
+// Once the platform is closed (PlatformEnd), puts the window's and the
+// devices' state back as a fresh process has it: nothing a test set (the
+// pacing, a start placement, a window scale, injected input) reaches the next.
+// False, and nothing changed, while the platform is open.
+bool ResetPlatformState();
+
 // Blocks until every background image load has been decoded and turned into a
 // texture (PendingLoads() == 0 afterwards).
 void FinishLoads();

@@ -13,7 +13,7 @@
 //                             (Escape), app/game.cpp (P) [platform/window.cpp]
 //   sound ................... core/assets.cpp: the music and effect tables
 //                             [platform/sound.cpp]
-//   files ................... core/assets.cpp (ReadWholeAsset), play/savedata.cpp,
+//   files ................... core/assets.cpp (ReadWholeAsset), core/savedata.cpp,
 //                             net/ (credentials) [platform/files.cpp, files_<system>.cpp]
 #pragma once
 

@@ -29,6 +29,8 @@ bool SyncAndRename(const char* temp, const char* target);
 union SDL_Event;
 void DevicesStart();                    // after the window exists: pads, what is held already
 void DevicesEnd();
+// Every latch, pad and injected value as at start; only once DevicesEnd has run.
+void ResetDeviceState();
 void DevicesEvent(const SDL_Event& e);  // key, mouse button and pad events
 void DevicesReleaseMouse();             // the window lost the focus
 bool InjectedMouse(int* x, int* y);     // the test position, when tests drive the input

@@ -24,65 +24,71 @@ using namespace video;
 
 namespace {
 
-// A sixtieth of a second, unless a test asked for a faster loop
-// (pacer::FrameNs); 0 runs unpaced.
-int64_t frameNs = 1000000000LL / 60;
 // A frame that starts this late gives up on catching up: the schedule is
 // re-anchored instead of racing through the missed frames.
 constexpr int64_t kStallNs = 100000000LL;
 
-struct WindowConfig {
-    bool windowed = true;
-    std::string title = "KORVAMOSS";
-    int width = kScreenW;
-    int height = kScreenH;
-} config;
+// Everything this file keeps between calls, in one place: what the game asked
+// for before the window opened, the pacing, and the open window's activity,
+// placement and pointer.
+struct WindowState {
+    // A sixtieth of a second, unless a test asked for a faster loop
+    // (pacer::FrameNs); 0 runs unpaced.
+    int64_t frameNs = 1000000000LL / 60;
 
-bool initialised = false;
+    struct WindowConfig {
+        bool windowed = true;
+        std::string title = "KORVAMOSS";
+        int width = kScreenW;
+        int height = kScreenH;
+    } config;
 
-// Pacing state.
-bool pacing = true;
-bool followVsync = false;
-int64_t nextDeadline = 0;
-int64_t presents = 0;
+    bool initialised = false;
 
-// The signature of the frame the window shows, and whether the window has
-// to be given a frame again whatever it is (it was exposed, resized or
-// reset). A frame like the last one shown is counted and paced, not scaled
-// and shown again: an idle screen then costs next to nothing.
-uint64_t shownSignature = 0;
-bool showNext = true;
-int64_t framesShown = 0;
+    // Pacing state.
+    bool pacing = true;
+    bool followVsync = false;
+    int64_t nextDeadline = 0;
+    int64_t presents = 0;
 
-// Window activity.
-bool closeRequested = false;
-bool focusedOnce = false;
-bool focusLost = false;
-bool minimised = false;
+    // The signature of the frame the window shows, and whether the window has
+    // to be given a frame again whatever it is (it was exposed, resized or
+    // reset). A frame like the last one shown is counted and paced, not scaled
+    // and shown again: an idle screen then costs next to nothing.
+    uint64_t shownSignature = 0;
+    bool showNext = true;
+    int64_t framesShown = 0;
 
-// Window pixels per screen pixel: the WindowScale setting, or 0 until one is
-// given, which keeps the size the window opened at.
-int windowScale = 0;
-// A placement remembered from the last run, and whether the window took it.
-bool hasStartPlacement = false;
-WindowPlacement startPlacement;
-bool placementRestored = false;
-// Frames left in which a window manager that framed the window somewhere
-// else than asked is overruled, once.
-int placementChecks = 0;
-// The last windowed placement seen, kept while fullscreen or maximised so
-// that what is remembered is the window the player will get back.
-WindowPlacement windowedPlacement;
-bool maximised = false;
-// Where the picture sits in the window right now (fullscreen letterboxes it).
-fit::View view;
-bool fullscreen = false;
+    // Window activity.
+    bool closeRequested = false;
+    bool focusedOnce = false;
+    bool focusLost = false;
+    bool minimised = false;
 
-// Mouse as last reported by the window system, in window pixels.
-int mouseX = 0, mouseY = 0;
-// Where the first button press since the frame's last look went down.
-bool pressLatched = false;
-int pressX = 0, pressY = 0;
+    // Window pixels per screen pixel: the WindowScale setting, or 0 until one is
+    // given, which keeps the size the window opened at.
+    int windowScale = 0;
+    // A placement remembered from the last run, and whether the window took it.
+    bool hasStartPlacement = false;
+    WindowPlacement startPlacement;
+    bool placementRestored = false;
+    // Frames left in which a window manager that framed the window somewhere
+    // else than asked is overruled, once.
+    int placementChecks = 0;
+    // The last windowed placement seen, kept while fullscreen or maximised so
+    // that what is remembered is the window the player will get back.
+    WindowPlacement windowedPlacement;
+    bool maximised = false;
+    // Where the picture sits in the window right now (fullscreen letterboxes it).
+    fit::View view;
+    bool fullscreen = false;
+
+    // Mouse as last reported by the window system, in window pixels.
+    int mouseX = 0, mouseY = 0;
+    // Where the first button press since the frame's last look went down.
+    bool pressLatched = false;
+    int pressX = 0, pressY = 0;
+} state;
 
 int DisplayOfWindow() { return window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0; }
 
@@ -96,17 +102,17 @@ int FittingScale(SDL_Rect* usableOut = nullptr) {
     if (usableOut) *usableOut = usable;
     // Asking X11 for the frame may wait for the window manager; where even
     // 2x cannot fit, the answer would change nothing.
-    if (usable.w < 2 * config.width || usable.h < 2 * config.height) return 1;
+    if (usable.w < 2 * state.config.width || usable.h < 2 * state.config.height) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!window || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    return fit::LargestFittingScale(usable.w, usable.h, left + right, top + bottom, config.width, config.height);
+    return fit::LargestFittingScale(usable.w, usable.h, left + right, top + bottom, state.config.width, state.config.height);
 }
 
 // A whole-scale size for the window, centred on its display: a window that
 // grows must not run off the screen's edge.
 void ResizeCentred(int scale) {
     const int display = DisplayOfWindow();
-    SDL_SetWindowSize(window, config.width * scale, config.height * scale);
+    SDL_SetWindowSize(window, state.config.width * scale, state.config.height * scale);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
@@ -130,7 +136,7 @@ bool FramedWindowInside(const WindowPlacement& p, const SDL_Rect& usable) {
 // inside the usable area of one display: a monitor unplugged or a smaller
 // resolution since the last run must not leave the window out of sight.
 bool PlacementFitsADisplay(const WindowPlacement& p) {
-    if (p.width < config.width || p.height < config.height) return false;
+    if (p.width < state.config.width || p.height < state.config.height) return false;
     const int displays = SDL_GetNumVideoDisplays();
     for (int d = 0; d < displays; ++d) {
         SDL_Rect usable;
@@ -144,7 +150,7 @@ bool PlacementFitsADisplay(const WindowPlacement& p) {
 // runs off its display: then it is centred, so that nothing of the game is
 // out of reach.
 void KeepOnScreen() {
-    if (!window || fullscreen || maximised) return;
+    if (!window || state.fullscreen || state.maximised) return;
     if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
     SDL_Rect usable;
     const int display = DisplayOfWindow();
@@ -158,11 +164,11 @@ void KeepOnScreen() {
 }
 
 void NoteWindowedPlacement() {
-    if (!window || fullscreen || maximised) return;
+    if (!window || state.fullscreen || state.maximised) return;
     if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
-    SDL_GetWindowPosition(window, &windowedPlacement.x, &windowedPlacement.y);
-    SDL_GetWindowSize(window, &windowedPlacement.width, &windowedPlacement.height);
-    FrameOf(&windowedPlacement);
+    SDL_GetWindowPosition(window, &state.windowedPlacement.x, &state.windowedPlacement.y);
+    SDL_GetWindowSize(window, &state.windowedPlacement.width, &state.windowedPlacement.height);
+    FrameOf(&state.windowedPlacement);
 }
 
 // A window manager that framed the restored window elsewhere than its inside
@@ -170,19 +176,19 @@ void NoteWindowedPlacement() {
 // frame unlike the last run's) is overruled once, as soon as the frame is
 // known: moving a window positions its inside.
 void SettlePlacement() {
-    if (placementChecks <= 0) return;
-    --placementChecks;
-    if (!window || fullscreen || maximised) return;
+    if (state.placementChecks <= 0) return;
+    --state.placementChecks;
+    if (!window || state.fullscreen || state.maximised) return;
     WindowPlacement now;
     SDL_GetWindowPosition(window, &now.x, &now.y);
     FrameOf(&now);
-    if (now.x == startPlacement.x && now.y == startPlacement.y) {
-        placementChecks = 0;
+    if (now.x == state.startPlacement.x && now.y == state.startPlacement.y) {
+        state.placementChecks = 0;
         return;
     }
     if (now.frameLeft == 0 && now.frameTop == 0 && now.frameRight == 0 && now.frameBottom == 0) return;
-    SDL_SetWindowPosition(window, startPlacement.x, startPlacement.y);
-    placementChecks = 0;
+    SDL_SetWindowPosition(window, state.startPlacement.x, state.startPlacement.y);
+    state.placementChecks = 0;
 }
 
 // From the window's size, which SDL knows at once, in the units the mouse
@@ -190,19 +196,19 @@ void SettlePlacement() {
 void UpdateView() {
     int w = kScreenW, h = kScreenH;
     if (window) SDL_GetWindowSize(window, &w, &h);
-    view = fit::Fit(w, h, kScreenW, kScreenH);
+    state.view = fit::Fit(w, h, kScreenW, kScreenH);
 }
 
 // Desktop fullscreen: the display keeps its mode, the picture is scaled by
 // whole pixels and letterboxed, so nothing is blurred or stretched.
 void ToggleFullscreen() {
     if (!window) return;
-    fullscreen = !fullscreen;
-    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) fullscreen = !fullscreen;
-    if (!fullscreen && windowedPlacement.width > 0) {
+    state.fullscreen = !state.fullscreen;
+    if (SDL_SetWindowFullscreen(window, state.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) state.fullscreen = !state.fullscreen;
+    if (!state.fullscreen && state.windowedPlacement.width > 0) {
         // Back to the window the player had before.
-        SDL_SetWindowSize(window, windowedPlacement.width, windowedPlacement.height);
-        SDL_SetWindowPosition(window, windowedPlacement.x, windowedPlacement.y);
+        SDL_SetWindowSize(window, state.windowedPlacement.width, state.windowedPlacement.height);
+        SDL_SetWindowPosition(window, state.windowedPlacement.x, state.windowedPlacement.y);
     }
     UpdateView();
 }
@@ -213,8 +219,8 @@ bool IsFullscreenToggle(const SDL_KeyboardEvent& key) {
     return (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
 }
 
-int ToScreenX(int v) { return fit::ToScreen(v, view.x, view.scale); }
-int ToScreenY(int v) { return fit::ToScreen(v, view.y, view.scale); }
+int ToScreenX(int v) { return fit::ToScreen(v, state.view.x, state.view.scale); }
+int ToScreenY(int v) { return fit::ToScreen(v, state.view.y, state.view.scale); }
 
 using pacer::NowNs;
 using pacer::SleepUntil;
@@ -231,12 +237,12 @@ bool OpenVideo() {
     return false;
 }
 
-bool WindowInactive() { return minimised || (focusedOnce && focusLost); }
+bool WindowInactive() { return state.minimised || (state.focusedOnce && state.focusLost); }
 
 void HandleEvent(const SDL_Event& e) {
     // Whatever happened to the window, its picture may need drawing again.
     if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
-        showNext = true;
+        state.showNext = true;
     if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) ForgetBackBuffer();
     if (e.type == SDL_KEYDOWN && IsFullscreenToggle(e.key)) {
         ToggleFullscreen();
@@ -244,21 +250,21 @@ void HandleEvent(const SDL_Event& e) {
     }
     switch (e.type) {
     case SDL_QUIT:
-        closeRequested = true;
+        state.closeRequested = true;
         break;
     case SDL_MOUSEMOTION:
-        mouseX = e.motion.x;
-        mouseY = e.motion.y;
+        state.mouseX = e.motion.x;
+        state.mouseY = e.motion.y;
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         DevicesEvent(e);
-        mouseX = e.button.x;
-        mouseY = e.button.y;
-        if (e.type == SDL_MOUSEBUTTONDOWN && !pressLatched) {
-            pressLatched = true;
-            pressX = ToScreenX(mouseX);
-            pressY = ToScreenY(mouseY);
+        state.mouseX = e.button.x;
+        state.mouseY = e.button.y;
+        if (e.type == SDL_MOUSEBUTTONDOWN && !state.pressLatched) {
+            state.pressLatched = true;
+            state.pressX = ToScreenX(state.mouseX);
+            state.pressY = ToScreenY(state.mouseY);
         }
         break;
     case SDL_KEYDOWN:
@@ -271,31 +277,31 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focusedOnce = true;
-            focusLost = false;
+            state.focusedOnce = true;
+            state.focusLost = false;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            focusLost = true;
+            state.focusLost = true;
             // Buttons released while we cannot see them must not stay held.
             DevicesReleaseMouse();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            minimised = true;
+            state.minimised = true;
             break;
         case SDL_WINDOWEVENT_MAXIMIZED:
-            minimised = false;
-            maximised = true;
+            state.minimised = false;
+            state.maximised = true;
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-            minimised = false;
-            maximised = false;
+            state.minimised = false;
+            state.maximised = false;
             break;
         case SDL_WINDOWEVENT_MOVED:
             NoteWindowedPlacement();
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            closeRequested = true;
+            state.closeRequested = true;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateView();
@@ -311,53 +317,53 @@ void HandleEvent(const SDL_Event& e) {
 
 // ---- window and loop ---------------------------------------------------------
 
-void SetWindowed(bool windowed) { config.windowed = windowed; }
+void SetWindowed(bool windowed) { state.config.windowed = windowed; }
 void SetLogOutput(bool on) {
     if (!on) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
 }
 void SetWindowTitle(const char* title) {
-    config.title = title ? title : "";
-    if (window) SDL_SetWindowTitle(window, config.title.c_str());
+    state.config.title = title ? title : "";
+    if (window) SDL_SetWindowTitle(window, state.config.title.c_str());
 }
 void SetWindowScale(int factor) {
-    windowScale = factor < 1 ? 0 : std::min(factor, fit::kMaxScale);
-    if (!window || windowScale == 0) return;
+    state.windowScale = factor < 1 ? 0 : std::min(factor, fit::kMaxScale);
+    if (!window || state.windowScale == 0) return;
     SDL_Rect usable{};
     const int fitting = FittingScale(&usable);
-    const int scale = fit::StartScale(windowScale, fitting);
-    if (scale < windowScale) {
+    const int scale = fit::StartScale(state.windowScale, fitting);
+    if (scale < state.windowScale) {
         std::fprintf(stderr, "korvamoss: WindowScale %d does not fit this display (%dx%d usable); using %d\n",
-                     windowScale, usable.w, usable.h, scale);
+                     state.windowScale, usable.w, usable.h, scale);
     }
-    if (fullscreen) {
+    if (state.fullscreen) {
         // Takes effect when fullscreen ends.
-        windowedPlacement.width = config.width * scale;
-        windowedPlacement.height = config.height * scale;
+        state.windowedPlacement.width = state.config.width * scale;
+        state.windowedPlacement.height = state.config.height * scale;
         return;
     }
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w != config.width * scale || h != config.height * scale) ResizeCentred(scale);
+    if (w != state.config.width * scale || h != state.config.height * scale) ResizeCentred(scale);
     UpdateView();
     NoteWindowedPlacement();
 }
 
 void SetStartPlacement(const WindowPlacement& placement) {
-    startPlacement = placement;
-    hasStartPlacement = true;
+    state.startPlacement = placement;
+    state.hasStartPlacement = true;
 }
 
 bool GetWindowPlacement(WindowPlacement* placement) {
     if (!window || !IsRealVideoDriver(SDL_GetCurrentVideoDriver())) return false;
     NoteWindowedPlacement();
-    if (windowedPlacement.width <= 0 || windowedPlacement.height <= 0) return false;
-    *placement = windowedPlacement;
+    if (state.windowedPlacement.width <= 0 || state.windowedPlacement.height <= 0) return false;
+    *placement = state.windowedPlacement;
     return true;
 }
 
 void SetScreenMode(int width, int height, int, int) {
-    config.width = width;
-    config.height = height;
+    state.config.width = width;
+    state.config.height = height;
 }
 
 namespace {
@@ -396,21 +402,21 @@ bool OpenWindow() {
         return false;
     }
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-    if (!config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
-    placementRestored = hasStartPlacement && PlacementFitsADisplay(startPlacement);
-    if (placementRestored) {
+    if (!state.config.windowed) flags |= SDL_WINDOW_FULLSCREEN;
+    state.placementRestored = state.hasStartPlacement && PlacementFitsADisplay(state.startPlacement);
+    if (state.placementRestored) {
         // An X11 window manager puts its frame's corner where a new window
         // asks to be, and the inside lands a title bar lower; elsewhere the
         // position asked for is the inside's.
         const char* driver = SDL_GetCurrentVideoDriver();
         const bool framePlaced = driver && std::strcmp(driver, "x11") == 0;
-        const int x = startPlacement.x - (framePlaced ? startPlacement.frameLeft : 0);
-        const int y = startPlacement.y - (framePlaced ? startPlacement.frameTop : 0);
-        window = SDL_CreateWindow(config.title.c_str(), x, y, startPlacement.width, startPlacement.height, flags);
-        placementChecks = 60;
+        const int x = state.startPlacement.x - (framePlaced ? state.startPlacement.frameLeft : 0);
+        const int y = state.startPlacement.y - (framePlaced ? state.startPlacement.frameTop : 0);
+        window = SDL_CreateWindow(state.config.title.c_str(), x, y, state.startPlacement.width, state.startPlacement.height, flags);
+        state.placementChecks = 60;
     } else {
-        window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  config.width, config.height, flags);
+        window = SDL_CreateWindow(state.config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  state.config.width, state.config.height, flags);
     }
     if (!window) {
         CloseWindowParts();
@@ -421,12 +427,12 @@ bool OpenWindow() {
         SDL_FreeSurface(icon);
     }
     // Smaller than the picture would only cut it off.
-    SDL_SetWindowMinimumSize(window, config.width, config.height);
-    maximised = false;
-    windowedPlacement = WindowPlacement{};
+    SDL_SetWindowMinimumSize(window, state.config.width, state.config.height);
+    state.maximised = false;
+    state.windowedPlacement = WindowPlacement{};
     // Opened at 1x, now that the window manager has framed it (if there is
     // one) the largest scale that fits with its frame is known.
-    if (!placementRestored && config.windowed) {
+    if (!state.placementRestored && state.config.windowed) {
         const int scale = FittingScale();
         if (scale > 1) ResizeCentred(scale);
     }
@@ -445,12 +451,12 @@ bool CreateRenderer() {
     const bool sixty = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
                        mode.refresh_rate == 60;
     Uint32 rflags = SDL_RENDERER_TARGETTEXTURE;
-    if (!software && sixty && frameNs == 1000000000LL / 60) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    if (!software && sixty && state.frameNs == 1000000000LL / 60) rflags |= SDL_RENDERER_PRESENTVSYNC;
     renderer = SDL_CreateRenderer(window, -1, rflags);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return false;
     SDL_RendererInfo info;
-    followVsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    state.followVsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kScreenW,
                                    kScreenH);
     if (!backBuffer) return false;
@@ -465,31 +471,31 @@ bool CreateRenderer() {
 }  // namespace
 
 int PlatformInit() {
-    if (initialised) return 0;
-    frameNs = pacer::FrameNs();
+    if (state.initialised) return 0;
+    state.frameNs = pacer::FrameNs();
     SetRenderHints();
     if (!OpenWindow()) return -1;
     if (!CreateRenderer()) {
         CloseWindowParts();
         return -1;
     }
-    fullscreen = false;
+    state.fullscreen = false;
     UpdateView();
     ImagesStart();
-    closeRequested = false;
-    focusedOnce = focusLost = minimised = false;
-    nextDeadline = 0;
-    presents = 0;
-    showNext = true;
-    framesShown = 0;
-    initialised = true;
+    state.closeRequested = false;
+    state.focusedOnce = state.focusLost = state.minimised = false;
+    state.nextDeadline = 0;
+    state.presents = 0;
+    state.showNext = true;
+    state.framesShown = 0;
+    state.initialised = true;
     DevicesStart();
     PlatformSoundInit();
     return 0;
 }
 
 void PlatformEnd() {
-    if (!initialised) return;
+    if (!state.initialised) return;
     ImagesEnd();
     DevicesEnd();
     PlatformSoundEnd();
@@ -502,30 +508,30 @@ void PlatformEnd() {
     window = nullptr;
     IMG_Quit();
     SDL_Quit();
-    initialised = false;
-    windowScale = 0;
-    hasStartPlacement = placementRestored = false;
-    placementChecks = 0;
-    windowedPlacement = WindowPlacement{};
-    fullscreen = false;
-    view = fit::View{};
+    state.initialised = false;
+    state.windowScale = 0;
+    state.hasStartPlacement = state.placementRestored = false;
+    state.placementChecks = 0;
+    state.windowedPlacement = WindowPlacement{};
+    state.fullscreen = false;
+    state.view = fit::View{};
 }
 
 int PumpMessages() {
-    if (!initialised) return -1;
+    if (!state.initialised) return -1;
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     SettlePlacement();
     bool waited = false;
     // While another window is active the game stands still, without using
     // the processor, until it is active again or closed.
-    while (!closeRequested && WindowInactive()) {
+    while (!state.closeRequested && WindowInactive()) {
         waited = true;
         if (SDL_WaitEvent(&e)) HandleEvent(e);
     }
-    if (waited) nextDeadline = 0;
+    if (waited) state.nextDeadline = 0;
     CollectLoads();
-    return closeRequested ? -1 : 0;
+    return state.closeRequested ? -1 : 0;
 }
 
 namespace {
@@ -537,14 +543,14 @@ void ShowBackBuffer(int64_t* before) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetTextureAlphaMod(backBuffer, 255);
     SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
-    if (view.x != 0 || view.y != 0) {
+    if (state.view.x != 0 || state.view.y != 0) {
         Uint8 r, g, b, a;
         SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);  // the bars
         SDL_SetRenderDrawColor(renderer, r, g, b, a);
     }
-    const SDL_Rect to{view.x, view.y, kScreenW * view.scale, kScreenH * view.scale};
+    const SDL_Rect to{state.view.x, state.view.y, kScreenW * state.view.scale, kScreenH * state.view.scale};
     SDL_RenderCopy(renderer, backBuffer, nullptr, &to);
     *before = NowNs();
     SDL_RenderPresent(renderer);
@@ -554,33 +560,33 @@ void ShowBackBuffer(int64_t* before) {
 }  // namespace
 
 void PresentFrame() {
-    if (!initialised) return;
+    if (!state.initialised) return;
     uint64_t signature = 0;
     FinishFrame(&signature);
     int64_t before = NowNs();
-    if (showNext || signature != shownSignature) {
+    if (state.showNext || signature != state.shownSignature) {
         ShowBackBuffer(&before);
-        shownSignature = signature;
-        showNext = false;
-        ++framesShown;
+        state.shownSignature = signature;
+        state.showNext = false;
+        ++state.framesShown;
     }
-    ++presents;
-    pacer::NoteFrame(presents);
-    if (!pacing || frameNs == 0) return;
+    ++state.presents;
+    pacer::NoteFrame(state.presents);
+    if (!state.pacing || state.frameNs == 0) return;
     int64_t now = NowNs();
-    if (followVsync && now - before > frameNs / 2) {
+    if (state.followVsync && now - before > state.frameNs / 2) {
         // The present waited for the vertical blank: it is the clock.
-        nextDeadline = now + frameNs;
+        state.nextDeadline = now + state.frameNs;
         return;
     }
-    if (nextDeadline == 0 || now - nextDeadline > kStallNs) {
-        nextDeadline = now + frameNs;  // first frame, or after a stall
-        SleepUntil(nextDeadline);
-        nextDeadline += frameNs;
+    if (state.nextDeadline == 0 || now - state.nextDeadline > kStallNs) {
+        state.nextDeadline = now + state.frameNs;  // first frame, or after a stall
+        SleepUntil(state.nextDeadline);
+        state.nextDeadline += state.frameNs;
         return;
     }
-    if (now < nextDeadline) SleepUntil(nextDeadline);
-    nextDeadline += frameNs;
+    if (now < state.nextDeadline) SleepUntil(state.nextDeadline);
+    state.nextDeadline += state.frameNs;
 }
 
 void SeedRandom(int seed) { std::srand(unsigned(seed)); }
@@ -601,17 +607,17 @@ void GetMousePosition(int* x, int* y) {
             return;
         }
     }
-    *x = ToScreenX(mouseX);
-    *y = ToScreenY(mouseY);
+    *x = ToScreenX(state.mouseX);
+    *y = ToScreenY(state.mouseY);
 }
 
 bool TakePressPosition(int* x, int* y) {
     bool pressed = false;
     if (InjectedPress(&pressed, x, y)) return pressed;
-    if (!pressLatched) return false;
-    pressLatched = false;
-    *x = pressX;
-    *y = pressY;
+    if (!state.pressLatched) return false;
+    state.pressLatched = false;
+    *x = state.pressX;
+    *y = state.pressY;
     return true;
 }
 
@@ -620,11 +626,18 @@ bool TakePressPosition(int* x, int* y) {
 namespace harness {
 
 void SetPacing(bool on) {
-    pacing = on;
-    nextDeadline = 0;
+    state.pacing = on;
+    state.nextDeadline = 0;
 }
-void RequestClose() { closeRequested = true; }
-int64_t PresentCount() { return presents; }
-int64_t ShownCount() { return framesShown; }
+void RequestClose() { state.closeRequested = true; }
+
+bool ResetPlatformState() {
+    if (state.initialised) return false;
+    state = WindowState{};
+    ResetDeviceState();
+    return true;
+}
+int64_t PresentCount() { return state.presents; }
+int64_t ShownCount() { return state.framesShown; }
 
 }  // namespace harness

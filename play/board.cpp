@@ -1,11 +1,8 @@
 // The board model: the puzzle's random sequence, the deal and the per-frame
-// cell counters. The move rule is in moves.cpp, the drawing in board_draw.cpp.
+// cell counters. The move rule is in moves.cpp; the front end draws it.
 #include "play/board.h"
 
 #include <cstring>
-
-#include "core/assets.h"
-#include "platform/platform.h"
 
 const int32_t pieceCounts[2][PIECE_KINDS] = {
     // Empty, 1..6, Hazard, 8, Wild
@@ -53,23 +50,8 @@ int RefillType(uint32_t v) {
 }
 
 CBlock::CBlock() {
-    backImage = LoadImageAsync("data/back.png");
-    LoadImageTilesAsync("data/obj.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
-                        pieceImages);
-    LoadImageTilesAsync("data/shadow.png", PIECE_KINDS, PIECE_KINDS, 1, CELL_PIXELS, CELL_PIXELS,
-                        shadowImages);
-    LoadImageTilesAsync("data/obj_p.png", 4, 4, 1, CELL_PIXELS, CELL_PIXELS, wildImages);
     std::memset(removedByType, 0, sizeof removedByType);
     std::memset(cells, 0, sizeof cells);
-}
-
-CBlock::~CBlock() {
-    FreeImage(backImage);
-    for (int k = 0; k < PIECE_KINDS; ++k) {
-        FreeImage(pieceImages[k]);
-        FreeImage(shadowImages[k]);
-    }
-    for (int k = 0; k < 4; ++k) FreeImage(wildImages[k]);
 }
 
 void CBlock::Deal(int mode, uint32_t randomState[4]) {

@@ -1,5 +1,5 @@
-// The 18x18 board: its cells, the images that draw it, the deal, the per-frame
-// counters and the move rule. It lives in a GameState (play/game_state.h);
+// The 18x18 board: its cells, the deal, the per-frame counters and the move
+// rule. It lives in a GameState (play/game_state.h);
 // games re-enter it through Deal. Nothing here reads or writes a global: the
 // generator's state and the mode come in as arguments.
 #pragma once
@@ -61,13 +61,8 @@ constexpr int PixelCell(int pixel, int origin) { return (pixel - origin) / CELL_
 
 class CBlock {
 public:
-    CBlock();  // starts the images loading; the board stays empty until Deal
-    virtual ~CBlock();
+    CBlock();  // the board stays empty until Deal
 
-    int backImage = -1;
-    int pieceImages[PIECE_KINDS];
-    int shadowImages[PIECE_KINDS];
-    int wildImages[4];
     Cell cells[BOARD_CELLS];                // column-major: cells[column * 18 + row]
     int32_t removedByType[PIECE_KINDS];     // counts of the last click resolution
 
@@ -104,6 +99,4 @@ public:
     // Drops columns, then rows, holding only empties and hazards, and refills
     // from randomState.
     void CompactLines(uint32_t randomState[4]);
-
-    void Draw() const;
 };

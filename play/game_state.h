@@ -1,5 +1,6 @@
 // The game in play as one value: the board, the player, the generator's
-// state, the mode, the character and the frame's input record. The rules take
+// state, the mode, the character, the frame's input record and the cues the
+// frame left for the front end. The rules take
 // it by reference and touch nothing else, so the game keeps one for the whole
 // run (globals.game) and every re-play makes its own on its stack: any number
 // of re-plays may run at once on different threads without a lock.
@@ -52,12 +53,15 @@ struct GameState {
     uint32_t randomState[4] = {123456789u, 362436069u, 521288629u, 88675123u};
     PlayInput input;
     PressHook* pressHook = nullptr;
+    // What the last frame asked to be heard; emptied as each frame begins.
+    PlayCues cues;
 };
 
 // A fresh game in the state's mode: the player's Reset, then the deal from
 // the state's generator.
 void DealNewGame(GameState& game);
 
-// One frame of play as the game's loop runs it: the board's Tick, then the
-// player's Update with the frame's input record.
+// One frame of play as the game's loop runs it: the cues emptied, the
+// board's Tick, then the player's Update with the frame's input record. The
+// caller plays the cues it leaves.
 PlayStep PlayFrame(GameState& game);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/assets.h"
+#include "core/sound_ids.h"
 #include "play/game_state.h"
 
 // All cells within Manhattan distance 2: the centre and its four neighbours
@@ -32,14 +32,11 @@ void Report(const GameState& game, int32_t frame, PressKind kind, int column, in
 }  // namespace
 
 CPlayer::CPlayer() {
-    readyImage = LoadImageAsync("data/ready.png");
     bestScore[0] = 0;
     bestScore[1] = 0;
     gameSerial = 0;
     Reset();
 }
-
-CPlayer::~CPlayer() = default;
 
 void CPlayer::Reset() {
     timeLeft = GAME_FRAMES;
@@ -65,6 +62,35 @@ void CPlayer::Reset() {
     ++gameSerial;
 }
 
+KeyAim CPlayer::ApplyKeys(const PlayKeys& keys) {
+    const bool moved = keys.left || keys.right || keys.up || keys.down;
+    cursorColumn += (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
+    cursorRow += (keys.down ? 1 : 0) - (keys.up ? 1 : 0);
+    cursorColumn = cursorColumn < 0 ? 0 : cursorColumn > BOARD_SIZE - 1 ? BOARD_SIZE - 1 : cursorColumn;
+    cursorRow = cursorRow < 0 ? 0 : cursorRow > BOARD_SIZE - 1 ? BOARD_SIZE - 1 : cursorRow;
+    // The sampling drops the key lead when the mouse moves or clicks; a
+    // direction or a left-click key takes it back. The special-move key
+    // alone points nowhere: it fires where the player last aimed.
+    if (!keys.keysLead) aimByKeys = false;
+    else if (moved || keys.press) aimByKeys = true;
+    KeyAim aim;
+    if (!aimByKeys) {
+        // The mouse leads: the special move goes under the pointer, and the
+        // key frame stays hidden.
+        aim.rightClick = keys.back;
+        aim.mouseLeads = keys.back;
+        return aim;
+    }
+    // The point a re-play aims at for this cell: what a mouse click on it
+    // would give.
+    aim.aimed = true;
+    aim.x = CellPixel(cursorColumn, BOARD_LEFT);
+    aim.y = CellPixel(cursorRow, BOARD_TOP);
+    aim.leftClick = keys.press;
+    aim.rightClick = keys.back;
+    return aim;
+}
+
 bool CPlayer::IsNewBest(int mode) const {
     return !watching && score > 0 && score > bestAtStart[ModeOf(mode)];
 }
@@ -73,15 +99,15 @@ int32_t CPlayer::SecondsLeft() const { return timeLeft > 0 ? (timeLeft + 59) / 6
 
 int32_t CPlayer::LockoutSecondsLeft() const { return lockout > 0 ? (lockout + 59) / 60 : 0; }
 
-void CPlayer::StartEndPhase() {
-    StopAllBgm();
-    PlaySoundEffect(SE_END);
+void CPlayer::StartEndPhase(PlayCues& cues) {
+    cues.Add(CUE_STOP_MUSIC, 0);
+    cues.Add(CUE_EFFECT, SE_END);
     endCountdown = END_FRAMES;
 }
 
-bool CPlayer::RunPhases(PlayStep& step) {
+bool CPlayer::RunPhases(PlayStep& step, PlayCues& cues) {
     if (readyCountdown > 0) {
-        if (--readyCountdown == 0) PlayBgm(BGM_MAIN);
+        if (--readyCountdown == 0) cues.Add(CUE_MUSIC, BGM_MAIN);
         return true;
     }
     if (endCountdown > 0) {
@@ -91,7 +117,7 @@ bool CPlayer::RunPhases(PlayStep& step) {
     if (clearedHold > 0) {
         // The cleared board stays on show, its last pops running, then the
         // usual end phase follows.
-        if (--clearedHold == 0) StartEndPhase();
+        if (--clearedHold == 0) StartEndPhase(cues);
         return true;
     }
     return false;
@@ -119,7 +145,7 @@ void CPlayer::ResolveLeftPress(GameState& game, int column, int row, bool& board
 
     if (removed[PIECE_HAZARD] > 0 || !anything) {
         lockout = LOCKOUT_FRAMES;
-        PlaySoundEffect(SE_BU);
+        game.cues.Add(CUE_EFFECT, SE_BU);
     } else {
         // One removal sound per step of the run, in time with the pops.
         for (int32_t j = 0; j <= longestRun; ++j) {
@@ -144,14 +170,14 @@ void CPlayer::ApplySpecialMove(GameState& game, int column, int row) {
     CBlock& block = game.block;
     if (game.character == 1) {
         const int kind = static_cast<int>(BoardRandomBetween(game.randomState, 6, 1));
-        PlaySoundEffect(SE_BOMB2);
+        game.cues.Add(CUE_EFFECT, SE_BOMB2);
         for (const SpecialCell& at : specialPattern) {
             const int c = column + at.columnOffset;
             const int r = row + at.rowOffset;
             if (CBlock::OnBoard(c, r) && block.TypeAt(c, r) != PIECE_EMPTY) block.SetType(c, r, kind);
         }
     } else {
-        PlaySoundEffect(SE_BOMB1);
+        game.cues.Add(CUE_EFFECT, SE_BOMB1);
         for (const SpecialCell& at : specialPattern) {
             const int c = column + at.columnOffset;
             const int r = row + at.rowOffset;
@@ -161,9 +187,9 @@ void CPlayer::ApplySpecialMove(GameState& game, int column, int row) {
     specialReady = false;
 }
 
-void CPlayer::AdvanceClock(int mode) {
+void CPlayer::AdvanceClock(int mode, PlayCues& cues) {
     if (playFrame >= 0 && playFrame < SOUND_SCHEDULE_SIZE && soundSchedule[playFrame] != 0) {
-        PlaySoundEffect(SE_OK);
+        cues.Add(CUE_EFFECT, SE_OK);
     }
     if (lockout > 0) --lockout;
     if (!watching && score >= bestScore[mode]) bestScore[mode] = score;
@@ -172,7 +198,7 @@ void CPlayer::AdvanceClock(int mode) {
     --timeLeft;
     // A tick at each of the last whole seconds.
     if (endReason == END_NONE && timeLeft > 0 && timeLeft <= LAST_SECONDS_FRAMES && timeLeft % 60 == 0) {
-        PlaySoundEffect(SE_CLICK);
+        cues.Add(CUE_EFFECT, SE_CLICK);
     }
     if (endReason == END_BOARD_CLEARED || endReason == END_NO_PAIRS) {
         // Either way the board stays on show with its word long enough to
@@ -180,20 +206,20 @@ void CPlayer::AdvanceClock(int mode) {
         clearedHold = CLEARED_HOLD_FRAMES;
     } else if (timeLeft <= 0) {
         endReason = END_TIME_UP;
-        StartEndPhase();
+        StartEndPhase(cues);
     }
 }
 
 PlayStep CPlayer::Update(GameState& game) {
     PlayStep step = PlayStep::Playing;
-    if (RunPhases(step)) return step;
+    if (RunPhases(step, game.cues)) return step;
 
     const PlayInput& in = game.input;
     // Escape leaves at once without saving; the rest of this frame still runs.
     if (in.escapeDown) {
         Report(game, playFrame, PRESS_ESCAPE, 0, 0);
-        StopAllBgm();
-        PlayBgm(BGM_TITLE);
+        game.cues.Add(CUE_STOP_MUSIC, 0);
+        game.cues.Add(CUE_MUSIC, BGM_TITLE);
         step = PlayStep::BackToTitle;
     }
 
@@ -222,7 +248,7 @@ PlayStep CPlayer::Update(GameState& game) {
         ApplySpecialMove(game, column, row);
     }
 
-    AdvanceClock(mode);
+    AdvanceClock(mode, game.cues);
     return step;
 }
 
@@ -232,6 +258,7 @@ void DealNewGame(GameState& game) {
 }
 
 PlayStep PlayFrame(GameState& game) {
+    game.cues.Clear();
     game.block.Tick();
     return game.player.Update(game);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "play/board.h"
+#include "play/cues.h"
 
 constexpr int32_t GAME_FRAMES = 4620;       // frames of play in one game
 constexpr int32_t READY_FRAMES = 180;       // start phase
@@ -16,7 +17,6 @@ constexpr int32_t TALLY_BONUS_STEP = 20;    // a kind's tally passing a multiple
 constexpr int32_t TALLY_BONUS = 200;
 constexpr int32_t CLEARED_HOLD_FRAMES = 120; // "board cleared" or "no pairs left" shows this long before the end phase
 constexpr int32_t LAST_SECONDS_FRAMES = 600; // the time bar's closing stretch
-constexpr int SPECIAL_AIM_ALPHA = 200;       // the special move's aim: a thin outline round its cells
 
 // How a game came to its end phase, so the screens can say it.
 enum EndReason : int32_t {
@@ -36,6 +36,28 @@ enum class PlayStep : int {
 
 struct GameState;
 
+// The play screen's keys in one frame, as the front end read them from the
+// keys and pads: the cursor's four steps, the left-click key (Return, Space,
+// A), the special-move key (X, Backspace, B), and whether the keys lead the
+// pointer since the mouse last moved or clicked.
+struct PlayKeys {
+    bool left = false, right = false, up = false, down = false;
+    bool press = false;
+    bool back = false;
+    bool keysLead = false;
+};
+
+// What those keys make of the frame's pointer, for the front end to put into
+// the devices' record before the frame's input is read.
+struct KeyAim {
+    bool aimed = false;       // the pointer goes to (x, y), the key cursor's cell
+    int x = 0;
+    int y = 0;
+    bool leftClick = false;   // at (x, y)
+    bool rightClick = false;  // at (x, y) when aimed, else under the mouse
+    bool mouseLeads = false;  // the keys gave up the lead: the key frame hides
+};
+
 // One cell of the special move around the cursor's cell.
 struct SpecialCell {
     int columnOffset;
@@ -47,8 +69,7 @@ extern const SpecialCell specialPattern[SPECIAL_CELLS];
 
 class CPlayer {
 public:
-    CPlayer();  // starts the banner loading, zeroes best scores, resets
-    virtual ~CPlayer();
+    CPlayer();  // zeroes best scores, resets
 
     int32_t timeLeft;
     int32_t playFrame;
@@ -59,7 +80,6 @@ public:
     int32_t lockout;
     int32_t readyCountdown;
     int32_t endCountdown;
-    int readyImage;
     bool specialReady;
     int32_t endReason;        // EndReason
     int32_t clearBonus;       // what clearing the board paid (frames left then)
@@ -82,27 +102,25 @@ public:
     int32_t SecondsLeft() const;
     int32_t LockoutSecondsLeft() const;
 
-    // Starts a new game's state; bestScore and readyImage are kept.
+    // Starts a new game's state; bestScore is kept.
     void Reset();
-    // Before the frame's rules run: moves the key cursor and, while the keys
-    // lead, aims the device input record at its cell (Return/Space/A a left
-    // click there, X/Backspace/B a right click). Lives with the other scenes'
-    // keys in front/, since it reads the devices.
-    void ApplyKeys();
+    // Before the frame's rules run: moves the key cursor and says where the
+    // keys aim the frame's pointer: while they lead, at the cursor's cell (the
+    // left-click key a left click there, the special-move key a right click);
+    // otherwise the special-move key fires under the mouse. The front end
+    // reads the keys and applies the answer (front/player_keys.cpp).
+    KeyAim ApplyKeys(const PlayKeys& keys);
     // One Play frame of `game` (whose player this is), after the board's Tick.
     // Reads only game.input for presses, and tells game.pressHook of each
     // press it acts on.
     PlayStep Update(GameState& game);
-    // Start banner, the special move's aim, cursor highlight, end fade and
-    // the word on how the game ended.
-    void Draw(const GameState& game) const;
 
 private:
-    void StartEndPhase();  // end sound, music off, the 64-frame fade begins
+    void StartEndPhase(PlayCues& cues);  // end sound, music off, the 64-frame fade begins
     // The phases before and after play; true when they took the frame.
-    bool RunPhases(PlayStep& step);
+    bool RunPhases(PlayStep& step, PlayCues& cues);
     void ResolveLeftPress(GameState& game, int column, int row, bool& boardChanged);
     void CheckRespectEnd(GameState& game);
     void ApplySpecialMove(GameState& game, int column, int row);
-    void AdvanceClock(int mode);
+    void AdvanceClock(int mode, PlayCues& cues);
 };

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/little_endian.h"
+
 namespace {
 
-const unsigned char MAGIC[4] = {'K', 'V', 'R', 'P'};
+const unsigned char kMagic[4] = {'K', 'V', 'R', 'P'};
 
 void PutU32(std::vector<unsigned char>& out, uint32_t value) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<unsigned char>(value >> (8 * k)));
+    uint8_t bytes[4];
+    PutLittleEndian(bytes, value, 4);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 void PutVarint(std::vector<unsigned char>& out, uint32_t value) {
@@ -20,9 +24,7 @@ void PutVarint(std::vector<unsigned char>& out, uint32_t value) {
     out.push_back(static_cast<unsigned char>(value));
 }
 
-uint32_t GetU32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t GetU32(const unsigned char* p) { return static_cast<uint32_t>(GetLittleEndian(p, 4)); }
 
 // Reads within [at, end); false when the bytes run out or the number would not
 // fit the 32 bits any valid field needs (at most five bytes, minimal form).
@@ -85,7 +87,7 @@ uint32_t Crc32(const unsigned char* data, size_t size) {
 
 void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out) {
     const size_t start = out.size();
-    out.insert(out.end(), MAGIC, MAGIC + 4);
+    out.insert(out.end(), kMagic, kMagic + 4);
     out.push_back(replay.ticketed ? REPLAY_FORMAT_VERSION : REPLAY_FORMAT_UNTICKETED);
     out.push_back(replay.rulesVersion);
     out.push_back(replay.mode);
@@ -119,7 +121,7 @@ void EncodeReplay(const Replay& replay, std::vector<unsigned char>& out) {
 size_t ReplaySignedBytes(const unsigned char* data, size_t size) {
     const size_t tail = REPLAY_SIGNATURE_BYTES + 4;
     if (data == nullptr || size < REPLAY_HEADER_BYTES + REPLAY_TICKET_BYTES + tail + 1) return 0;
-    if (std::memcmp(data, MAGIC, 4) != 0 || data[4] != REPLAY_FORMAT_VERSION) return 0;
+    if (std::memcmp(data, kMagic, 4) != 0 || data[4] != REPLAY_FORMAT_VERSION) return 0;
     return size - tail;
 }
 
@@ -129,7 +131,7 @@ bool SetReplaySignature(std::vector<unsigned char>& encoded, const uint8_t signa
     std::memcpy(encoded.data() + signedBytes, signature, REPLAY_SIGNATURE_BYTES);
     const size_t body = encoded.size() - 4;
     const uint32_t crc = Crc32(encoded.data(), body);
-    for (int k = 0; k < 4; ++k) encoded[body + size_t(k)] = static_cast<unsigned char>(crc >> (8 * k));
+    PutLittleEndian(encoded.data() + body, crc, 4);
     return true;
 }
 
@@ -145,7 +147,7 @@ size_t TicketTail(const unsigned char* data) {
 ReplayError CheckEnvelope(const unsigned char* data, size_t size) {
     if (data == nullptr || size < REPLAY_HEADER_BYTES + 1 + 4) return ReplayError::TooShort;
     if (size > REPLAY_MAX_BYTES) return ReplayError::TooLong;
-    if (std::memcmp(data, MAGIC, 4) != 0) return ReplayError::BadMagic;
+    if (std::memcmp(data, kMagic, 4) != 0) return ReplayError::BadMagic;
     if (data[4] != REPLAY_FORMAT_VERSION && data[4] != REPLAY_FORMAT_UNTICKETED) return ReplayError::UnknownVersion;
     if (size < REPLAY_HEADER_BYTES + 1 + TicketTail(data) + 4) return ReplayError::TooShort;
     if (Crc32(data, size - 4) != GetU32(data + size - 4)) return ReplayError::BadChecksum;

@@ -41,7 +41,7 @@ void FeedPresses(const Replay& replay, size_t& next, GameState& game) {
 
 }  // namespace
 
-ReplayOutcome RunReplay(const Replay& replay) {
+ReplayOutcome RunReplay(const Replay& replay, FrameWatcher* watcher) {
     ReplayOutcome outcome;
     // The generator's all-zero state would hold the deal forever; the decoder
     // refuses it, and so does a replay built by hand.
@@ -61,6 +61,7 @@ ReplayOutcome RunReplay(const Replay& replay) {
     for (int frame = 0; frame < REPLAY_MAX_FRAMES; ++frame) {
         FeedPresses(replay, next, game);
         const PlayStep step = PlayFrame(game);
+        if (watcher != nullptr) watcher->AfterFrame(frame, game);
         if (step != PlayStep::Playing) {
             outcome.ended = true;
             outcome.abandoned = step == PlayStep::BackToTitle;

@@ -1,7 +1,7 @@
 // The score verifier: plays a replay again with the game's own rules (play/),
 // headless, and checks the outcome against the 18-byte score record that
 // came with it. Linked as korva_rules, which has no window, no drawing and no
-// sound: the few platform calls the rules make go to rules/null_platform.cpp.
+// sound: the rules only leave their cues in the state, which nobody plays here.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,22 @@ struct ReplayOutcome {
     bool endingChanged = false;  // the replay's older rules would have ended it otherwise
 };
 
+struct GameState;
+
+// Shown the state each frame of a re-play leaves, before the next begins:
+// how a test reads what one frame did (its score, its sounds).
+class FrameWatcher {
+public:
+    virtual void AfterFrame(int frame, const GameState& game) = 0;
+
+protected:
+    ~FrameWatcher() = default;
+};
+
 // Deals from the replay's words and runs its frames, at most one whole game's
 // 4,864. Each run plays on a game state of its own on the stack, so any
 // number may run at once on different threads, without a lock.
-ReplayOutcome RunReplay(const Replay& replay);
+ReplayOutcome RunReplay(const Replay& replay, FrameWatcher* watcher = nullptr);
 
 enum class Verdict {
     Verified,

@@ -15,14 +15,14 @@ target_compile_definitions(korva_test_support PUBLIC
 
 set(T ${CMAKE_CURRENT_SOURCE_DIR})
 set(WINE_SUITE_script ${T}/script/language_test.cpp ${T}/script/source_test.cpp ${T}/script/value_test.cpp)
-set(WINE_SUITE_net ${T}/net/base64_test.cpp ${T}/net/credential_file_test.cpp ${T}/net/differential_test.cpp
+set(WINE_SUITE_net ${T}/net/credential_file_test.cpp ${T}/net/differential_test.cpp
   ${T}/net/launcher_file_test.cpp ${T}/net/launcher_settings_test.cpp ${T}/net/oauth_test.cpp
   ${T}/net/percent_test.cpp ${T}/net/sha1_hmac_test.cpp)
-set(WINE_SUITE_play ${T}/play/board_test.cpp ${T}/play/moves_test.cpp
-  ${T}/play/savedata_test.cpp)
+set(WINE_SUITE_play ${T}/play/board_test.cpp ${T}/play/moves_test.cpp)
 set(WINE_SUITE_front ${T}/front/replay_files_test.cpp)
 set(WINE_SUITE_app ${T}/app/first_config_test.cpp)
-set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/text_fields_test.cpp)
+set(WINE_SUITE_core ${T}/core/assets_test.cpp ${T}/core/text_fields_test.cpp ${T}/core/savedata_test.cpp
+  ${T}/core/base64_test.cpp)
 file(GLOB WINE_SUITE_platform CONFIGURE_DEPENDS ${T}/platform/*_windows_test.cpp)
 # The game's own reader of the catalogues, and the player's key signing as
 # on Linux with the libsodium built for Windows.

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""Fails when a game folder includes a header from a floor above it, or when
-the rules can reach process-wide mutable state.
+"""Fails when a game folder includes a header from a floor above it, when
+files include one another in a circle, when a member function is defined
+outside the folder of its class, or when the rules can reach process-wide
+mutable state.
 
 Each folder may include only itself and the folders listed for it; app/ is the
 top and may include anything. The rules (play/, and rules/ that re-plays them
@@ -17,32 +19,63 @@ ALLOWED = {
     "platform": {"platform"},
     "core": {"core", "platform"},
     "script": {"script", "core", "platform"},
-    "play": {"play", "core", "platform"},
+    # The rules draw, sound and read nothing: they leave their cues in the
+    # game state, so they reach no platform file, not even through core/.
+    "play": {"play", "core"},
     "net": {"net", "core", "platform"},
     "front": {"front", "play", "net", "core", "platform"},
-    # The rules without a window, for the score verifier: play/ over a null
-    # platform (it defines the title's two members the Escape rule reaches).
-    "rules": {"rules", "play", "front", "core", "platform"},
+    # The rules without a window, for the score verifier.
+    "rules": {"rules", "play", "core"},
 }
 EXCEPTIONS = set()
+# Folders that may not reach platform/ even through the headers they include.
+NO_PLATFORM = ("play", "rules")
 # Folders whose code must not reach process-wide mutable state.
 STATELESS = ("play", "rules")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"', re.M)
+# The libraries and system headers only platform/ may name.
+SYSTEM_INCLUDE = re.compile(
+    r'^\s*#\s*include\s+<((?:SDL|curl/|sodium|emscripten|windows\.h|unistd\.h|sys/|libintl|fontconfig)[^>]*)>', re.M)
+
+
+def sources(root, folder):
+    for path in sorted((root / folder).glob("*")):
+        if path.suffix in (".h", ".cpp", ".c"):
+            yield f"{folder}/{path.name}", path
 
 
 def violations(root):
     found = []
     for folder, allowed in ALLOWED.items():
-        for path in sorted((root / folder).glob("*")):
-            if path.suffix not in (".h", ".cpp", ".c"):
-                continue
-            rel = f"{folder}/{path.name}"
-            for top, rest in INCLUDE.findall(path.read_text(errors="replace")):
+        for rel, path in sources(root, folder):
+            text = path.read_text(errors="replace")
+            for top, rest in INCLUDE.findall(text):
                 target = f"{top}/{rest}"
                 if top not in allowed and (rel, target) not in EXCEPTIONS:
                     found.append(f"{rel} includes {target}")
+            if folder != "platform":
+                for header in SYSTEM_INCLUDE.findall(text):
+                    found.append(f"{rel} includes <{header}>, which only platform/ may")
+    for folder in NO_PLATFORM:
+        for rel, path in sources(root, folder):
+            for header in reachable(root, path):
+                if header.startswith("platform/"):
+                    found.append(f"{rel} reaches {header}")
     return found
+
+
+def reachable(root, path, seen=None):
+    """Project headers path includes, directly or through other headers."""
+    seen = set() if seen is None else seen
+    for top, rest in INCLUDE.findall(path.read_text(errors="replace")):
+        target = f"{top}/{rest}"
+        if target in seen:
+            continue
+        seen.add(target)
+        if (root / target).is_file():
+            reachable(root, root / target, seen)
+    return sorted(seen)
 
 
 EXTERN_OBJECT = re.compile(r"^\s*extern\s+(?!\"C\")(?!const\b)(?!constexpr\b)[^;(]*;", re.M)
@@ -142,19 +175,95 @@ def stateless_violations(root):
     return found
 
 
+CLASS_DECLARATION = re.compile(r"^\s*(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::[^;{]*)?\{", re.M)
+# A member defined at namespace scope starts its line: Type Class::Name(.
+MEMBER_DEFINITION = re.compile(r"^(?![ \t])(?:[\w:<>,*&]+[ \t]+[*&]*)*(\w+)::(~?\w+)[ \t]*\(", re.M)
+GAME_FOLDERS = ("platform", "core", "script", "play", "net", "front", "rules", "app")
+
+
+def class_folders(root):
+    """Each project class or struct by name, with the folders that declare it."""
+    owners = {}
+    for folder in GAME_FOLDERS:
+        for rel, path in sources(root, folder):
+            if path.suffix != ".h":
+                continue
+            for name in CLASS_DECLARATION.findall(strip(path.read_text(errors="replace"))):
+                owners.setdefault(name, set()).add(folder)
+    return owners
+
+
+def stray_members(root):
+    """Member functions defined outside the folder of their class: what a
+    class does is read in its own floor."""
+    owners = class_folders(root)
+    found = []
+    for folder in GAME_FOLDERS:
+        for rel, path in sources(root, folder):
+            for name, member in MEMBER_DEFINITION.findall(strip(path.read_text(errors="replace"))):
+                if name in owners and folder not in owners[name]:
+                    where = ", ".join(sorted(owners[name]))
+                    found.append(f"{rel} defines {name}::{member}, a member of a class of {where}/")
+    return found
+
+
+def include_circles(root):
+    """Each circle of project files that include one another, once."""
+    graph = {}
+    for folder in GAME_FOLDERS:
+        for rel, path in sources(root, folder):
+            graph[rel] = [f"{top}/{rest}" for top, rest in INCLUDE.findall(strip_comments(path.read_text(errors="replace")))
+                          if (root / top / rest).is_file()]
+    found, seen, done = [], set(), set()
+
+    def walk(node, trail):
+        if node in done:
+            return
+        if node in trail:
+            circle = trail[trail.index(node):]
+            # Told once, from its first file in name order.
+            first = circle.index(min(circle))
+            key = tuple(circle[first:] + circle[:first])
+            if key not in seen:
+                seen.add(key)
+                found.append("include circle: " + " -> ".join(key + (key[0],)))
+            return
+        trail.append(node)
+        for target in graph.get(node, []):
+            walk(target, trail)
+        trail.pop()
+        done.add(node)
+
+    for node in sorted(graph):
+        walk(node, [])
+    return found
+
+
+def strip_comments(text):
+    text = re.sub(r"//[^\n]*", "", text)
+    return re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     found = violations(root)
     stateful = stateless_violations(root)
-    for line in found + stateful:
+    strays = stray_members(root)
+    circles = include_circles(root)
+    for line in found + stateful + strays + circles:
         print(line)
     if found:
         print(f"{len(found)} include(s) climb a floor", file=sys.stderr)
     if stateful:
         print(f"{len(stateful)} way(s) for the rules to reach process-wide state", file=sys.stderr)
-    if found or stateful:
+    if strays:
+        print(f"{len(strays)} member function(s) defined outside their class's folder", file=sys.stderr)
+    if circles:
+        print(f"{len(circles)} include circle(s)", file=sys.stderr)
+    if found or stateful or strays or circles:
         return 1
-    print("include graph keeps its floors; the rules reach no process-wide state")
+    print("include graph keeps its floors, with no circle; every member is defined in its class's folder; "
+          "the rules reach no process-wide state")
     return 0
 
 

@@ -19,7 +19,7 @@ from PIL import Image
 SCREEN = (640, 480)
 BOARD = 18
 CELL = 24
-# Where the play screen puts things (play/frame.h, play/frame.cpp).
+# Where the play screen puts things (front/play_view.h, front/play_view.cpp).
 HINT_AT = (472, 50)
 HINT_W = 68
 BEST_AT = (480, 140)

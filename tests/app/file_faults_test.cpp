@@ -22,7 +22,7 @@
 
 #include "core/globals.h"
 #include "core/notice.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "core/settings.h"
 #include "front/title.h"
 #include "net/credential_file.h"

@@ -7,7 +7,7 @@
 #include "core/globals.h"
 #include "core/sound_tables.h"
 #include "app/loading.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "net/credential_file.h"
 #include "net/launcher_file.h"
 #include "platform/harness.h"
@@ -54,7 +54,7 @@ TEST_F(LoadingScene, WithNothingLeftToLoadTheTitleComes32FramesAfterTheSetUp) {
 
     ASSERT_TRUE(RunFrames(1));
     ASSERT_NE(globals.game, nullptr);
-    ASSERT_NE(globals.frame, nullptr);
+    ASSERT_NE(globals.playView, nullptr);
     ASSERT_NE(globals.title, nullptr);
     ASSERT_NE(globals.gameover, nullptr);
     EXPECT_EQ(globals.loading->loadsDoneAt, 32);

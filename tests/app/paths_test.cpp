@@ -18,7 +18,7 @@
 #include "platform/translate.h"
 #include "play/player.h"
 #include "front/replay_files.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "script/engine.h"
 #include "tests/support/harness.h"
 

@@ -19,7 +19,7 @@
 #include "front/gameover.h"
 #include "front/title.h"
 #include "play/board.h"
-#include "play/frame.h"
+#include "front/play_view.h"
 #include "play/player.h"
 #include "core/assets.h"
 #include "core/sound_tables.h"

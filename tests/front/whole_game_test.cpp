@@ -12,7 +12,7 @@
 #include "core/globals.h"
 #include "core/sound_tables.h"
 #include "core/local_scores.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "core/settings.h"
 #include "core/ticket.h"
 #include "front/gameover.h"

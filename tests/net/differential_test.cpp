@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/base64.h"
+#include "core/base64.h"
 #include "net/hmac.h"
 #include "net/percent.h"
 #include "net/sha1.h"
@@ -41,7 +41,7 @@ TEST(PrimitivesAgainstPython, RandomCasesAgree) {
         SCOPED_TRACE("key " + f[0] + " message " + f[1]);
         EXPECT_EQ(Hex(clx::sha1(message.data(), message.size()).digest, 20), f[2]);
         EXPECT_EQ(Hex(HmacSha1(key.data(), key.size(), message.data(), message.size()).digest, 20), f[3]);
-        EXPECT_EQ(Base64Encode(message.data(), message.size()), FromHex(f[4]));
+        EXPECT_EQ(Base64Encode(message.data(), message.size(), BASE64_STANDARD), FromHex(f[4]));
         EXPECT_EQ(PercentEncode(message), FromHex(f[5]));
     }
 }

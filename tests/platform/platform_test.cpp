@@ -380,3 +380,17 @@ TEST_F(PlatformFrames, AResizedWindowScalesByWholePixelsWithBarsAndTheMouseFollo
     }
     harness::InjectInput(true);
 }
+
+TEST_F(PlatformFrames, TheWindowAndDevicesStateResetsInOneCallOnceClosed) {
+    WriteDefaultConfig();
+    StartGame();
+    RunFrames(3);
+    ASSERT_GT(harness::PresentCount(), 0);
+    EXPECT_FALSE(harness::ResetPlatformState()) << "an open window keeps its state";
+    EXPECT_GT(harness::PresentCount(), 0);
+    ShutDown();
+    started = false;
+    EXPECT_GT(harness::PresentCount(), 0) << "closing alone leaves the count";
+    EXPECT_TRUE(harness::ResetPlatformState());
+    EXPECT_EQ(harness::PresentCount(), 0);
+}

@@ -15,7 +15,7 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/translate.h"
-#include "play/frame.h"
+#include "front/play_view.h"
 #include "play/game_state.h"
 #include "play_support.h"
 #include "tests/support/harness.h"
@@ -98,10 +98,11 @@ protected:
         WriteArt(false);
         StartGame();
         globals.scene = SCENE_PLAY;
-        // Built again now that the art is in place.
+        // The pictures loaded again now that the art is in place.
         delete globals.game;
         globals.game = new GameState();
-        globals.frame = new CFrame();
+        delete globals.playView;
+        globals.playView = new PlayView();
         harness::FinishLoads();
         ASSERT_EQ(PendingLoads(), 0);
         player().readyCountdown = 0;
@@ -464,11 +465,11 @@ class WildAnimationTest : public PlayDrawTest {
 protected:
     void SetUp() override {
         PlayDrawTest::SetUp();
-        // Replace the see-through wild frames with opaque ones.
-        delete globals.game;
+        // Replace the see-through wild frames with opaque ones: the play
+        // screen's pictures are loaded again.
+        delete globals.playView;
         WriteArt(true);
-        globals.game = new GameState();
-        player().readyCountdown = 0;
+        globals.playView = new PlayView();
         harness::FinishLoads();
         playtest::ClearBoard(block());
     }

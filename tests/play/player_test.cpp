@@ -104,7 +104,7 @@ protected:
     test::ScratchFolder folder_;
 };
 
-TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScoresAndBanner) {
+TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScores) {
     player().bestScore[0] = 500;
     player().bestScore[1] = 7;
     player().score = 99;
@@ -115,7 +115,6 @@ TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScoresAndBanner) {
     player().lockout = 5;
     player().endCountdown = 9;
     player().specialReady = false;
-    const int banner = player().readyImage;
     player().Reset();
     EXPECT_EQ(player().timeLeft, 4620);
     EXPECT_EQ(player().playFrame, 0);
@@ -128,7 +127,6 @@ TEST_F(PlayerTest, ResetSetsAGameAndKeepsBestScoresAndBanner) {
     EXPECT_TRUE(player().specialReady);
     EXPECT_EQ(player().bestScore[0], 500);
     EXPECT_EQ(player().bestScore[1], 7);
-    EXPECT_EQ(player().readyImage, banner);
 }
 
 TEST_F(PlayerTest, RunOfFourScoresWithStaggeredRemovalSounds) {
@@ -551,4 +549,61 @@ TEST_F(PlayerTest, BestScoreFollowsTheScoreOfTheCurrentModeOnly) {
     EXPECT_EQ(player().score, 40);
     EXPECT_EQ(player().bestScore[0], 40);
     EXPECT_EQ(player().bestScore[1], 5);
+}
+
+// The key cursor's rule alone, with no device: where it moves, when the keys
+// take or give up the lead, and what each key makes of the frame's pointer.
+TEST(PlayerKeys, TheCursorStaysOnTheBoardAndTheLeadDecidesWhereKeysClick) {
+    struct Case {
+        const char* what;
+        int column, row;    // the cursor before
+        bool aimByKeys;     // the lead before
+        PlayKeys keys;
+        int wantColumn, wantRow;
+        bool wantLead, wantAimed, wantLeft, wantRight, wantMouseLeads;
+    };
+    auto keys = [](bool left, bool right, bool up, bool down, bool press, bool back, bool lead) {
+        PlayKeys k;
+        k.left = left, k.right = right, k.up = up, k.down = down, k.press = press, k.back = back, k.keysLead = lead;
+        return k;
+    };
+    const Case cases[] = {
+        {"a step right and down", 9, 9, true, keys(false, true, false, true, false, false, true), 10, 10, true, true,
+         false, false, false},
+        {"left at the left edge stays", 0, 4, true, keys(true, false, true, false, false, false, true), 0, 3, true,
+         true, false, false, false},
+        {"right and down at the far corner stay", 17, 17, true, keys(false, true, false, true, false, false, true),
+         17, 17, true, true, false, false, false},
+        {"opposite steps cancel", 5, 5, true, keys(true, true, true, true, false, false, true), 5, 5, true, true,
+         false, false, false},
+        {"the mouse moved: the keys lose the lead", 5, 5, true, keys(false, false, false, false, false, false, false),
+         5, 5, false, false, false, false, false},
+        {"a step takes the lead back", 5, 5, false, keys(false, false, true, false, false, false, true), 5, 4, true,
+         true, false, false, false},
+        {"the click key takes it back and clicks", 5, 5, false, keys(false, false, false, false, true, false, true),
+         5, 5, true, true, true, false, false},
+        {"the special key alone fires under the mouse", 5, 5, false,
+         keys(false, false, false, false, false, true, true), 5, 5, false, false, false, true, true},
+        {"the special key with the lead fires on the cell", 5, 5, true,
+         keys(false, false, false, false, false, true, true), 5, 5, true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPlayer player;
+        player.cursorColumn = c.column;
+        player.cursorRow = c.row;
+        player.aimByKeys = c.aimByKeys;
+        const KeyAim aim = player.ApplyKeys(c.keys);
+        EXPECT_EQ(player.cursorColumn, c.wantColumn);
+        EXPECT_EQ(player.cursorRow, c.wantRow);
+        EXPECT_EQ(player.aimByKeys, c.wantLead);
+        EXPECT_EQ(aim.aimed, c.wantAimed);
+        EXPECT_EQ(aim.leftClick, c.wantLeft);
+        EXPECT_EQ(aim.rightClick, c.wantRight);
+        EXPECT_EQ(aim.mouseLeads, c.wantMouseLeads);
+        if (aim.aimed) {
+            EXPECT_EQ(aim.x, CellPixel(c.wantColumn, BOARD_LEFT));
+            EXPECT_EQ(aim.y, CellPixel(c.wantRow, BOARD_TOP));
+        }
+    }
 }

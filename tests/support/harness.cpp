@@ -18,7 +18,7 @@
 #include "platform/platform.h"
 #include "platform/seams.h"
 #include "play/board.h"
-#include "play/frame.h"
+#include "front/play_view.h"
 #include "play/player.h"
 
 namespace fs = std::filesystem;
@@ -108,12 +108,12 @@ void GameFixture::TearDown() {
     // a test's process outlives many games, so the fixture does.
     delete globals.title;
     delete globals.gameover;
-    delete globals.frame;
+    delete globals.playView;
     delete globals.game;
     delete globals.loading;
     globals.title = nullptr;
     globals.gameover = nullptr;
-    globals.frame = nullptr;
+    globals.playView = nullptr;
     globals.game = nullptr;
     globals.loading = nullptr;
     SetMessageBoxSeam(nullptr);
@@ -123,6 +123,8 @@ void GameFixture::TearDown() {
     SetCalendarClock(nullptr);
     SetHttpSeam(nullptr);
     harness::InjectInput(false);
+    // Nothing of this test's window or devices reaches the next.
+    harness::ResetPlatformState();
 }
 
 void GameFixture::WriteDefaultConfig(const std::string& name) {

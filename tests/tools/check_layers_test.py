@@ -53,6 +53,51 @@ class StatelessRules(unittest.TestCase):
         root = tree({"play/c.cpp": '#include "front/title.h"\n', "front/title.h": "\n"})
         self.assertEqual(check_layers.violations(root), ["play/c.cpp includes front/title.h"])
 
+    def test_the_rules_reach_no_platform_and_only_platform_names_sdl(self):
+        cases = [
+            ({"play/d.cpp": '#include "platform/platform.h"\n', "platform/platform.h": "\n"},
+             ["play/d.cpp includes platform/platform.h", "play/d.cpp reaches platform/platform.h"]),
+            ({"rules/e.cpp": '#include "core/assets.h"\n', "core/assets.h": '#include "platform/files.h"\n',
+              "platform/files.h": "\n"},
+             ["rules/e.cpp reaches platform/files.h"]),
+            ({"rules/f.cpp": '#include "front/title.h"\n', "front/title.h": "\n"},
+             ["rules/f.cpp includes front/title.h"]),
+            ({"core/g.cpp": "#include <SDL2/SDL.h>\n#include <cstdio>\n"},
+             ["core/g.cpp includes <SDL2/SDL.h>, which only platform/ may"]),
+            ({"platform/h.cpp": "#include <SDL2/SDL.h>\n", "core/i.cpp": '#include "platform/h.h"\n'}, []),
+        ]
+        for files, expected in cases:
+            with self.subTest(files=sorted(files)):
+                self.assertEqual(check_layers.violations(tree(files)), expected)
+
+
+class MembersAndCircles(unittest.TestCase):
+    def test_a_member_defined_in_another_folder_is_found(self):
+        root = tree({
+            "play/player.h": "class CPlayer {\npublic:\n    void Keys();\n    int Score() const;\n};\n",
+            "play/player.cpp": '#include "play/player.h"\nint CPlayer::Score() const { return 1; }\n',
+            "front/keys.cpp": '#include "play/player.h"\nvoid CPlayer::Keys() {\n    CPlayer::Score();\n}\n'
+                              "static void Local() { CPlayer::Score(); }\n",
+            "platform/pacer.h": "namespace pacer {\nvoid Sleep();\n}\n",
+            "core/clock.cpp": '#include "platform/pacer.h"\nvoid pacer::Sleep() {}\n',
+        })
+        self.assertEqual(check_layers.stray_members(root),
+                         ["front/keys.cpp defines CPlayer::Keys, a member of a class of play/"])
+
+    def test_include_circles_are_found_once_and_a_diamond_is_none(self):
+        root = tree({
+            "core/a.h": '#include "core/b.h"\n',
+            "core/b.h": '#include "core/c.h"\n',
+            "core/c.h": '#include "core/a.h"\n',
+            "core/x.cpp": '#include "core/b.h"\n',
+            "play/top.h": '#include "play/left.h"\n#include "play/right.h"\n',
+            "play/left.h": '#include "play/bottom.h"\n',
+            "play/right.h": '// #include "play/top.h" is only a comment\n#include "play/bottom.h"\n',
+            "play/bottom.h": "\n",
+        })
+        self.assertEqual(check_layers.include_circles(root),
+                         ["include circle: core/a.h -> core/b.h -> core/c.h -> core/a.h"])
+
 
 if __name__ == "__main__":
     unittest.main()

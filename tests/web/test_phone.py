@@ -357,7 +357,7 @@ class PhoneTest:
 
     def hints(self):
         """The play screen's hint box (Ivo's) as drawn at full strength and
-        faded (play/frame.cpp: alpha 80 once the move is used)."""
+        faded (front/play_view.cpp: alpha 80 once the move is used)."""
         frame = self.art.over_black("frame1.png").crop(HINT)
         hint = self.art.rgba("hint.png").crop((0, 0, HINT[2] - HINT[0], HINT[3] - HINT[1]))
         ready = Image.alpha_composite(frame.convert("RGBA"), hint).convert("RGB")

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/globals.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "play/player.h"
-#include "tests/play/savedata_support.h"
+#include "tests/core/savedata_support.h"
 
 TEST_F(SaveDataTest, CrashOrFullDiskDuringTheWriteKeepsTheOldFile) {
     const std::string old = Bytes({0xD2, 0x04, 0, 0, 7, 0, 0, 0});

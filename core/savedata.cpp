@@ -1,29 +1,24 @@
 // save.dat: both best scores, little-endian, written whole and atomically.
-#include "play/savedata.h"
+#include "core/savedata.h"
+
+#include <cstring>
 
 #include "core/assets.h"
+#include "core/little_endian.h"
 #include "core/paths.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "core/notice.h"
 
 void EncodeSaveData(const int32_t bestScore[2], unsigned char out[SAVE_DATA_SIZE]) {
-    for (int mode = 0; mode < 2; ++mode) {
-        const uint32_t value = static_cast<uint32_t>(bestScore[mode]);
-        for (int k = 0; k < 4; ++k) out[mode * 4 + k] = static_cast<unsigned char>(value >> (8 * k));
-    }
+    for (int mode = 0; mode < 2; ++mode) PutLittleEndian(out + mode * 4, static_cast<uint32_t>(bestScore[mode]), 4);
 }
 
 void DecodeSaveData(const unsigned char* data, size_t size, int32_t bestScore[2]) {
-    for (int mode = 0; mode < 2; ++mode) {
-        uint32_t value = 0;
-        for (int k = 0; k < 4; ++k) {
-            const size_t at = static_cast<size_t>(mode * 4 + k);
-            const uint32_t byte = (data != nullptr && at < size) ? data[at] : 0u;
-            value |= byte << (8 * k);
-        }
-        bestScore[mode] = static_cast<int32_t>(value);
-    }
+    // A short file reads as if zeros followed it.
+    unsigned char bytes[SAVE_DATA_SIZE] = {};
+    if (data != nullptr) std::memcpy(bytes, data, size < SAVE_DATA_SIZE ? size : SAVE_DATA_SIZE);
+    for (int mode = 0; mode < 2; ++mode) bestScore[mode] = static_cast<int32_t>(GetLittleEndian(bytes + mode * 4, 4));
 }
 
 bool WriteSaveData(const int32_t bestScore[2]) {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/globals.h"
-#include "play/savedata.h"
+#include "core/savedata.h"
 #include "play/player.h"
-#include "tests/play/savedata_support.h"
+#include "tests/core/savedata_support.h"
 #include "tests/support/harness.h"
 
 TEST_F(SaveDataTest, WritesBothScoresLittleEndian) {
