@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "server/commit.h"
 #include "server/pages.h"
 #include "server/ranked_replay.h"
 #include "server/score_store.h"
@@ -181,6 +182,7 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
       registrations(limits.registerPerSecond, limits.registerBurst),
       replays(limits.replayPerSecond, limits.replayBurst),
       tickets(limits.ticketPerSecond, limits.ticketBurst),
+      commits(limits.ticketPerSecond, limits.ticketBurst),
       perAddress(limits.perAddressConnections),
       log(stdout) {}
 
@@ -284,6 +286,7 @@ void CHttpServer::Watch() {
             registrations.Sweep(std::chrono::duration<double>(now - epoch).count());
             replays.Sweep(std::chrono::duration<double>(now - epoch).count());
             tickets.Sweep(std::chrono::duration<double>(now - epoch).count());
+            commits.Sweep(std::chrono::duration<double>(now - epoch).count());
         }
     }
 }
@@ -407,7 +410,10 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
     if (request->handled) {
         // The whole request is in: answer. Answering only now, not from the
         // first call, is what lets the library keep the connection alive.
-        if (request->readsBody && !request->suspended) {
+        if (request->readsBody && request->route == RouteId::Commit) {
+            request->reply = HandleCommit(request->body, desk, store, NowSeconds());
+            std::string().swap(request->body);
+        } else if (request->readsBody && !request->suspended) {
             std::unique_ptr<ReplayJob> job;
             ReplayAnswer answer;
             const bool now = ranked->Check(request->body, NowSeconds(), ClientKeyOf(connection), answer, job);
@@ -463,7 +469,7 @@ int CHttpServer::TakeBody(MHD_Connection* connection, Request& request, const ch
         std::string().swap(request.body);
         *size = 0;
         request.queued = true;
-        metrics.CountReplay(ReplayOutcome::TooLarge);
+        if (request.route == RouteId::Replay) metrics.CountReplay(ReplayOutcome::TooLarge);
         return Answer(connection, request, PlainReply(413, "request body too large"));
     }
     if (request.body.empty()) request.body.reserve(request.maxBody);
@@ -574,6 +580,17 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             if (!replays.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
                 metrics.CountReplay(ReplayOutcome::RateLimited);
                 HttpReply reply = PlainReply(429, "too many replays");
+                reply.headers.emplace_back("Retry-After", "1");
+                return reply;
+            }
+            request.readsBody = true;
+            request.maxBody = route->maxBody;
+            return HttpReply{};
+        }
+        case RouteId::Commit: {
+            if (desk == nullptr) return PlainReply(404, "not found");
+            if (!commits.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
+                HttpReply reply = PlainReply(429, "too many commitments");
                 reply.headers.emplace_back("Retry-After", "1");
                 return reply;
             }

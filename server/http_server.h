@@ -109,6 +109,9 @@ private:
     CRateLimiter registrations;
     CRateLimiter replays;
     CRateLimiter tickets;
+    // A commitment costs a signature check and a write; one per game, so
+    // ticket.cgi's budget fits it.
+    CRateLimiter commits;
     bool verifiedOnly = false;
     const CTicketDesk* desk = nullptr;
     std::unique_ptr<CVerifyPool> pool;
