@@ -52,6 +52,9 @@ struct CHttpServer::Request {
     bool readsBody = false;
     size_t maxBody = 0;
     std::string body;
+    // Counted among its address's play folder readers until it completes.
+    bool inPlay = false;
+    std::string playKey;
 };
 
 namespace {
@@ -184,6 +187,7 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
       tickets(limits.ticketPerSecond, limits.ticketBurst),
       commits(limits.ticketPerSecond, limits.ticketBurst),
       perAddress(limits.perAddressConnections),
+      playPerAddress(limits.perAddressPlayConnections),
       log(stdout) {}
 
 CHttpServer::~CHttpServer() { Shutdown(); }
@@ -532,6 +536,13 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             reply.headers.emplace_back("Allow", AllowedMethods(kGet | kHead));
             return reply;
         }
+        request.playKey = ClientKeyOf(connection);
+        request.inPlay = true;
+        if (!playPerAddress.Enter(request.playKey)) {
+            HttpReply reply = PlainReply(429, "too many downloads at once");
+            reply.headers.emplace_back("Retry-After", "1");
+            return reply;
+        }
         HttpReply reply =
             root->Serve(request.path, MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"));
         if (reply.sharedData != nullptr) reply.keep = root;
@@ -628,6 +639,7 @@ void CHttpServer::OnCompleted(MHD_Connection* connection, void** requestContext)
         c->deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
     }
     if (request == nullptr) return;
+    if (request->inPlay) playPerAddress.Leave(request->playKey);
     int status = 0;
     if (request->status == 0) {
         // Answered by the library itself (a malformed or oversized request).
