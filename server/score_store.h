@@ -20,6 +20,7 @@ struct RankingRow {
     int32_t score = 0;
     int character = 0;
     bool verified = false;  // this very record was proven by its replay
+    std::string replayId{};  // a kept replay of this score, when verified ("" when none)
 };
 
 struct RankingList {

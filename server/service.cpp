@@ -1,6 +1,7 @@
 #include "server/service.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "server/commit.h"
 #include "server/daily.h"
@@ -142,11 +143,20 @@ HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly) {
         bool ok = verifiedOnly ? store.TopVerified(mode, lists[mode]) : store.Top(mode, lists[mode]);
         if (!ok) return Unavailable("page", store);
     }
+    DailyBoards daily;
+    const uint64_t now = uint64_t(std::time(nullptr));
+    daily.days[0] = UtcDay(now);
+    daily.days[1] = UtcDay(now - 24 * 3600);
+    for (int when = 0; when < 2; ++when) {
+        for (int mode = 0; mode < kModeCount; ++mode) {
+            if (!store.ReadList(mode, daily.days[when], "", daily.lists[when][mode])) return Unavailable("page", store);
+        }
+    }
     HttpReply reply;
     reply.contentType = "text/html; charset=utf-8";
     reply.headers.emplace_back("Content-Security-Policy", kProductPageCsp);
     reply.headers.emplace_back("Cache-Control", "no-cache");
-    reply.body = RenderProductPage(lists);
+    reply.body = RenderProductPage(lists, &daily);
     return reply;
 }
 

@@ -107,6 +107,7 @@ bool CSqlStore::ReadTop(StatementId statement, int mode, RankingList& out) {
         entry.score = int32_t(Number(row[1]));
         entry.character = int(Number(row[2]));
         entry.verified = row[3] == "1";
+        if (entry.verified && row.size() > 4) entry.replayId = row[4];
     }
     return true;
 }

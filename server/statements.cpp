@@ -21,8 +21,12 @@ constexpr Statement kStatements[] = {
      " ON CONFLICT DO NOTHING",
      nullptr},
     {StatementId::IsBanned, "is_banned", "SELECT 1 FROM banned_names WHERE name = $1", nullptr},
+    // With the kept replay of the name's best verified game when that is
+    // this score (the product page's link to watch it; ranking.cgi shows
+    // nothing of it).
     {StatementId::Top, "top",
-     "SELECT b.name, b.score, b.player_character, CASE WHEN s.verified THEN 1 ELSE 0 END"
+     "SELECT b.name, b.score, b.player_character, CASE WHEN s.verified THEN 1 ELSE 0 END,"
+     " (SELECT k.replay_id FROM best_kept k WHERE k.mode = b.mode AND k.name = b.name AND k.score = b.score)"
      " FROM best b JOIN scores s ON s.id = b.score_id"
      " WHERE b.mode = $1 ORDER BY b.score DESC, b.score_id ASC LIMIT 10",
      nullptr},
@@ -30,8 +34,9 @@ constexpr Statement kStatements[] = {
     // trigger of schema step 4), so the list reads ten rows; equal scores by
     // registration order as in the full list.
     {StatementId::TopVerified, "top_verified",
-     "SELECT name, score, player_character, 1 FROM best_verified"
-     " WHERE mode = $1 AND score > 0 ORDER BY score DESC, score_id ASC LIMIT 10",
+     "SELECT v.name, v.score, v.player_character, 1,"
+     " (SELECT k.replay_id FROM best_kept k WHERE k.mode = v.mode AND k.name = v.name AND k.score = v.score)"
+     " FROM best_verified v WHERE v.mode = $1 AND v.score > 0 ORDER BY v.score DESC, v.score_id ASC LIMIT 10",
      nullptr},
     {StatementId::MarkVerified, "mark_verified",
      "UPDATE scores SET verified = TRUE WHERE " KORVA_RECORD_MATCH " AND player_character = $5", nullptr},

@@ -268,6 +268,12 @@ TEST_P(DailySuite, VerifiedDailyGamesAreListedInOrderAndTheirReplaysWatched) {
         {"?mode=1&list=daily&date=2026-02-28", 200},
     };
     for (const auto& c : lists) EXPECT_EQ(Get(port, std::string(LISTS_PATH) + c.query).status, c.status) << c.query;
+    // The product page shows today's list (no play folder here: no links).
+    const std::string page = Get(port, "/product/qz41/").body;
+    const size_t todays = page.find("<h3>" + today + ", Respect mode</h3>");
+    ASSERT_NE(todays, std::string::npos) << page;
+    EXPECT_NE(page.find("<tr><td>1</td><td>" + std::string(order[0]->ticket.name) + "&nbsp;", todays), std::string::npos);
+    EXPECT_EQ(page.find("?watch="), std::string::npos);
     const std::string metrics = Get(server.opsPort, "/metrics").body;
     EXPECT_NE(metrics.find("korvamoss_daily_games_verified_total 3\n"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("korvamoss_replays_served_total 9\n"), std::string::npos) << metrics;
