@@ -358,8 +358,8 @@ bool CSqlStore::ReadList(int mode, const std::string& day, const std::string& na
     const int64_t score = out.own.score, seq = Number(own[4]);
     std::vector<SqlResult> place;
     const SqlOutcome counted =
-        daily ? backend->Run({{StatementId::DailyPlace, {day, int64_t(mode), score, seq}}}, &place)
-              : backend->Run({{StatementId::VerifiedPlace, {int64_t(mode), score, seq}}}, &place);
+        daily ? backend->Run({{StatementId::DailyPlace, {day, int64_t(mode), score, seq, list}}}, &place)
+              : backend->Run({{StatementId::VerifiedPlace, {int64_t(mode), score, seq, list}}}, &place);
     if (counted != SqlOutcome::Ok || place[0].rows.empty()) return false;
     out.own.place = Number(place[0].rows[0][0]) + 1;
     out.hasOwn = true;

@@ -193,8 +193,14 @@ constexpr Statement kStatements[] = {
      nullptr},
     {StatementId::VerifiedOwn, "verified_own",
      "SELECT replay_id, name, score, player_character, seq FROM best_kept WHERE mode = $1 AND name = $2", nullptr},
+    // The entries before one ($4 its list): those of higher scores from
+    // the list's score counts (kept by its triggers), those of its own score
+    // verified earlier from the list's order index, so a place far down
+    // costs a row per score above it, not a row per player.
     {StatementId::VerifiedPlace, "verified_place",
-     "SELECT count(*) FROM best_kept WHERE mode = $1 AND (score > $2 OR (score = $2 AND seq < $3))", nullptr},
+     "SELECT (SELECT COALESCE(SUM(entries), 0) FROM list_scores WHERE list = $4 AND score > $2)"
+     " + (SELECT count(*) FROM best_kept WHERE mode = $1 AND score = $2 AND seq < $3)",
+     nullptr},
     {StatementId::DailyTop, "daily_top",
      "SELECT replay_id, name, score, player_character FROM daily_games WHERE day = $1 AND mode = $2"
      " ORDER BY score DESC, seq LIMIT 10",
@@ -204,7 +210,8 @@ constexpr Statement kStatements[] = {
      " AND name = $3 ORDER BY score DESC, seq LIMIT 1",
      nullptr},
     {StatementId::DailyPlace, "daily_place",
-     "SELECT count(*) FROM daily_games WHERE day = $1 AND mode = $2 AND (score > $3 OR (score = $3 AND seq < $4))",
+     "SELECT (SELECT COALESCE(SUM(entries), 0) FROM list_scores WHERE list = $5 AND score > $3)"
+     " + (SELECT count(*) FROM daily_games WHERE day = $1 AND mode = $2 AND score = $3 AND seq < $4)",
      nullptr},
     {StatementId::WatchReplay, "watch_replay", "SELECT body, gzip FROM kept_replays WHERE id = $1", nullptr},
     // Older than $1, and neither a name's best nor among the top hundred of
@@ -548,7 +555,8 @@ const Migration kMigrations[] = {
     // key, and whether its game was committed); each verified game's replay
     // kept under an opaque id, in verification order (seq); each name's
     // best kept game per mode; each day's verified daily games; and each
-    // list's size, kept by triggers so a list's total reads one row.
+    // list's size and its entries per score, kept by triggers, so a list's
+    // total reads one row and a place one row per score above it.
     {7,
      "CREATE TABLE daily_tickets (ticket_id BLOB PRIMARY KEY, day TEXT NOT NULL, mode INTEGER NOT NULL,"
      "  public_key BLOB NOT NULL, committed INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
@@ -569,19 +577,33 @@ const Migration kMigrations[] = {
      "CREATE INDEX daily_games_name ON daily_games (day, mode, name);"
      "CREATE INDEX daily_games_replay ON daily_games (replay_id);"
      "CREATE TABLE list_sizes (list TEXT PRIMARY KEY, entries INTEGER NOT NULL) WITHOUT ROWID;"
+     "CREATE TABLE list_scores (list TEXT NOT NULL, score INTEGER NOT NULL, entries INTEGER NOT NULL,"
+     "  PRIMARY KEY (list, score)) WITHOUT ROWID;"
      "CREATE TRIGGER best_kept_counted AFTER INSERT ON best_kept BEGIN"
      "  INSERT INTO list_sizes (list, entries) VALUES ('verified/' || NEW.mode, 1)"
      "  ON CONFLICT (list) DO UPDATE SET entries = entries + 1;"
+     "  INSERT INTO list_scores (list, score, entries) VALUES ('verified/' || NEW.mode, NEW.score, 1)"
+     "  ON CONFLICT (list, score) DO UPDATE SET entries = entries + 1;"
      " END;"
      "CREATE TRIGGER best_kept_uncounted AFTER DELETE ON best_kept BEGIN"
      "  UPDATE list_sizes SET entries = entries - 1 WHERE list = 'verified/' || OLD.mode;"
+     "  UPDATE list_scores SET entries = entries - 1 WHERE list = 'verified/' || OLD.mode AND score = OLD.score;"
+     " END;"
+     "CREATE TRIGGER best_kept_recounted AFTER UPDATE OF score ON best_kept BEGIN"
+     "  UPDATE list_scores SET entries = entries - 1 WHERE list = 'verified/' || OLD.mode AND score = OLD.score;"
+     "  INSERT INTO list_scores (list, score, entries) VALUES ('verified/' || NEW.mode, NEW.score, 1)"
+     "  ON CONFLICT (list, score) DO UPDATE SET entries = entries + 1;"
      " END;"
      "CREATE TRIGGER daily_games_counted AFTER INSERT ON daily_games BEGIN"
      "  INSERT INTO list_sizes (list, entries) VALUES ('daily/' || NEW.day || '/' || NEW.mode, 1)"
      "  ON CONFLICT (list) DO UPDATE SET entries = entries + 1;"
+     "  INSERT INTO list_scores (list, score, entries) VALUES ('daily/' || NEW.day || '/' || NEW.mode, NEW.score, 1)"
+     "  ON CONFLICT (list, score) DO UPDATE SET entries = entries + 1;"
      " END;"
      "CREATE TRIGGER daily_games_uncounted AFTER DELETE ON daily_games BEGIN"
      "  UPDATE list_sizes SET entries = entries - 1 WHERE list = 'daily/' || OLD.day || '/' || OLD.mode;"
+     "  UPDATE list_scores SET entries = entries - 1"
+     "   WHERE list = 'daily/' || OLD.day || '/' || OLD.mode AND score = OLD.score;"
      " END;",
      "CREATE TABLE daily_tickets (ticket_id bytea PRIMARY KEY, day text NOT NULL, mode smallint NOT NULL,"
      "  public_key bytea NOT NULL, committed boolean NOT NULL DEFAULT false);"
@@ -602,22 +624,29 @@ const Migration kMigrations[] = {
      "CREATE INDEX daily_games_name ON daily_games (day, mode, name);"
      "CREATE INDEX daily_games_replay ON daily_games (replay_id);"
      "CREATE TABLE list_sizes (list text PRIMARY KEY, entries bigint NOT NULL);"
+     "CREATE TABLE list_scores (list text NOT NULL, score integer NOT NULL, entries bigint NOT NULL,"
+     "  PRIMARY KEY (list, score));"
      "CREATE FUNCTION korva_count_list() RETURNS trigger LANGUAGE plpgsql AS $body$"
-     " DECLARE which text; step bigint; BEGIN"
-     "  IF TG_OP = 'INSERT' THEN"
-     "   step := 1;"
-     "   IF TG_TABLE_NAME = 'best_kept' THEN which := 'verified/' || NEW.mode;"
-     "   ELSE which := 'daily/' || NEW.day || '/' || NEW.mode; END IF;"
-     "  ELSE"
-     "   step := -1;"
+     " DECLARE which text; BEGIN"
+     "  IF TG_OP <> 'INSERT' THEN"
      "   IF TG_TABLE_NAME = 'best_kept' THEN which := 'verified/' || OLD.mode;"
      "   ELSE which := 'daily/' || OLD.day || '/' || OLD.mode; END IF;"
+     "   UPDATE list_scores SET entries = entries - 1 WHERE list = which AND score = OLD.score;"
+     "   IF TG_OP = 'DELETE' THEN UPDATE list_sizes SET entries = entries - 1 WHERE list = which; END IF;"
      "  END IF;"
-     "  INSERT INTO list_sizes (list, entries) VALUES (which, step)"
-     "  ON CONFLICT (list) DO UPDATE SET entries = list_sizes.entries + excluded.entries;"
+     "  IF TG_OP <> 'DELETE' THEN"
+     "   IF TG_TABLE_NAME = 'best_kept' THEN which := 'verified/' || NEW.mode;"
+     "   ELSE which := 'daily/' || NEW.day || '/' || NEW.mode; END IF;"
+     "   INSERT INTO list_scores (list, score, entries) VALUES (which, NEW.score, 1)"
+     "   ON CONFLICT (list, score) DO UPDATE SET entries = list_scores.entries + 1;"
+     "   IF TG_OP = 'INSERT' THEN"
+     "    INSERT INTO list_sizes (list, entries) VALUES (which, 1)"
+     "    ON CONFLICT (list) DO UPDATE SET entries = list_sizes.entries + 1;"
+     "   END IF;"
+     "  END IF;"
      "  RETURN NULL;"
      " END $body$;"
-     "CREATE TRIGGER best_kept_counted AFTER INSERT OR DELETE ON best_kept FOR EACH ROW"
+     "CREATE TRIGGER best_kept_counted AFTER INSERT OR DELETE OR UPDATE OF score ON best_kept FOR EACH ROW"
      " EXECUTE FUNCTION korva_count_list();"
      "CREATE TRIGGER daily_games_counted AFTER INSERT OR DELETE ON daily_games FOR EACH ROW"
      " EXECUTE FUNCTION korva_count_list();"},

@@ -333,6 +333,24 @@ TEST_P(DailySuite, RetentionKeepsEveryListsTopHundredAndEachNamesBest) {
     ASSERT_TRUE(check->ReadList(0, "2026-01-01", "n104", list));
     EXPECT_EQ(list.total, 105);
     EXPECT_EQ(list.own.place, 105);
+
+    // A place below the top ten follows a name's best as it is raised:
+    // v0 goes from last to first, and v1 is last of twelve.
+    std::string best = "INSERT INTO best_kept (mode, name, score, player_character, seq, replay_id) VALUES ";
+    for (int k = 0; k < 12; ++k) {
+        char row[96];
+        std::snprintf(row, sizeof row, "%s(1, 'v%d', %d, 0, %d, 'v%d')", k == 0 ? "" : ", ", k, 100 + k, 200 + k, k);
+        best += row;
+    }
+    ASSERT_TRUE(RawSql(database, best));
+    ASSERT_TRUE(check->ReadList(1, "", "v1", list));
+    EXPECT_EQ(list.own.place, 11);
+    ASSERT_TRUE(RawSql(database, "UPDATE best_kept SET score = 300, seq = 300 WHERE mode = 1 AND name = 'v0'"));
+    ASSERT_TRUE(check->ReadList(1, "", "v1", list));
+    EXPECT_EQ(list.total, 12);
+    EXPECT_EQ(list.own.place, 12);
+    ASSERT_EQ(list.top.size(), 10u);
+    EXPECT_EQ(list.top[0].name, "v0");
 }
 
 // ranking.cgi answers as it always has, byte for byte, whatever the lists
