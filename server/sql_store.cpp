@@ -477,28 +477,36 @@ int64_t CSqlStore::Act(std::initializer_list<SqlCall> calls, size_t countFrom) {
 int64_t CSqlStore::SetHidden(const std::string& name, int64_t id, bool hidden, const std::string& who) {
     return Act({{StatementId::DropBest, {name}},
                 {StatementId::DropBestVerified, {name}},
+                {StatementId::DropBestKept, {name}},
                 {StatementId::SetHidden, {name, id, int64_t(hidden ? 1 : 0)}},
                 {StatementId::RebuildBest, {name}},
                 {StatementId::RebuildBestVerified, {name}},
+                {StatementId::RebuildBestKept, {name}},
+                {StatementId::DropDailyUnshown, {name}},
                 AuditCall(who, hidden ? "hide" : "show", name, id == 0 ? "all" : "id " + std::to_string(id))},
-               2);
+               3);
 }
 
 int64_t CSqlStore::Delete(const std::string& name, int64_t id, const std::string& who) {
     return Act({{StatementId::DropBest, {name}},
                 {StatementId::DropBestVerified, {name}},
+                {StatementId::DropBestKept, {name}},
                 {StatementId::DeleteRecords, {name, id}},
                 {StatementId::RebuildBest, {name}},
                 {StatementId::RebuildBestVerified, {name}},
+                {StatementId::RebuildBestKept, {name}},
+                {StatementId::DropDailyUnshown, {name}},
                 AuditCall(who, "delete", name, id == 0 ? "all" : "id " + std::to_string(id))},
-               2);
+               3);
 }
 
 int64_t CSqlStore::Ban(const std::string& name, const std::string& who) {
     return Act({{StatementId::Ban, {name, UnixSeconds()}},
                 {StatementId::DropBest, {name}},
                 {StatementId::DropBestVerified, {name}},
+                {StatementId::DropBestKept, {name}},
                 {StatementId::SetHidden, {name, int64_t(0), int64_t(1)}},
+                {StatementId::DropDailyUnshown, {name}},
                 AuditCall(who, "ban", name, "")},
                0);
 }

@@ -223,6 +223,28 @@ constexpr Statement kStatements[] = {
      "  AND (SELECT count(*) FROM daily_games e WHERE e.day = d.day AND e.mode = d.mode"
      "   AND (e.score > d.score OR (e.score = d.score AND e.seq < d.seq))) < 100)",
      nullptr},
+    // The operator's hide, show, delete and ban reach the lists too: a
+    // name's best kept game is rebuilt from its kept replays whose record
+    // is still verified and shown, and its daily entries whose record is not
+    // go (they do not come back with show). A kept replay is matched to its
+    // record by name, mode, score and character.
+    {StatementId::DropBestKept, "drop_best_kept", "DELETE FROM best_kept WHERE name = $1", nullptr},
+    {StatementId::RebuildBestKept, "rebuild_best_kept",
+     "INSERT INTO best_kept (mode, name, score, player_character, seq, replay_id)"
+     " SELECT k.mode, k.name, k.score, k.player_character, k.seq, k.id FROM kept_replays k"
+     " WHERE k.name = $1 AND k.score > 0 AND EXISTS (SELECT 1 FROM scores s WHERE s.name = k.name"
+     "  AND s.mode = k.mode AND s.score = k.score AND s.player_character = k.player_character AND s.verified"
+     "  AND NOT s.hidden)"
+     " AND NOT EXISTS (SELECT 1 FROM kept_replays j WHERE j.name = k.name AND j.mode = k.mode"
+     "  AND (j.score > k.score OR (j.score = k.score AND j.seq < k.seq)) AND EXISTS (SELECT 1 FROM scores t"
+     "  WHERE t.name = j.name AND t.mode = j.mode AND t.score = j.score AND t.player_character = j.player_character"
+     "  AND t.verified AND NOT t.hidden))",
+     nullptr},
+    {StatementId::DropDailyUnshown, "drop_daily_unshown",
+     "DELETE FROM daily_games WHERE name = $1 AND NOT EXISTS (SELECT 1 FROM scores s WHERE s.name = daily_games.name"
+     " AND s.mode = daily_games.mode AND s.score = daily_games.score"
+     " AND s.player_character = daily_games.player_character AND s.verified AND NOT s.hidden)",
+     nullptr},
     {StatementId::Count, "count", "SELECT count(*) FROM scores", nullptr},
     {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5",
      nullptr},

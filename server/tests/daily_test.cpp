@@ -277,6 +277,29 @@ TEST_P(DailySuite, VerifiedDailyGamesAreListedInOrderAndTheirReplaysWatched) {
     const std::string metrics = Get(server.opsPort, "/metrics").body;
     EXPECT_NE(metrics.find("korvamoss_daily_games_verified_total 3\n"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("korvamoss_replays_served_total 9\n"), std::string::npos) << metrics;
+
+    // The operator's actions reach the lists: hidden, di leaves both; shown
+    // again, di is back in the verified list (the daily entry stays gone);
+    // banned, ed leaves both.
+    auto listed = [&](const std::string& query) {
+        std::string found;
+        for (const std::vector<std::string>& line : Lines(Get(port, std::string(LISTS_PATH) + query).body)) {
+            if (line.size() == 5) found += line[2] + " ";
+        }
+        return found;
+    };
+    const std::string dailyQuery = "?mode=1&list=daily&date=" + today, verifiedQuery = "?mode=1&list=verified";
+    ASSERT_EQ(check->SetHidden("di", 0, true, "ops"), 1);
+    EXPECT_EQ(listed(dailyQuery).find("di "), std::string::npos);
+    EXPECT_EQ(listed(verifiedQuery).find("di "), std::string::npos);
+    EXPECT_EQ(Lines(Get(port, std::string(LISTS_PATH) + dailyQuery).body)[0][1], "2");
+    ASSERT_EQ(check->SetHidden("di", 0, false, "ops"), 1);
+    EXPECT_NE(listed(verifiedQuery).find("di "), std::string::npos);
+    EXPECT_EQ(listed(dailyQuery).find("di "), std::string::npos);
+    ASSERT_EQ(check->Ban("ed", "ops"), 1);
+    EXPECT_EQ(listed(dailyQuery), "cy ") << "cy alone is left of the day";
+    EXPECT_EQ(listed(verifiedQuery).find("ed "), std::string::npos);
+    EXPECT_NE(listed(verifiedQuery).find("cy "), std::string::npos);
     EXPECT_TRUE(WIFEXITED(server.Stop()));
 }
 
