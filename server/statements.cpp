@@ -118,10 +118,15 @@ constexpr Statement kStatements[] = {
      nullptr},
     // Another ticket dealt to the key ($1) while the game of ticket $2 was
     // being played (from its issue $3 to its end $4): the player held two
-    // deals at once, and this one is void.
+    // deals at once, and this one is void. A daily deal is one deal known to
+    // everyone all day, no choice among deals, so it neither voids a game
+    // nor is voided (the New Game page asks for the free and the daily
+    // tickets at once).
     {StatementId::LatestTicket, "other_deal_in_play",
-     "SELECT 1 FROM dealt_tickets WHERE public_key = $1 AND ticket_id <> $2"
-     " AND issued >= CAST($3 AS BIGINT) AND issued <= CAST($4 AS BIGINT) LIMIT 1",
+     "SELECT 1 FROM dealt_tickets d WHERE d.public_key = $1 AND d.ticket_id <> $2"
+     " AND d.issued >= CAST($3 AS BIGINT) AND d.issued <= CAST($4 AS BIGINT)"
+     " AND NOT EXISTS (SELECT 1 FROM daily_tickets t WHERE t.ticket_id = $2)"
+     " AND NOT EXISTS (SELECT 1 FROM daily_tickets t WHERE t.ticket_id = d.ticket_id) LIMIT 1",
      nullptr},
     {StatementId::ForgetDeals, "forget_deals", "DELETE FROM dealt_tickets WHERE issued < CAST($1 AS BIGINT)", nullptr},
     // A commitment ($1 the ticket, $2 its key, $3 its issue, $4 the record,

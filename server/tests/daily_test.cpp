@@ -102,12 +102,24 @@ TEST_P(DailySuite, OneDealADayAndModeForEveryKeyAndOneGameAKey) {
         return ticket;
     };
     const Ticket annToday = dealt("ann", ann, 0), benToday = dealt("ben", ben, 0), annAgain = dealt("ann", ann, 0);
-    // Its game committed at once (a deal dealt to the key after it, the
-    // other mode's, would void it), the day's ticket is played.
+    // The New Game page asks for the free deal and both modes' daily deals
+    // at once: a daily deal is no choice among deals, so none of them voids
+    // another.
+    const Ticket annOther = dealt("ann", ann, 1);
+    const Answer free = Request(port, TicketQuery("ann", ann, NowSeconds()), "GET", "", "127.0.5.2");
+    Ticket freeTicket;
+    ASSERT_TRUE(ParseTicketText(free.body, freeTicket)) << free.body;
+    {
+        auto check = OpenForCheck(database);
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->TicketIsLive(ann.pk, freeTicket.id, freeTicket.issued, freeTicket.issued + 80),
+                  TicketLive::Live);
+        EXPECT_EQ(check->TicketIsLive(ann.pk, annAgain.id, annAgain.issued, annAgain.issued + 80), TicketLive::Live);
+    }
+    // Its game committed, the day's ticket is played.
     const Ranked game = PlayTicket(annAgain, ann, 77u, 0);
     const Answer committed = PostTo(port, COMMIT_PATH, CommitBodyFor(game.Body()), "127.0.5.1");
     EXPECT_EQ(committed.status, 200) << committed.body;
-    const Ticket annOther = dealt("ann", ann, 1);
     EXPECT_EQ(std::memcmp(annToday.words, benToday.words, sizeof annToday.words), 0) << "one deal for every key";
     EXPECT_NE(std::memcmp(annToday.id, benToday.id, kTicketIdBytes), 0) << "each key its own ticket";
     EXPECT_EQ(std::memcmp(annToday.id, annAgain.id, kTicketIdBytes), 0) << "asked again: the same ticket";
