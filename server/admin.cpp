@@ -16,28 +16,10 @@
 #include <vector>
 
 #include "server/limits.h"
+#include "server/options.h"
 #include "server/sql_store.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: korvamoss-admin --db PATH|URI [--operator NAME] COMMAND [ARGUMENTS]\n"
-    "commands:\n"
-    "  list NAME            every record of NAME (id, mode, score, frames, character, flags,\n"
-    "                       and a verified game's presses and shortest interval in frames)\n"
-    "  hide NAME [ID]       keep NAME's records (or one of them) out of the rankings\n"
-    "  show NAME [ID]       undo hide\n"
-    "  delete NAME [ID]     delete NAME's records (or one of them) for good\n"
-    "  ban NAME             refuse NAME's registrations (403) and hide its records\n"
-    "  unban NAME           allow NAME again (its hidden records stay hidden)\n"
-    "  free-name NAME       unbind NAME from the player's key, for another key to take\n"
-    "  free-names bound FROM TO   unbind every name bound from FROM up to TO (UTC, as\n"
-    "                       YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or Unix seconds)\n"
-    "  free-names block ADDRESS   unbind every name claimed from ADDRESS's block (IPv4 /24,\n"
-    "                       IPv6 /48; 203.0.113.7 and 203.0.113.0/24 name the same one)\n"
-    "  export [FILE]        each name's best per mode as CSV (to FILE, written whole, or stdout)\n"
-    "  audit                the audit trail\n"
-    "The operator named in the audit trail is --operator, else SUDO_USER, else the login name.\n";
 
 std::string OperatorName(const std::string& given) {
     if (!given.empty()) return given;
@@ -127,126 +109,207 @@ int Report(int64_t changed, const char* what, const std::string& name, CSqlStore
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+struct Settings {
     std::string db, who;
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if ((arg == "--db" || arg == "--operator") && i + 1 < argc) {
-            (arg == "--db" ? db : who) = argv[++i];
-        } else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "korvamoss-admin: unknown option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        } else {
-            words.push_back(arg);
-        }
-    }
-    if (db.empty() || words.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::string command = words[0];
-    if (command == "free-names") {
-        int64_t from = 0, to = 0;
-        std::string block;
-        const bool byTime = words.size() == 4 && words[1] == "bound" && ParseTime(words[2], from) &&
-                            ParseTime(words[3], to) && from < to;
-        const bool byBlock = words.size() == 3 && words[1] == "block" && !(block = BindingBlock(words[2])).empty();
-        if (!byTime && !byBlock) {
-            std::fprintf(stderr, "korvamoss-admin: bad arguments for 'free-names'\n%s", kUsage);
-            return 2;
-        }
-        std::string error;
-        std::unique_ptr<CSqlStore> store = OpenScoreStore(db, error, 1);
-        if (!store) {
-            std::fprintf(stderr, "korvamoss-admin: cannot open the database: %s\n", error.c_str());
-            return 1;
-        }
-        who = OperatorName(who);
-        if (byBlock) return Report(store->FreeNamesFromBlock(block, who), "free-names block", block, *store);
-        return Report(store->FreeNamesBoundBetween(from, to, who), "free-names bound",
-                      words[2] + " to " + words[3], *store);
-    }
-    const bool takesName = command != "export" && command != "audit";
-    const bool takesId = command == "hide" || command == "show" || command == "delete";
-    size_t most = takesName ? (takesId ? 3 : 2) : (command == "export" ? 2 : 1);
-    size_t least = takesName ? 2 : 1;
-    int64_t id = 0;
-    if (words.size() < least || words.size() > most || (takesName && !PlainName(words[1])) ||
-        (takesId && words.size() == 3 && !ParseId(words[2], id))) {
-        std::fprintf(stderr, "korvamoss-admin: bad arguments for '%s'\n%s", command.c_str(), kUsage);
-        return 2;
-    }
-    if (command != "list" && command != "hide" && command != "show" && command != "delete" && command != "ban" &&
-        command != "unban" && command != "free-name" && command != "export" && command != "audit") {
-        std::fprintf(stderr, "korvamoss-admin: unknown command '%s'\n%s", command.c_str(), kUsage);
-        return 2;
-    }
+};
 
-    std::string error;
-    std::unique_ptr<CSqlStore> store = OpenScoreStore(db, error, 1);
-    if (!store) {
-        std::fprintf(stderr, "korvamoss-admin: cannot open the database: %s\n", error.c_str());
-        return 1;
-    }
-    who = OperatorName(who);
-    const std::string name = takesName ? words[1] : "";
+const OptionRow<Settings> kOptions[] = {
+    {"--db", "PATH|URI", "the server's database (its --db)",
+     [](Settings& s, const std::string& v, std::string&) { return !(s.db = v).empty(); }},
+    {"--operator", "NAME", "who is named in the audit trail (default SUDO_USER, else the login name)",
+     [](Settings& s, const std::string& v, std::string&) { return !(s.who = v).empty(); }},
+};
 
-    if (command == "list") {
-        std::vector<StoredRecord> records;
-        if (!store->ListByName(name, records)) {
-            std::fprintf(stderr, "korvamoss-admin: list failed: %s\n", store->LastError().c_str());
+// What one command is given: its words (the command first), the operator,
+// and the store, opened once the words are known to be good.
+struct Call {
+    const std::vector<std::string>& words;
+    std::string who;
+    CSqlStore& store;
+    int64_t id = 0;  // hide, show and delete's optional record id
+};
+
+int Fail(const char* what, CSqlStore& store) {
+    std::fprintf(stderr, "korvamoss-admin: %s failed: %s\n", what, store.LastError().c_str());
+    return 1;
+}
+
+int ListRecords(Call& c) {
+    std::vector<StoredRecord> records;
+    if (!c.store.ListByName(c.words[1], records)) return Fail("list", c.store);
+    std::printf("id\tmode\tscore\tframes\tcharacter\tflags\tpresses\tshortest\n");
+    for (const StoredRecord& r : records) {
+        std::string flags = std::string(r.verified ? "verified" : "") + (r.verified && r.hidden ? "," : "") +
+                            (r.hidden ? "hidden" : "");
+        // A verified ranked game's press count and its shortest interval
+        // between presses in frames: where a bot shows.
+        const std::string presses = r.presses >= 0 ? std::to_string(r.presses) : "-";
+        const std::string shortest = r.shortestInterval >= 0 ? std::to_string(r.shortestInterval) : "-";
+        std::printf("%lld\t%d\t%d\t%lld\t%d\t%s\t%s\t%s\n", static_cast<long long>(r.id), r.mode, r.score,
+                    static_cast<long long>(r.frameCount), r.character, flags.empty() ? "-" : flags.c_str(),
+                    presses.c_str(), shortest.c_str());
+    }
+    return 0;
+}
+
+int Export(Call& c) {
+    std::string csv, error;
+    if (!c.store.ExportCsv(csv, c.who)) return Fail("export", c.store);
+    if (c.words.size() == 2) {
+        if (!WriteWhole(c.words[1], csv, error)) {
+            std::fprintf(stderr, "korvamoss-admin: cannot write '%s': %s\n", c.words[1].c_str(), error.c_str());
             return 1;
         }
-        std::printf("id\tmode\tscore\tframes\tcharacter\tflags\tpresses\tshortest\n");
-        for (const StoredRecord& r : records) {
-            std::string flags = std::string(r.verified ? "verified" : "") + (r.verified && r.hidden ? "," : "") +
-                                (r.hidden ? "hidden" : "");
-            // A verified ranked game's press count and its shortest interval
-            // between presses in frames: where a bot shows.
-            const std::string presses = r.presses >= 0 ? std::to_string(r.presses) : "-";
-            const std::string shortest = r.shortestInterval >= 0 ? std::to_string(r.shortestInterval) : "-";
-            std::printf("%lld\t%d\t%d\t%lld\t%d\t%s\t%s\t%s\n", static_cast<long long>(r.id), r.mode, r.score,
-                        static_cast<long long>(r.frameCount), r.character, flags.empty() ? "-" : flags.c_str(),
-                        presses.c_str(), shortest.c_str());
-        }
-        return 0;
+    } else {
+        std::fwrite(csv.data(), 1, csv.size(), stdout);
     }
-    if (command == "hide" || command == "show") {
-        return Report(store->SetHidden(name, id, command == "hide", who), command.c_str(), name, *store);
-    }
-    if (command == "delete") return Report(store->Delete(name, id, who), "delete", name, *store);
-    if (command == "ban") return Report(store->Ban(name, who), "ban", name, *store);
-    if (command == "unban") return Report(store->Unban(name, who), "unban", name, *store);
-    if (command == "free-name") return Report(store->FreeName(name, who), "free-name", name, *store);
-    if (command == "export") {
-        std::string csv;
-        if (!store->ExportCsv(csv, who)) {
-            std::fprintf(stderr, "korvamoss-admin: export failed: %s\n", store->LastError().c_str());
-            return 1;
-        }
-        if (words.size() == 2) {
-            if (!WriteWhole(words[1], csv, error)) {
-                std::fprintf(stderr, "korvamoss-admin: cannot write '%s': %s\n", words[1].c_str(), error.c_str());
-                return 1;
-            }
-        } else {
-            std::fwrite(csv.data(), 1, csv.size(), stdout);
-        }
-        return 0;
-    }
+    return 0;
+}
+
+int Audit(Call& c) {
     std::vector<std::vector<std::string>> trail;
-    if (!store->AuditTrail(trail)) {
-        std::fprintf(stderr, "korvamoss-admin: audit failed: %s\n", store->LastError().c_str());
-        return 1;
-    }
+    if (!c.store.AuditTrail(trail)) return Fail("audit", c.store);
     for (const auto& line : trail) {
         std::printf("%s\t%s\t%s\t%s\t%s\n", line[0].c_str(), line[1].c_str(), line[2].c_str(), line[3].c_str(),
                     line[4].c_str());
     }
     return 0;
+}
+
+int FreeNames(Call& c) {
+    const std::vector<std::string>& w = c.words;
+    int64_t from = 0, to = 0;
+    if (w[1] == "block") return Report(c.store.FreeNamesFromBlock(BindingBlock(w[2]), c.who), "free-names block", w[2], c.store);
+    ParseTime(w[2], from);
+    ParseTime(w[3], to);
+    return Report(c.store.FreeNamesBoundBetween(from, to, c.who), "free-names bound", w[2] + " to " + w[3], c.store);
+}
+
+int PruneReplays(Call& c) {
+    int days = kKeepReplaysDays;
+    if (c.words.size() == 2) ParseOptionNumber(c.words[1], 1, 99999, days);
+    const int64_t dropped = c.store.PruneReplays(uint64_t(std::time(nullptr)) - uint64_t(days) * 24 * 3600);
+    if (dropped < 0) return Fail("prune-replays", c.store);
+    std::printf("%lld kept replays older than %d days dropped\n", static_cast<long long>(dropped), days);
+    return 0;
+}
+
+// The commands, their words after the command, and whether those words
+// are good before the database is opened.
+struct Command {
+    const char* name;
+    const char* arguments;  // as the help shows them
+    const char* help;       // lines separated by '\n'
+    bool (*wordsGood)(const std::vector<std::string>& words, int64_t& id);
+    int (*run)(Call& call);
+};
+
+bool OneName(const std::vector<std::string>& w, int64_t&) { return w.size() == 2 && PlainName(w[1]); }
+bool NameAndId(const std::vector<std::string>& w, int64_t& id) {
+    return (w.size() == 2 || (w.size() == 3 && ParseId(w[2], id))) && PlainName(w[1]);
+}
+
+const Command kCommands[] = {
+    {"list", "NAME",
+     "every record of NAME (id, mode, score, frames, character, flags,\n"
+     "and a verified game's presses and shortest interval in frames)",
+     OneName, ListRecords},
+    {"hide", "NAME [ID]", "keep NAME's records (or one of them) out of the rankings", NameAndId,
+     [](Call& c) { return Report(c.store.SetHidden(c.words[1], c.id, true, c.who), "hide", c.words[1], c.store); }},
+    {"show", "NAME [ID]", "undo hide", NameAndId,
+     [](Call& c) { return Report(c.store.SetHidden(c.words[1], c.id, false, c.who), "show", c.words[1], c.store); }},
+    {"delete", "NAME [ID]", "delete NAME's records (or one of them) for good", NameAndId,
+     [](Call& c) { return Report(c.store.Delete(c.words[1], c.id, c.who), "delete", c.words[1], c.store); }},
+    {"ban", "NAME", "refuse NAME's registrations (403) and hide its records", OneName,
+     [](Call& c) { return Report(c.store.Ban(c.words[1], c.who), "ban", c.words[1], c.store); }},
+    {"unban", "NAME", "allow NAME again (its hidden records stay hidden)", OneName,
+     [](Call& c) { return Report(c.store.Unban(c.words[1], c.who), "unban", c.words[1], c.store); }},
+    {"free-name", "NAME", "unbind NAME from the player's key, for another key to take", OneName,
+     [](Call& c) { return Report(c.store.FreeName(c.words[1], c.who), "free-name", c.words[1], c.store); }},
+    {"free-names", "bound FROM TO",
+     "unbind every name bound from FROM up to TO (UTC, as\n"
+     "YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or Unix seconds)",
+     [](const std::vector<std::string>& w, int64_t&) {
+         int64_t from = 0, to = 0;
+         return w.size() == 4 && w[1] == "bound" && ParseTime(w[2], from) && ParseTime(w[3], to) && from < to;
+     },
+     FreeNames},
+    {"free-names", "block ADDRESS",
+     "unbind every name claimed from ADDRESS's block (IPv4 /24,\n"
+     "IPv6 /48; 203.0.113.7 and 203.0.113.0/24 name the same one)",
+     [](const std::vector<std::string>& w, int64_t&) {
+         return w.size() == 3 && w[1] == "block" && !BindingBlock(w[2]).empty();
+     },
+     FreeNames},
+    {"export", "[FILE]", "each name's best per mode as CSV (to FILE, written whole, or stdout)",
+     [](const std::vector<std::string>& w, int64_t&) { return w.size() <= 2; }, Export},
+    {"audit", "", "the audit trail", [](const std::vector<std::string>& w, int64_t&) { return w.size() == 1; },
+     Audit},
+    {"prune-replays", "[DAYS]",
+     "drop kept replays older than DAYS (default 30) that are neither a\n"
+     "name's best nor in the top hundred of their list (the server\n"
+     "does the same once a day)",
+     [](const std::vector<std::string>& w, int64_t&) {
+         int days = 0;
+         return w.size() == 1 || (w.size() == 2 && ParseOptionNumber(w[1], 1, 99999, days));
+     },
+     PruneReplays},
+};
+
+std::string Usage() {
+    constexpr size_t kColumn = 29;
+    std::string out = "usage: korvamoss-admin --db PATH|URI [--operator NAME] COMMAND [ARGUMENTS]\noptions:\n" +
+                      OptionHelp(kOptions) + "commands:\n";
+    for (const Command& command : kCommands) {
+        std::string head = std::string("  ") + command.name;
+        if (*command.arguments != '\0') head += std::string(" ") + command.arguments;
+        out += head;
+        out.append(head.size() < kColumn ? kColumn - head.size() : 1, ' ');
+        for (const char* c = command.help; *c != '\0'; ++c) {
+            out += *c;
+            if (*c == '\n') out.append(kColumn, ' ');
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    std::vector<std::string> words;
+    std::string error;
+    const int parsed = ParseOptions(kOptions, argc, argv, settings, error, &words);
+    if (parsed == 1) {
+        std::fputs(Usage().c_str(), stdout);
+        return 0;
+    }
+    if (parsed == 2 || settings.db.empty() || words.empty()) {
+        if (parsed == 2) std::fprintf(stderr, "korvamoss-admin: %s\n", error.c_str());
+        std::fputs(Usage().c_str(), stderr);
+        return 2;
+    }
+    const Command* command = nullptr;
+    bool known = false;
+    int64_t id = 0;
+    for (const Command& candidate : kCommands) {
+        if (words[0] != candidate.name) continue;
+        known = true;
+        if (command == nullptr && candidate.wordsGood(words, id)) command = &candidate;
+    }
+    if (command == nullptr) {
+        std::fprintf(stderr, known ? "korvamoss-admin: bad arguments for '%s'\n%s" : "korvamoss-admin: unknown command '%s'\n%s",
+                     words[0].c_str(), Usage().c_str());
+        return 2;
+    }
+    std::unique_ptr<CSqlStore> store = OpenScoreStore(settings.db, error, 1);
+    if (!store) {
+        std::fprintf(stderr, "korvamoss-admin: cannot open the database: %s\n", error.c_str());
+        return 1;
+    }
+    Call call{words, OperatorName(settings.who), *store, id};
+    return command->run(call);
 }

@@ -11,16 +11,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/http_server.h"
 #include "server/limits.h"
+#include "server/options.h"
 #include "server/pages.h"
 #include "server/sql_store.h"
 #include "server/sqlite_backend.h"
@@ -46,176 +50,124 @@ struct Options {
     std::string webRoot;
     std::string downloads;
     BindingRules binding;
+    int keepReplaysDays = kKeepReplaysDays;
 };
 
-const char kUsage[] =
-    "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N] [--db-pool N]\n"
-    "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
-    "                        [--names-per-block N] [--names-per-hour N] [--name-lapse-days N]\n"
-    "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
-    "                        [--ticket-secret FILE] [--verify-workers N]\n"
-    "                        [--web-root DIR] [--downloads DIR]\n"
-    "       korvamoss-server --db PATH --backup FILE\n"
-    "  --port N               TCP port to listen on (default 8417; 0 picks a free one)\n"
-    "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
-    "  --db PATH              SQLite database file, created when missing (default ranking.db)\n"
-    "  --db postgresql://...  PostgreSQL database shared by several instances\n"
-    "  --threads N            request threads (default: SQLite one per core, 2 to 8;\n"
-    "                         PostgreSQL four per core, 8 to 32)\n"
-    "  --db-pool N            PostgreSQL connections this instance opens (default: one\n"
-    "                         per request thread); a request finding all busy waits up to 2 s\n"
-    "  --trust-proxy ADDRESS  a reverse proxy whose X-Real-IP header names the client\n"
-    "                         (its own connections are not capped per address)\n"
-    "  --access-log on|off    one line per request on standard output (default on)\n"
-    "  --verified-only        list only scores verified by their replay (replay.cgi)\n"
-    "  --names-per-block N    names a day that verified games from one address block\n"
-    "                         (IPv4 /24, IPv6 /48) may claim (default 30)\n"
-    "  --names-per-hour N     names an hour the whole ranking may see claimed (default 300)\n"
-    "  --name-lapse-days N    a name with no verified game for N days is free again (default 180)\n"
-    "  --ops-bind ADDRESS     address of /healthz and /metrics (default 127.0.0.1)\n"
-    "  --ops-port N|off       their port (default: --port + 1000; with --port 0 a free one)\n"
-    "  --backup FILE          copy the SQLite database to FILE while it is in use, and exit\n"
-    "  --ticket-secret FILE   deal ranked games (ticket.cgi) and verify them: FILE holds the\n"
-    "                         secret every instance shares (32+ random bytes, mode 0600)\n"
-    "  --verify-workers N     replays re-played at once (default: one per core)\n"
-    "  --web-root DIR         serve the browser build in DIR (scripts/web) at /product/qz41/play/\n"
-    "  --downloads DIR        offer the .deb and .zip files in DIR on the product page\n"
-    "  --help                 show this text\n"
-    "Stops cleanly on SIGTERM or SIGINT; SIGHUP re-reads --web-root.\n";
+const char kSynopsis[] =
+    "usage: korvamoss-server [OPTION]...\n"
+    "       korvamoss-server --db PATH --backup FILE\n";
+const char kSignals[] = "Stops cleanly on SIGTERM or SIGINT; SIGHUP re-reads --web-root.\n";
 
-bool ParseNumber(const std::string& text, int maxValue, int& out) {
-    if (text.empty() || text.size() > 5) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
+// A value an option keeps as it is given, but never empty.
+bool Text(std::string& out, const std::string& value, const char* option, std::string& why) {
+    if (value.empty()) {
+        why = std::string(option) + " must not be empty";
+        return false;
     }
-    int value = std::atoi(text.c_str());
-    if (value > maxValue) return false;
     out = value;
     return true;
 }
 
+using Row = OptionRow<Options>;
+const Row kOptions[] = {
+    {"--port", "N", "TCP port to listen on (default 8417; 0 picks a free one)",
+     [](Options& o, const std::string& v, std::string&) { return ParseOptionNumber(v, 0, 65535, o.port); }},
+    {"--bind", "ADDRESS", "address to listen on (default 127.0.0.1)",
+     [](Options& o, const std::string& v, std::string& why) { return Text(o.bind, v, "--bind", why); }},
+    {"--db", "PATH|URI",
+     "SQLite database file, created when missing (default ranking.db),\n"
+     "or a PostgreSQL URI (postgresql://...) shared by several instances",
+     [](Options& o, const std::string& v, std::string& why) { return Text(o.db, v, "--db", why); }},
+    {"--threads", "N",
+     "request threads (default: SQLite one per core, 2 to 8;\n"
+     "PostgreSQL four per core, 8 to 32)",
+     [](Options& o, const std::string& v, std::string&) {
+         int n = 0;
+         if (!ParseOptionNumber(v, 1, 64, n)) return false;
+         o.threads = unsigned(n);
+         return true;
+     }},
+    {"--db-pool", "N",
+     "PostgreSQL connections this instance opens (default: one\n"
+     "per request thread); a request finding all busy waits up to 2 s",
+     [](Options& o, const std::string& v, std::string&) { return ParseOptionNumber(v, 1, 256, o.dbPool); }},
+    {"--trust-proxy", "ADDRESS",
+     "a reverse proxy whose X-Real-IP header names the client\n"
+     "(its own connections are not capped per address); may be repeated",
+     [](Options& o, const std::string& v, std::string& why) {
+         const std::string key = ClientKeyFromText(v);
+         if (key.empty()) {
+             why = "--trust-proxy needs an IP address, not '" + v + "'";
+             return false;
+         }
+         o.trustProxies.push_back(key);
+         return true;
+     }},
+    {"--access-log", "on|off", "one line per request on standard output (default on)",
+     [](Options& o, const std::string& v, std::string&) {
+         o.accessLog = v == "on";
+         return v == "on" || v == "off";
+     }},
+    {"--verified-only", nullptr, "list only scores verified by their replay (replay.cgi)",
+     [](Options& o, const std::string&, std::string&) { return o.verifiedOnly = true; }},
+    {"--names-per-block", "N",
+     "names a day that verified games from one address block\n"
+     "(IPv4 /24, IPv6 /48) may claim (default 30)",
+     [](Options& o, const std::string& v, std::string&) {
+         return ParseOptionNumber(v, 1, 99999, o.binding.perBlockPerDay);
+     }},
+    {"--names-per-hour", "N", "names an hour the whole ranking may see claimed (default 300)",
+     [](Options& o, const std::string& v, std::string&) { return ParseOptionNumber(v, 1, 99999, o.binding.perHour); }},
+    {"--name-lapse-days", "N", "a name with no verified game for N days is free again (default 180)",
+     [](Options& o, const std::string& v, std::string&) {
+         int days = 0;
+         if (!ParseOptionNumber(v, 1, 99999, days)) return false;
+         o.binding.lapseSeconds = int64_t(days) * 24 * 3600;
+         return true;
+     }},
+    {"--keep-replays-days", "N",
+     "keep a verified game's replay N days (default 30), unless it is a\n"
+     "name's best or in the top hundred of its list (kept for good)",
+     [](Options& o, const std::string& v, std::string&) { return ParseOptionNumber(v, 1, 99999, o.keepReplaysDays); }},
+    {"--ops-bind", "ADDRESS", "address of /healthz and /metrics (default 127.0.0.1)",
+     [](Options& o, const std::string& v, std::string& why) { return Text(o.opsBind, v, "--ops-bind", why); }},
+    {"--ops-port", "N|off", "their port (default: --port + 1000; with --port 0 a free one)",
+     [](Options& o, const std::string& v, std::string&) {
+         if (v == "off") return o.opsOff = true;
+         return ParseOptionNumber(v, 0, 65535, o.opsPort);
+     }},
+    {"--backup", "FILE", "copy the SQLite database to FILE while it is in use, and exit",
+     [](Options& o, const std::string& v, std::string& why) { return Text(o.backup, v, "--backup", why); }},
+    {"--ticket-secret", "FILE",
+     "deal ranked games (ticket.cgi) and verify them: FILE holds the\n"
+     "secret every instance shares (32+ random bytes, mode 0600)",
+     [](Options& o, const std::string& v, std::string& why) {
+         return Text(o.ticketSecret, v, "--ticket-secret", why);
+     }},
+    {"--verify-workers", "N", "replays re-played at once (default: one per core)",
+     [](Options& o, const std::string& v, std::string&) {
+         int n = 0;
+         if (!ParseOptionNumber(v, 1, 64, n)) return false;
+         o.verifyWorkers = unsigned(n);
+         return true;
+     }},
+    {"--web-root", "DIR", "serve the browser build in DIR (scripts/web) at /product/qz41/play/",
+     [](Options& o, const std::string& v, std::string& why) { return Text(o.webRoot, v, "--web-root", why); }},
+    {"--downloads", "DIR", "offer the .deb and .zip files in DIR on the product page",
+     [](Options& o, const std::string& v, std::string& why) { return Text(o.downloads, v, "--downloads", why); }},
+};
+
+std::string Usage() {
+    return kSynopsis + OptionHelp(kOptions) + "  --help                 show this text\n" + kSignals;
+}
+
 // 0 = run, 1 = done (help shown), 2 = usage error.
 int ParseArguments(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 1;
-        }
-        if (arg == "--verified-only") {
-            options.verifiedOnly = true;
-            continue;
-        }
-        // How names are claimed: parsed here, apart from the other options.
-        if (arg.rfind("--names-per-block", 0) == 0 || arg.rfind("--names-per-hour", 0) == 0 ||
-            arg.rfind("--name-lapse-days", 0) == 0) {
-            const size_t split = arg.find('=');
-            const std::string option = arg.substr(0, split);
-            std::string text;
-            if (split != std::string::npos) {
-                text = arg.substr(split + 1);
-            } else if (i + 1 < argc) {
-                text = argv[++i];
-            }
-            int value = 0;
-            const bool known = option == "--names-per-block" || option == "--names-per-hour" ||
-                               option == "--name-lapse-days";
-            if (!known || !ParseNumber(text, 99999, value) || value < 1) {
-                std::fprintf(stderr, "korvamoss-server: bad %s '%s'\n%s", option.c_str(), text.c_str(), kUsage);
-                return 2;
-            }
-            if (option == "--names-per-block") options.binding.perBlockPerDay = value;
-            if (option == "--names-per-hour") options.binding.perHour = value;
-            if (option == "--name-lapse-days") options.binding.lapseSeconds = int64_t(value) * 24 * 3600;
-            continue;
-        }
-        std::string name = arg;
-        std::string value;
-        bool hasValue = false;
-        size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            hasValue = true;
-        }
-        if (name != "--port" && name != "--bind" && name != "--db" && name != "--threads" &&
-            name != "--trust-proxy" && name != "--access-log" && name != "--ops-bind" && name != "--ops-port" &&
-            name != "--db-pool" && name != "--backup" && name != "--ticket-secret" && name != "--verify-workers" &&
-            name != "--web-root" && name != "--downloads") {
-            std::fprintf(stderr, "korvamoss-server: unknown argument '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "korvamoss-server: %s needs a value\n%s", name.c_str(), kUsage);
-                return 2;
-            }
-            value = argv[++i];
-        }
-        if (name == "--port") {
-            if (!ParseNumber(value, 65535, options.port)) {
-                std::fprintf(stderr, "korvamoss-server: bad port '%s'\n", value.c_str());
-                return 2;
-            }
-        } else if (name == "--verify-workers") {
-            int workers = 0;
-            if (!ParseNumber(value, 64, workers) || workers < 1) {
-                std::fprintf(stderr, "korvamoss-server: bad worker count '%s'\n", value.c_str());
-                return 2;
-            }
-            options.verifyWorkers = unsigned(workers);
-        } else if (name == "--threads") {
-            int threads = 0;
-            if (!ParseNumber(value, 64, threads) || threads < 1) {
-                std::fprintf(stderr, "korvamoss-server: bad thread count '%s'\n", value.c_str());
-                return 2;
-            }
-            options.threads = unsigned(threads);
-        } else if (name == "--db-pool") {
-            if (!ParseNumber(value, 256, options.dbPool) || options.dbPool < 1) {
-                std::fprintf(stderr, "korvamoss-server: bad pool size '%s'\n", value.c_str());
-                return 2;
-            }
-        } else if (name == "--ops-port") {
-            if (value == "off") {
-                options.opsOff = true;
-            } else if (!ParseNumber(value, 65535, options.opsPort)) {
-                std::fprintf(stderr, "korvamoss-server: bad operations port '%s'\n", value.c_str());
-                return 2;
-            }
-        } else if (value.empty()) {
-            std::fprintf(stderr, "korvamoss-server: %s must not be empty\n", name.c_str());
-            return 2;
-        } else if (name == "--ticket-secret") {
-            options.ticketSecret = value;
-        } else if (name == "--bind") {
-            options.bind = value;
-        } else if (name == "--ops-bind") {
-            options.opsBind = value;
-        } else if (name == "--backup") {
-            options.backup = value;
-        } else if (name == "--trust-proxy") {
-            std::string key = ClientKeyFromText(value);
-            if (key.empty()) {
-                std::fprintf(stderr, "korvamoss-server: --trust-proxy needs an IP address, not '%s'\n", value.c_str());
-                return 2;
-            }
-            options.trustProxies.push_back(key);
-        } else if (name == "--access-log") {
-            if (value != "on" && value != "off") {
-                std::fprintf(stderr, "korvamoss-server: --access-log is on or off\n");
-                return 2;
-            }
-            options.accessLog = value == "on";
-        } else if (name == "--web-root") {
-            options.webRoot = value;
-        } else if (name == "--downloads") {
-            options.downloads = value;
-        } else {
-            options.db = value;
-        }
-    }
-    return 0;
+    std::string error;
+    const int parsed = ParseOptions(kOptions, argc, argv, options, error, static_cast<std::vector<std::string>*>(nullptr));
+    if (parsed == 1) std::fputs(Usage().c_str(), stdout);
+    if (parsed == 2) std::fprintf(stderr, "korvamoss-server: %s\n%s", error.c_str(), Usage().c_str());
+    return parsed;
 }
 
 // The database location fit for a log: a PostgreSQL URI loses its password
@@ -425,6 +377,26 @@ int main(int argc, char** argv) {
         std::printf("korvamoss-server: operations on %s (/healthz, /metrics)\n", url(options.opsBind, opsPort).c_str());
     }
 
+    // Kept replays past their days go once a day (and at the start), on a
+    // thread of their own; the wait ends at once when the server stops.
+    std::mutex pruneLock;
+    std::condition_variable pruneWake;
+    bool stopping = false;
+    std::thread pruner([&] {
+        std::unique_lock<std::mutex> hold(pruneLock);
+        do {
+            hold.unlock();
+            const int64_t dropped = store->PruneReplays(NowSeconds() - uint64_t(options.keepReplaysDays) * 24 * 3600);
+            if (dropped < 0) {
+                std::fprintf(stderr, "korvamoss-server: pruning kept replays: %s\n", store->LastError().c_str());
+            } else if (dropped > 0) {
+                std::printf("korvamoss-server: %lld kept replays past %d days dropped\n",
+                            static_cast<long long>(dropped), options.keepReplaysDays);
+            }
+            hold.lock();
+        } while (!pruneWake.wait_for(hold, std::chrono::hours(24), [&] { return stopping; }));
+    });
+
     int received = 0;
     while (true) {
         if (sigwait(&stopSignals, &received) != 0) continue;
@@ -449,6 +421,12 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
+    {
+        std::lock_guard<std::mutex> hold(pruneLock);
+        stopping = true;
+    }
+    pruneWake.notify_all();
+    pruner.join();
     // Requests under way are finished before the database is closed.
     server.Shutdown();
     store.reset();

@@ -34,6 +34,7 @@ const char* ReplayOutcomeLabel(ReplayOutcome outcome) {
         case ReplayOutcome::OverBudget: return "over_budget";
         case ReplayOutcome::NoScore: return "no_score";
         case ReplayOutcome::Failed: return "failed";
+        case ReplayOutcome::NotCommitted: return "not_committed";
     }
     return "other";
 }
@@ -130,6 +131,20 @@ std::string CMetrics::Render(const ScrapeFigures& figures) const {
                   "# TYPE korvamoss_name_bindings_total counter\n"
                   "korvamoss_name_bindings_total %llu\n",
                   static_cast<unsigned long long>(nameBindings.load(std::memory_order_relaxed)));
+    out += line;
+    std::snprintf(line, sizeof line,
+                  "# HELP korvamoss_daily_tickets_total Daily tickets dealt by daily.cgi.\n"
+                  "# TYPE korvamoss_daily_tickets_total counter\n"
+                  "korvamoss_daily_tickets_total %llu\n"
+                  "# HELP korvamoss_daily_games_verified_total Daily games verified and entered in their day's list.\n"
+                  "# TYPE korvamoss_daily_games_verified_total counter\n"
+                  "korvamoss_daily_games_verified_total %llu\n"
+                  "# HELP korvamoss_replays_served_total Kept replays handed out by watch.cgi (200 or 304).\n"
+                  "# TYPE korvamoss_replays_served_total counter\n"
+                  "korvamoss_replays_served_total %llu\n",
+                  static_cast<unsigned long long>(dailyTickets.load(std::memory_order_relaxed)),
+                  static_cast<unsigned long long>(dailyGames.load(std::memory_order_relaxed)),
+                  static_cast<unsigned long long>(replaysServed.load(std::memory_order_relaxed)));
     out += line;
     std::snprintf(line, sizeof line,
                   "# HELP korvamoss_verification_cpu_seconds_total CPU time spent re-playing replays.\n"

@@ -133,7 +133,41 @@ std::string SizeText(std::uint64_t bytes) {
     return text;
 }
 
-void AppendTable(std::string& html, int mode, const RankingList& list) {
+// The browser build plays a kept replay from its ranking server when its
+// address says ?watch=ID; IDs are letters, digits, '-' and '_' alone.
+std::string WatchLink(const std::string& id, bool playable) {
+    if (!playable || id.empty()) return "";
+    return " <a class=\"watch\" href=\"/product/qz41/play/?watch=" + HtmlEscape(id) + "\">watch</a>";
+}
+
+// The mark is text, not an image or script, so the page's policy stays as
+// strict as it is; the cell never breaks, so on a narrow screen the mark
+// stays beside its name.
+constexpr const char kVerifiedMark[] =
+    "&nbsp;<span class=\"verified\" title=\"verified by replay\" aria-label=\"verified by replay\">&#10003;</span>";
+
+void AppendDaily(std::string& html, const std::string& day, int mode, const ListAnswer& list, bool playable) {
+    html += "<section class=\"list\">\n<h3>" + HtmlEscape(day) + ", " + ModeName(mode) + " mode</h3>\n";
+    if (list.top.empty()) {
+        html += "<p class=\"empty\">No daily game verified.</p>\n</section>\n";
+        return;
+    }
+    html += "<table>\n<thead><tr><th>#</th><th>Name</th><th>Score</th><th>Character</th></tr></thead>\n<tbody>\n";
+    for (const ListEntry& entry : list.top) {
+        char score[16];
+        std::snprintf(score, sizeof score, "%06d", entry.score);
+        html += "<tr><td>" + std::to_string(entry.place) + "</td><td>" + HtmlEscape(entry.name) + kVerifiedMark +
+                WatchLink(entry.id, playable) + "</td><td>" + score + "</td><td>" + CharacterName(entry.character) +
+                "</td></tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+    if (list.total > int64_t(list.top.size())) {
+        html += "<p class=\"note\">" + std::to_string(list.total) + " players in all.</p>\n";
+    }
+    html += "</section>\n";
+}
+
+void AppendTable(std::string& html, int mode, const RankingList& list, bool playable) {
     html += "<section class=\"list\">\n<h2>";
     html += ModeName(mode);
     html += " mode</h2>\n";
@@ -146,13 +180,7 @@ void AppendTable(std::string& html, int mode, const RankingList& list) {
         const RankingRow& row = list.rows[size_t(place)];
         char score[16];
         std::snprintf(score, sizeof score, "%06d", row.score);
-        // The mark is text, not an image or script, so the page's policy
-        // stays as strict as it is; the cell never breaks, so on a narrow
-        // screen the mark stays beside its name.
-        const char* mark = row.verified
-                               ? "&nbsp;<span class=\"verified\" title=\"verified by replay\""
-                                 " aria-label=\"verified by replay\">&#10003;</span>"
-                               : "";
+        const std::string mark = row.verified ? kVerifiedMark + WatchLink(row.replayId, playable) : "";
         html += "<tr><td>" + std::to_string(place + 1) + "</td><td>" + HtmlEscape(row.name) + mark +
                 "</td><td>" + score + "</td><td>" + CharacterName(row.character) + "</td></tr>\n";
     }
@@ -207,7 +235,8 @@ void SetProductShelf(ProductShelf shelf) { Shelf() = std::move(shelf); }
 
 std::string ProductPicturePath() { return std::string(kProductPath) + kProductPictureName; }
 
-std::string RenderProductPage(const RankingList lists[kModeCount], const ProductShelf& shelf) {
+std::string RenderProductPage(const RankingList lists[kModeCount], const ProductShelf& shelf,
+                              const DailyBoards* daily) {
     std::string html =
         "<!DOCTYPE html>\n"
         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -229,6 +258,8 @@ std::string RenderProductPage(const RankingList lists[kModeCount], const Product
         "th,td{padding:.2em .6em;border-bottom:1px solid #345}\n"
         "td:nth-child(1),td:nth-child(3){text-align:right;font-variant-numeric:tabular-nums}\n"
         "td:nth-child(2){white-space:nowrap}\n"
+        "h3{font-size:1em;margin:.4em 0}\n"
+        ".watch{font-size:.85em;margin-left:.3em}\n"
         ".empty,.note,.size{color:#9ab}\n"
         ".verified{color:#7d7}\n"
         ".downloads ul{padding-left:1.2em}\n"
@@ -259,12 +290,23 @@ std::string RenderProductPage(const RankingList lists[kModeCount], const Product
     html += "<h2>Ranking</h2>\n<p>The ten best players of each mode, registered from the game-over screen. "
             "<span class=\"verified\">&#10003;</span> marks a score the server played back from its "
             "replay.</p>\n";
-    for (int mode = 0; mode < kModeCount; ++mode) AppendTable(html, mode, lists[mode]);
+    for (int mode = 0; mode < kModeCount; ++mode) AppendTable(html, mode, lists[mode], shelf.playable);
+    if (daily != nullptr) {
+        html += "<h2>Daily game</h2>\n<p>Every day (UTC) one deal per mode, the same for everyone, one attempt "
+                "each; only games the server played back are listed.</p>\n";
+        for (int when = 0; when < 2; ++when) {
+            for (int mode = 0; mode < kModeCount; ++mode) {
+                AppendDaily(html, daily->days[when], mode, daily->lists[when][mode], shelf.playable);
+            }
+        }
+    }
     html += "</body>\n</html>\n";
     return html;
 }
 
-std::string RenderProductPage(const RankingList lists[kModeCount]) { return RenderProductPage(lists, Shelf()); }
+std::string RenderProductPage(const RankingList lists[kModeCount], const DailyBoards* daily) {
+    return RenderProductPage(lists, Shelf(), daily);
+}
 
 bool ProductFileCovers(std::string_view path) {
     const std::string_view downloads = kDownloadsPath;

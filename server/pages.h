@@ -51,9 +51,17 @@ bool LoadProductDownloads(const std::string& folder, std::vector<ProductDownload
 // Before the server starts (once): what every product page shows from then on.
 void SetProductShelf(ProductShelf shelf);
 
-std::string RenderProductPage(const RankingList lists[kModeCount], const ProductShelf& shelf);
+// The daily lists the page shows: today's and yesterday's (UTC), per mode.
+struct DailyBoards {
+    std::string days[2];
+    ListAnswer lists[2][kModeCount];
+};
+
+// daily may be null: no daily lists.
+std::string RenderProductPage(const RankingList lists[kModeCount], const ProductShelf& shelf,
+                              const DailyBoards* daily = nullptr);
 // With the shelf set at start (none: lists only).
-std::string RenderProductPage(const RankingList lists[kModeCount]);
+std::string RenderProductPage(const RankingList lists[kModeCount], const DailyBoards* daily = nullptr);
 
 // The page's own files: its picture of the game (content-named) and the
 // downloads. Covers says whether a path is one of them; Serve answers a GET

@@ -9,12 +9,14 @@
 #include "core/ticket.h"
 #include "play/replay.h"
 #include "rules/press_rules.h"
+#include "server/commit.h"
 #include "server/record.h"
 #include "server/replay_endpoint.h"
 #include "server/score_store.h"
 #include "server/limits.h"
 #include "server/tickets.h"
 #include "server/verify_pool.h"
+#include "server/web_root.h"
 
 namespace {
 
@@ -201,6 +203,28 @@ bool CRankedReplays::Check(const std::string& body, uint64_t now, const std::str
         case Stored::No:
             break;
     }
+    // The game's end was committed when it ended: this body, that record,
+    // and in time for a game of this length dealt from this ticket.
+    uint8_t hash[kCommitHashBytes];
+    ReplayBodyHash(body.data(), body.size(), hash);
+    uint64_t committedAt = 0;
+    switch (store.MatchCommitment(ticket.id, bytes, hash, committedAt)) {
+        case CommitMatch::None:
+            answer = Refuse(403, "not committed", &record, ReplayOutcome::NotCommitted);
+            return true;
+        case CommitMatch::Differs:
+            answer = Refuse(403, "not as committed", &record, ReplayOutcome::NotCommitted);
+            return true;
+        case CommitMatch::Failed:
+            answer = StoreAway(store);
+            return true;
+        case CommitMatch::Matches:
+            break;
+    }
+    if (committedAt > CommitDeadline(ticket.issued, replay.playFrames)) {
+        answer = Refuse(403, "committed too late for its game", &record, ReplayOutcome::NotCommitted);
+        return true;
+    }
     if (!pool.Reserve()) {
         answer = TryLater("verification queue full", 1, ReplayOutcome::Busy);
         return true;
@@ -261,11 +285,18 @@ ReplayAnswer CRankedReplays::Settle(const ReplayJob& job, double& cpu) {
     game.ticketId = job.ticket.id;
     game.issued = job.ticket.issued;
     game.block = job.block;
-    bool bound = false;
-    switch (store.RecordVerified(game, facts, &bound)) {
+    // Kept for watching under an id as opaque as the ticket's own, which
+    // the replay carries anyway; gzipped here, on the worker, once.
+    game.body = &job.body;
+    game.gzip = Gzip(job.body);
+    if (game.gzip.size() >= job.body.size()) game.gzip.clear();
+    game.replayId = Base64UrlEncode(job.ticket.id, kTicketIdBytes);
+    bool bound = false, daily = false;
+    switch (store.RecordVerified(game, facts, &bound, &daily)) {
         case VerifyResult::Verified: {
             ReplayAnswer answer = Answer(200, "verified", ReplayOutcome::Verified);
             answer.bound = bound;
+            answer.daily = daily;
             return answer;
         }
         case VerifyResult::OtherKey:

@@ -1,7 +1,10 @@
 #include "server/service.h"
 
 #include <cstdio>
+#include <ctime>
 
+#include "server/commit.h"
+#include "server/daily.h"
 #include "server/pages.h"
 #include "server/score_store.h"
 #include "server/record.h"
@@ -15,6 +18,10 @@ const Route kRoutes[] = {
     {REGISTER_PATH, RouteId::Register, kGet | kHead, 0, "register", false},
     {REPLAY_PATH, RouteId::Replay, kPost, REPLAY_BODY_MAX, "replay", false},
     {TICKET_PATH, RouteId::Ticket, kGet | kHead, 0, "ticket", false},
+    {COMMIT_PATH, RouteId::Commit, kPost, kCommitBodyBytes, "commit", false},
+    {DAILY_PATH, RouteId::Daily, kGet | kHead, 0, "daily", false},
+    {LISTS_PATH, RouteId::Lists, kGet | kHead, 0, "lists", false},
+    {WATCH_PATH, RouteId::Watch, kGet | kHead, 0, "watch", false},
     {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page", false},
     {"/product/qz41", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
     {"/", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
@@ -136,11 +143,20 @@ HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly) {
         bool ok = verifiedOnly ? store.TopVerified(mode, lists[mode]) : store.Top(mode, lists[mode]);
         if (!ok) return Unavailable("page", store);
     }
+    DailyBoards daily;
+    const uint64_t now = uint64_t(std::time(nullptr));
+    daily.days[0] = UtcDay(now);
+    daily.days[1] = UtcDay(now - 24 * 3600);
+    for (int when = 0; when < 2; ++when) {
+        for (int mode = 0; mode < kModeCount; ++mode) {
+            if (!store.ReadList(mode, daily.days[when], "", daily.lists[when][mode])) return Unavailable("page", store);
+        }
+    }
     HttpReply reply;
     reply.contentType = "text/html; charset=utf-8";
     reply.headers.emplace_back("Content-Security-Policy", kProductPageCsp);
     reply.headers.emplace_back("Cache-Control", "no-cache");
-    reply.body = RenderProductPage(lists);
+    reply.body = RenderProductPage(lists, &daily);
     return reply;
 }
 

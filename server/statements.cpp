@@ -21,8 +21,12 @@ constexpr Statement kStatements[] = {
      " ON CONFLICT DO NOTHING",
      nullptr},
     {StatementId::IsBanned, "is_banned", "SELECT 1 FROM banned_names WHERE name = $1", nullptr},
+    // With the kept replay of the name's best verified game when that is
+    // this score (the product page's link to watch it; ranking.cgi shows
+    // nothing of it).
     {StatementId::Top, "top",
-     "SELECT b.name, b.score, b.player_character, CASE WHEN s.verified THEN 1 ELSE 0 END"
+     "SELECT b.name, b.score, b.player_character, CASE WHEN s.verified THEN 1 ELSE 0 END,"
+     " (SELECT k.replay_id FROM best_kept k WHERE k.mode = b.mode AND k.name = b.name AND k.score = b.score)"
      " FROM best b JOIN scores s ON s.id = b.score_id"
      " WHERE b.mode = $1 ORDER BY b.score DESC, b.score_id ASC LIMIT 10",
      nullptr},
@@ -30,8 +34,9 @@ constexpr Statement kStatements[] = {
     // trigger of schema step 4), so the list reads ten rows; equal scores by
     // registration order as in the full list.
     {StatementId::TopVerified, "top_verified",
-     "SELECT name, score, player_character, 1 FROM best_verified"
-     " WHERE mode = $1 AND score > 0 ORDER BY score DESC, score_id ASC LIMIT 10",
+     "SELECT v.name, v.score, v.player_character, 1,"
+     " (SELECT k.replay_id FROM best_kept k WHERE k.mode = v.mode AND k.name = v.name AND k.score = v.score)"
+     " FROM best_verified v WHERE v.mode = $1 AND v.score > 0 ORDER BY v.score DESC, v.score_id ASC LIMIT 10",
      nullptr},
     {StatementId::MarkVerified, "mark_verified",
      "UPDATE scores SET verified = TRUE WHERE " KORVA_RECORD_MATCH " AND player_character = $5", nullptr},
@@ -105,19 +110,146 @@ constexpr Statement kStatements[] = {
     {StatementId::VerifiedFacts, "verified_facts",
      "SELECT presses, shortest_interval FROM verified_games WHERE ticket_id = $1", nullptr},
     // Every ticket dealt to a key ($1: its id $2, issued at $3), kept for a
-    // ticket's lifetime.
+    // ticket's lifetime. A daily ticket is dealt again under its one id: it
+    // counts as dealt when it last was.
     {StatementId::DealTicket, "deal_ticket",
      "INSERT INTO dealt_tickets (ticket_id, public_key, issued) VALUES ($2, $1, CAST($3 AS BIGINT))"
-     " ON CONFLICT (ticket_id) DO NOTHING",
+     " ON CONFLICT (ticket_id) DO UPDATE SET issued = excluded.issued",
      nullptr},
     // Another ticket dealt to the key ($1) while the game of ticket $2 was
     // being played (from its issue $3 to its end $4): the player held two
-    // deals at once, and this one is void.
+    // deals at once, and this one is void. A daily deal is one deal known to
+    // everyone all day, no choice among deals, so it neither voids a game
+    // nor is voided (the New Game page asks for the free and the daily
+    // tickets at once).
     {StatementId::LatestTicket, "other_deal_in_play",
-     "SELECT 1 FROM dealt_tickets WHERE public_key = $1 AND ticket_id <> $2"
-     " AND issued >= CAST($3 AS BIGINT) AND issued <= CAST($4 AS BIGINT) LIMIT 1",
+     "SELECT 1 FROM dealt_tickets d WHERE d.public_key = $1 AND d.ticket_id <> $2"
+     " AND d.issued >= CAST($3 AS BIGINT) AND d.issued <= CAST($4 AS BIGINT)"
+     " AND NOT EXISTS (SELECT 1 FROM daily_tickets t WHERE t.ticket_id = $2)"
+     " AND NOT EXISTS (SELECT 1 FROM daily_tickets t WHERE t.ticket_id = d.ticket_id) LIMIT 1",
      nullptr},
     {StatementId::ForgetDeals, "forget_deals", "DELETE FROM dealt_tickets WHERE issued < CAST($1 AS BIGINT)", nullptr},
+    // A commitment ($1 the ticket, $2 its key, $3 its issue, $4 the record,
+    // $5 the replay body's SHA-256, $6 now) is kept for its ticket's
+    // lifetime; the first one stands.
+    {StatementId::ForgetCommitments, "forget_commitments",
+     "DELETE FROM commitments WHERE issued < CAST($1 AS BIGINT)", nullptr},
+    // A daily ticket is committed once a day, however long after it the
+    // player asks for it again: its commitment itself is forgotten after
+    // the hour, its daily record is not.
+    {StatementId::AddCommitment, "add_commitment",
+     "INSERT INTO commitments (ticket_id, public_key, issued, record, replay_hash, committed_at)"
+     " SELECT $1, $2, CAST($3 AS BIGINT), $4, $5, CAST($6 AS BIGINT)"
+     " WHERE NOT EXISTS (SELECT 1 FROM daily_tickets WHERE ticket_id = $1 AND committed)"
+     " ON CONFLICT (ticket_id) DO NOTHING",
+     "INSERT INTO commitments (ticket_id, public_key, issued, record, replay_hash, committed_at)"
+     " SELECT CAST($1 AS BYTEA), CAST($2 AS BYTEA), CAST($3 AS BIGINT), CAST($4 AS BYTEA), CAST($5 AS BYTEA),"
+     " CAST($6 AS BIGINT)"
+     " WHERE NOT EXISTS (SELECT 1 FROM daily_tickets WHERE ticket_id = CAST($1 AS BYTEA) AND committed)"
+     " ON CONFLICT (ticket_id) DO NOTHING"},
+    // 1 when the record ($2) and hash ($3) are the ones on file, 0 when
+    // another commitment is; no row when there is none.
+    {StatementId::CommitmentOf, "commitment_of",
+     "SELECT CASE WHEN record = $2 AND replay_hash = $3 THEN 1 ELSE 0 END, committed_at FROM commitments"
+     " WHERE ticket_id = $1",
+     nullptr},
+    {StatementId::MarkDailyCommitted, "mark_daily_committed",
+     "UPDATE daily_tickets SET committed = TRUE WHERE ticket_id = $1", nullptr},
+    // The daily ticket of a key, day and mode ($1 its id, $2 the day,
+    // $3 the mode, $4 the key); kept for two days, so "played" stands all
+    // of its day wherever the player's clock is.
+    {StatementId::DealDaily, "deal_daily",
+     "INSERT INTO daily_tickets (ticket_id, day, mode, public_key) VALUES ($1, $2, CAST($3 AS INTEGER), $4)"
+     " ON CONFLICT (ticket_id) DO NOTHING",
+     nullptr},
+    {StatementId::ForgetDailyTickets, "forget_daily_tickets", "DELETE FROM daily_tickets WHERE day < $1", nullptr},
+    {StatementId::DailyPlayed, "daily_played",
+     "SELECT CASE WHEN committed THEN 1 ELSE 0 END FROM daily_tickets WHERE ticket_id = $1", nullptr},
+    // A verified game's replay body as posted ($7) and its gzip copy ($8,
+    // empty when it would not be smaller), under its opaque id ($1). seq
+    // counts verifications: equal scores in a list go by it.
+    {StatementId::KeepReplay, "keep_replay",
+     "INSERT INTO kept_replays (id, name, mode, score, player_character, verified_at, body, gzip)"
+     " VALUES ($1, $2, CAST($3 AS INTEGER), CAST($4 AS INTEGER), CAST($5 AS INTEGER), CAST($6 AS BIGINT), $7, $8)"
+     " ON CONFLICT (id) DO NOTHING",
+     nullptr},
+    // Each name's best verified game per mode, with its replay; equal
+    // scores keep the earlier.
+    {StatementId::RaiseBestKept, "raise_best_kept",
+     "INSERT INTO best_kept (mode, name, score, player_character, seq, replay_id)"
+     " SELECT mode, name, score, player_character, seq, id FROM kept_replays WHERE id = $1 AND score > 0"
+     " ON CONFLICT (mode, name) DO UPDATE SET score = excluded.score, player_character = excluded.player_character,"
+     " seq = excluded.seq, replay_id = excluded.replay_id WHERE excluded.score > best_kept.score",
+     nullptr},
+    // A verified daily game ($2 its ticket) in its day's list for its mode:
+    // once per key and day, and only the mode it was dealt for.
+    {StatementId::ListDaily, "list_daily",
+     "INSERT INTO daily_games (day, mode, public_key, name, score, player_character, seq, replay_id)"
+     " SELECT d.day, d.mode, d.public_key, k.name, k.score, k.player_character, k.seq, k.id"
+     " FROM daily_tickets d, kept_replays k WHERE d.ticket_id = $2 AND k.id = $1 AND d.mode = k.mode"
+     " AND k.score > 0 ON CONFLICT DO NOTHING",
+     nullptr},
+    // Entries per list, kept by the lists' triggers: "verified/M" and
+    // "daily/YYYY-MM-DD/M".
+    {StatementId::ListSize, "list_size", "SELECT entries FROM list_sizes WHERE list = $1", nullptr},
+    {StatementId::VerifiedTop, "verified_top",
+     "SELECT replay_id, name, score, player_character FROM best_kept WHERE mode = $1"
+     " ORDER BY score DESC, seq LIMIT 10",
+     nullptr},
+    {StatementId::VerifiedOwn, "verified_own",
+     "SELECT replay_id, name, score, player_character, seq FROM best_kept WHERE mode = $1 AND name = $2", nullptr},
+    // The entries before one ($4 its list): those of higher scores from
+    // the list's score counts (kept by its triggers), those of its own score
+    // verified earlier from the list's order index, so a place far down
+    // costs a row per score above it, not a row per player.
+    {StatementId::VerifiedPlace, "verified_place",
+     "SELECT (SELECT COALESCE(SUM(entries), 0) FROM list_scores WHERE list = $4 AND score > $2)"
+     " + (SELECT count(*) FROM best_kept WHERE mode = $1 AND score = $2 AND seq < $3)",
+     nullptr},
+    {StatementId::DailyTop, "daily_top",
+     "SELECT replay_id, name, score, player_character FROM daily_games WHERE day = $1 AND mode = $2"
+     " ORDER BY score DESC, seq LIMIT 10",
+     nullptr},
+    {StatementId::DailyOwn, "daily_own",
+     "SELECT replay_id, name, score, player_character, seq FROM daily_games WHERE day = $1 AND mode = $2"
+     " AND name = $3 ORDER BY score DESC, seq LIMIT 1",
+     nullptr},
+    {StatementId::DailyPlace, "daily_place",
+     "SELECT (SELECT COALESCE(SUM(entries), 0) FROM list_scores WHERE list = $5 AND score > $3)"
+     " + (SELECT count(*) FROM daily_games WHERE day = $1 AND mode = $2 AND score = $3 AND seq < $4)",
+     nullptr},
+    {StatementId::WatchReplay, "watch_replay", "SELECT body, gzip FROM kept_replays WHERE id = $1", nullptr},
+    // Older than $1, and neither a name's best nor among the top hundred of
+    // its day's list (the verified lists' top hundred are names' bests).
+    {StatementId::PruneReplays, "prune_replays",
+     "DELETE FROM kept_replays WHERE verified_at < CAST($1 AS BIGINT)"
+     " AND NOT EXISTS (SELECT 1 FROM best_kept b WHERE b.replay_id = kept_replays.id)"
+     " AND NOT EXISTS (SELECT 1 FROM daily_games d WHERE d.replay_id = kept_replays.id"
+     "  AND (SELECT count(*) FROM daily_games e WHERE e.day = d.day AND e.mode = d.mode"
+     "   AND (e.score > d.score OR (e.score = d.score AND e.seq < d.seq))) < 100)",
+     nullptr},
+    // The operator's hide, show, delete and ban reach the lists too: a
+    // name's best kept game is rebuilt from its kept replays whose record
+    // is still verified and shown, and its daily entries whose record is not
+    // go (they do not come back with show). A kept replay is matched to its
+    // record by name, mode, score and character.
+    {StatementId::DropBestKept, "drop_best_kept", "DELETE FROM best_kept WHERE name = $1", nullptr},
+    {StatementId::RebuildBestKept, "rebuild_best_kept",
+     "INSERT INTO best_kept (mode, name, score, player_character, seq, replay_id)"
+     " SELECT k.mode, k.name, k.score, k.player_character, k.seq, k.id FROM kept_replays k"
+     " WHERE k.name = $1 AND k.score > 0 AND EXISTS (SELECT 1 FROM scores s WHERE s.name = k.name"
+     "  AND s.mode = k.mode AND s.score = k.score AND s.player_character = k.player_character AND s.verified"
+     "  AND NOT s.hidden)"
+     " AND NOT EXISTS (SELECT 1 FROM kept_replays j WHERE j.name = k.name AND j.mode = k.mode"
+     "  AND (j.score > k.score OR (j.score = k.score AND j.seq < k.seq)) AND EXISTS (SELECT 1 FROM scores t"
+     "  WHERE t.name = j.name AND t.mode = j.mode AND t.score = j.score AND t.player_character = j.player_character"
+     "  AND t.verified AND NOT t.hidden))",
+     nullptr},
+    {StatementId::DropDailyUnshown, "drop_daily_unshown",
+     "DELETE FROM daily_games WHERE name = $1 AND NOT EXISTS (SELECT 1 FROM scores s WHERE s.name = daily_games.name"
+     " AND s.mode = daily_games.mode AND s.score = daily_games.score"
+     " AND s.player_character = daily_games.player_character AND s.verified AND NOT s.hidden)",
+     nullptr},
     {StatementId::Count, "count", "SELECT count(*) FROM scores", nullptr},
     {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5",
      nullptr},
@@ -437,6 +569,114 @@ const Migration kMigrations[] = {
      "CREATE TABLE dealt_tickets (ticket_id bytea PRIMARY KEY, public_key bytea NOT NULL, issued bigint NOT NULL);"
      "CREATE INDEX dealt_tickets_key ON dealt_tickets (public_key, issued);"
      "CREATE INDEX dealt_tickets_issued ON dealt_tickets (issued);"},
+    // A ranked game's end committed at once: the record and the SHA-256 of
+    // the replay.cgi body to come, per ticket, kept for its lifetime.
+    {6,
+     "CREATE TABLE commitments (ticket_id BLOB PRIMARY KEY, public_key BLOB NOT NULL, issued INTEGER NOT NULL,"
+     "  record BLOB NOT NULL, replay_hash BLOB NOT NULL, committed_at INTEGER NOT NULL) WITHOUT ROWID;"
+     "CREATE INDEX commitments_issued ON commitments (issued);",
+     "CREATE TABLE commitments (ticket_id bytea PRIMARY KEY, public_key bytea NOT NULL, issued bigint NOT NULL,"
+     "  record bytea NOT NULL, replay_hash bytea NOT NULL, committed_at bigint NOT NULL);"
+     "CREATE INDEX commitments_issued ON commitments (issued);"},
+    // The daily deal and the lists. Daily tickets dealt (id -> day, mode,
+    // key, and whether its game was committed); each verified game's replay
+    // kept under an opaque id, in verification order (seq); each name's
+    // best kept game per mode; each day's verified daily games; and each
+    // list's size and its entries per score, kept by triggers, so a list's
+    // total reads one row and a place one row per score above it.
+    {7,
+     "CREATE TABLE daily_tickets (ticket_id BLOB PRIMARY KEY, day TEXT NOT NULL, mode INTEGER NOT NULL,"
+     "  public_key BLOB NOT NULL, committed INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
+     "CREATE INDEX daily_tickets_day ON daily_tickets (day);"
+     "CREATE TABLE kept_replays (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+     "  mode INTEGER NOT NULL, score INTEGER NOT NULL, player_character INTEGER NOT NULL,"
+     "  verified_at INTEGER NOT NULL, body BLOB NOT NULL, gzip BLOB NOT NULL);"
+     "CREATE INDEX kept_replays_at ON kept_replays (verified_at);"
+     "CREATE TABLE best_kept (mode INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+     "  player_character INTEGER NOT NULL, seq INTEGER NOT NULL, replay_id TEXT NOT NULL,"
+     "  PRIMARY KEY (mode, name)) WITHOUT ROWID;"
+     "CREATE INDEX best_kept_order ON best_kept (mode, score DESC, seq);"
+     "CREATE INDEX best_kept_replay ON best_kept (replay_id);"
+     "CREATE TABLE daily_games (day TEXT NOT NULL, mode INTEGER NOT NULL, public_key BLOB NOT NULL,"
+     "  name TEXT NOT NULL, score INTEGER NOT NULL, player_character INTEGER NOT NULL, seq INTEGER NOT NULL,"
+     "  replay_id TEXT NOT NULL, PRIMARY KEY (day, mode, public_key)) WITHOUT ROWID;"
+     "CREATE INDEX daily_games_order ON daily_games (day, mode, score DESC, seq);"
+     "CREATE INDEX daily_games_name ON daily_games (day, mode, name);"
+     "CREATE INDEX daily_games_replay ON daily_games (replay_id);"
+     "CREATE TABLE list_sizes (list TEXT PRIMARY KEY, entries INTEGER NOT NULL) WITHOUT ROWID;"
+     "CREATE TABLE list_scores (list TEXT NOT NULL, score INTEGER NOT NULL, entries INTEGER NOT NULL,"
+     "  PRIMARY KEY (list, score)) WITHOUT ROWID;"
+     "CREATE TRIGGER best_kept_counted AFTER INSERT ON best_kept BEGIN"
+     "  INSERT INTO list_sizes (list, entries) VALUES ('verified/' || NEW.mode, 1)"
+     "  ON CONFLICT (list) DO UPDATE SET entries = entries + 1;"
+     "  INSERT INTO list_scores (list, score, entries) VALUES ('verified/' || NEW.mode, NEW.score, 1)"
+     "  ON CONFLICT (list, score) DO UPDATE SET entries = entries + 1;"
+     " END;"
+     "CREATE TRIGGER best_kept_uncounted AFTER DELETE ON best_kept BEGIN"
+     "  UPDATE list_sizes SET entries = entries - 1 WHERE list = 'verified/' || OLD.mode;"
+     "  UPDATE list_scores SET entries = entries - 1 WHERE list = 'verified/' || OLD.mode AND score = OLD.score;"
+     " END;"
+     "CREATE TRIGGER best_kept_recounted AFTER UPDATE OF score ON best_kept BEGIN"
+     "  UPDATE list_scores SET entries = entries - 1 WHERE list = 'verified/' || OLD.mode AND score = OLD.score;"
+     "  INSERT INTO list_scores (list, score, entries) VALUES ('verified/' || NEW.mode, NEW.score, 1)"
+     "  ON CONFLICT (list, score) DO UPDATE SET entries = entries + 1;"
+     " END;"
+     "CREATE TRIGGER daily_games_counted AFTER INSERT ON daily_games BEGIN"
+     "  INSERT INTO list_sizes (list, entries) VALUES ('daily/' || NEW.day || '/' || NEW.mode, 1)"
+     "  ON CONFLICT (list) DO UPDATE SET entries = entries + 1;"
+     "  INSERT INTO list_scores (list, score, entries) VALUES ('daily/' || NEW.day || '/' || NEW.mode, NEW.score, 1)"
+     "  ON CONFLICT (list, score) DO UPDATE SET entries = entries + 1;"
+     " END;"
+     "CREATE TRIGGER daily_games_uncounted AFTER DELETE ON daily_games BEGIN"
+     "  UPDATE list_sizes SET entries = entries - 1 WHERE list = 'daily/' || OLD.day || '/' || OLD.mode;"
+     "  UPDATE list_scores SET entries = entries - 1"
+     "   WHERE list = 'daily/' || OLD.day || '/' || OLD.mode AND score = OLD.score;"
+     " END;",
+     "CREATE TABLE daily_tickets (ticket_id bytea PRIMARY KEY, day text NOT NULL, mode smallint NOT NULL,"
+     "  public_key bytea NOT NULL, committed boolean NOT NULL DEFAULT false);"
+     "CREATE INDEX daily_tickets_day ON daily_tickets (day);"
+     "CREATE TABLE kept_replays (seq bigserial PRIMARY KEY, id text NOT NULL UNIQUE, name text NOT NULL,"
+     "  mode smallint NOT NULL, score integer NOT NULL, player_character smallint NOT NULL,"
+     "  verified_at bigint NOT NULL, body bytea NOT NULL, gzip bytea NOT NULL);"
+     "CREATE INDEX kept_replays_at ON kept_replays (verified_at);"
+     "CREATE TABLE best_kept (mode smallint NOT NULL, name text NOT NULL, score integer NOT NULL,"
+     "  player_character smallint NOT NULL, seq bigint NOT NULL, replay_id text NOT NULL,"
+     "  PRIMARY KEY (mode, name));"
+     "CREATE INDEX best_kept_order ON best_kept (mode, score DESC, seq);"
+     "CREATE INDEX best_kept_replay ON best_kept (replay_id);"
+     "CREATE TABLE daily_games (day text NOT NULL, mode smallint NOT NULL, public_key bytea NOT NULL,"
+     "  name text NOT NULL, score integer NOT NULL, player_character smallint NOT NULL, seq bigint NOT NULL,"
+     "  replay_id text NOT NULL, PRIMARY KEY (day, mode, public_key));"
+     "CREATE INDEX daily_games_order ON daily_games (day, mode, score DESC, seq);"
+     "CREATE INDEX daily_games_name ON daily_games (day, mode, name);"
+     "CREATE INDEX daily_games_replay ON daily_games (replay_id);"
+     "CREATE TABLE list_sizes (list text PRIMARY KEY, entries bigint NOT NULL);"
+     "CREATE TABLE list_scores (list text NOT NULL, score integer NOT NULL, entries bigint NOT NULL,"
+     "  PRIMARY KEY (list, score));"
+     "CREATE FUNCTION korva_count_list() RETURNS trigger LANGUAGE plpgsql AS $body$"
+     " DECLARE which text; BEGIN"
+     "  IF TG_OP <> 'INSERT' THEN"
+     "   IF TG_TABLE_NAME = 'best_kept' THEN which := 'verified/' || OLD.mode;"
+     "   ELSE which := 'daily/' || OLD.day || '/' || OLD.mode; END IF;"
+     "   UPDATE list_scores SET entries = entries - 1 WHERE list = which AND score = OLD.score;"
+     "   IF TG_OP = 'DELETE' THEN UPDATE list_sizes SET entries = entries - 1 WHERE list = which; END IF;"
+     "  END IF;"
+     "  IF TG_OP <> 'DELETE' THEN"
+     "   IF TG_TABLE_NAME = 'best_kept' THEN which := 'verified/' || NEW.mode;"
+     "   ELSE which := 'daily/' || NEW.day || '/' || NEW.mode; END IF;"
+     "   INSERT INTO list_scores (list, score, entries) VALUES (which, NEW.score, 1)"
+     "   ON CONFLICT (list, score) DO UPDATE SET entries = list_scores.entries + 1;"
+     "   IF TG_OP = 'INSERT' THEN"
+     "    INSERT INTO list_sizes (list, entries) VALUES (which, 1)"
+     "    ON CONFLICT (list) DO UPDATE SET entries = list_sizes.entries + 1;"
+     "   END IF;"
+     "  END IF;"
+     "  RETURN NULL;"
+     " END $body$;"
+     "CREATE TRIGGER best_kept_counted AFTER INSERT OR DELETE OR UPDATE OF score ON best_kept FOR EACH ROW"
+     " EXECUTE FUNCTION korva_count_list();"
+     "CREATE TRIGGER daily_games_counted AFTER INSERT OR DELETE ON daily_games FOR EACH ROW"
+     " EXECUTE FUNCTION korva_count_list();"},
 };
 
 // ?N is SQLite's numbered parameter; $N there would be a named one,

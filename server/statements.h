@@ -27,6 +27,30 @@ enum class StatementId {
     DealTicket,
     LatestTicket,
     ForgetDeals,
+    // A ranked game's end, committed before its replay comes.
+    ForgetCommitments,
+    AddCommitment,
+    CommitmentOf,
+    // The daily deal, the lists with their kept replays, and watching one.
+    MarkDailyCommitted,
+    DealDaily,
+    ForgetDailyTickets,
+    DailyPlayed,
+    KeepReplay,
+    RaiseBestKept,
+    ListDaily,
+    ListSize,
+    VerifiedTop,
+    VerifiedOwn,
+    VerifiedPlace,
+    DailyTop,
+    DailyOwn,
+    DailyPlace,
+    WatchReplay,
+    PruneReplays,
+    DropBestKept,
+    RebuildBestKept,
+    DropDailyUnshown,
     Count,
     Find,
     Probe,
@@ -57,7 +81,7 @@ struct Statement {
 };
 
 // Room the backends keep for prepared statements.
-constexpr int kMaxStatements = 56;
+constexpr int kMaxStatements = 72;
 
 // Indexed by StatementId.
 const Statement& StatementFor(StatementId id);

@@ -412,9 +412,12 @@ TEST(Operations, AdminToolActsAndAudits) {
     EXPECT_EQ(admin({"free-name", "ab"}), 3);  // no key bound: nothing to free
     EXPECT_EQ(admin({"delete", "ab", "999"}), 3);
     EXPECT_EQ(admin({"delete", "ab"}), 0);
+    EXPECT_EQ(admin({"free-names", "block", "203.0.113.7"}), 3);  // nothing bound from there
     // Bad input is refused before the database is touched.
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"hide", "a'b"}, {"hide", "ab", "-1"}, {"drop", "ab"}, {"list"}, {"ban", "toolongname"}}) {
+             {"hide", "a'b"}, {"hide", "ab", "-1"}, {"drop", "ab"}, {"list"}, {"ban", "toolongname"},
+             {"free-names", "bound", "2026-12-02", "2026-12-01"}, {"free-names", "block", "nowhere"},
+             {"free-names", "ab"}, {"prune-replays", "0"}, {"audit", "ab"}, {"--db"}}) {
         EXPECT_EQ(admin(bad), 2) << bad[0];
     }
     EXPECT_EQ(admin({"audit"}), 0);

@@ -86,6 +86,51 @@ TEST(ProductPage, MarksVerifiedEntriesOnlyAndKeepsTheMarkBesideTheName) {
     EXPECT_NE(html.find("td:nth-child(2){white-space:nowrap}"), std::string::npos);
 }
 
+// Today's and yesterday's daily top ten per mode: every entry verified
+// (marked), at its place, with a link to watch its replay in the browser
+// build when the server serves one; the main lists' verified rows link too.
+TEST(ProductPage, DailyListsWithPlacesMarksAndWatchLinks) {
+    RankingList lists[kModeCount] = {List({{"ab", 56, 0}, {"cd", 5, 1}}), List({})};
+    lists[0].rows[0].verified = true;
+    lists[0].rows[0].replayId = "AbC_-9";
+    DailyBoards daily;
+    daily.days[0] = "2026-12-14";
+    daily.days[1] = "2026-12-13";
+    for (int k = 0; k < 10; ++k) {
+        ListEntry entry;
+        entry.id = "id" + std::to_string(k);
+        entry.name = k == 0 ? "<b>x" : "p" + std::to_string(k);
+        entry.score = 900 - k;
+        entry.character = k % 2;
+        entry.place = k + 1;
+        daily.lists[0][1].top.push_back(entry);
+    }
+    daily.lists[0][1].total = 42;
+    for (const bool playable : {false, true}) {
+        SCOPED_TRACE(playable ? "with a play folder" : "without");
+        const std::string html = RenderProductPage(lists, ProductShelf{playable, {}}, &daily);
+        const size_t section = html.find("<h3>2026-12-14, Respect mode</h3>");
+        ASSERT_NE(section, std::string::npos);
+        EXPECT_NE(html.find("<h3>2026-12-13, Standard mode</h3>"), std::string::npos);
+        EXPECT_NE(html.find("No daily game verified.", html.find("<h3>2026-12-14, Standard mode</h3>")),
+                  std::string::npos);
+        EXPECT_NE(html.find("<tr><td>1</td><td>&lt;b&gt;x&nbsp;<span class=\"verified\"", section), std::string::npos);
+        EXPECT_NE(html.find("<tr><td>10</td><td>p9&nbsp;<span class=\"verified\"", section), std::string::npos);
+        EXPECT_NE(html.find("42 players in all."), std::string::npos);
+        EXPECT_EQ(html.find("<b>"), std::string::npos);
+        const std::string watch = "<a class=\"watch\" href=\"/product/qz41/play/?watch=";
+        EXPECT_EQ(html.find(watch + "id9\">watch</a>") != std::string::npos, playable);
+        EXPECT_EQ(html.find(watch + "AbC_-9\">watch</a>") != std::string::npos, playable);
+        size_t links = 0;
+        for (size_t at = html.find(watch); at != std::string::npos; at = html.find(watch, at + 1)) ++links;
+        EXPECT_EQ(links, playable ? 11u : 0u) << "the ten daily entries and the one verified ranking row";
+    }
+    // Links and marks are plain markup: the policy allows no script still.
+    EXPECT_STREQ(kProductPageCsp,
+                 "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; base-uri 'none'; "
+                 "form-action 'none'; frame-ancestors 'none'");
+}
+
 TEST(ProductPage, SaysSoWhenAListIsEmpty) {
     RankingList lists[kModeCount] = {List({}), List({{"ab", 1, 0}})};
     std::string html = RenderProductPage(lists, ProductShelf{});

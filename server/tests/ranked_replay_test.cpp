@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,9 +20,11 @@
 
 #include "core/ticket.h"
 #include "play/replay.h"
+#include "server/commit.h"
 #include "server/record.h"
 #include "server/ranked_replay.h"
 #include "server/tests/backend.h"
+#include "server/tests/ranked_games.h"
 #include "server/tests/http_client.h"
 #include "server/tests/server_process.h"
 #include "server/tests/temp_dir.h"
@@ -31,30 +34,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-const char kReplayPath[] = "/product/qz41/replay.cgi";
-
-struct Player {
-    uint8_t pk[kPlayerKeyBytes];
-    uint8_t sk[crypto_sign_SECRETKEYBYTES];
-    Player() { crypto_sign_keypair(pk, sk); }
-};
-
-// The body as the game sends it: the record, then the replay signed over
-// record and replay together.
-Bytes SignedBody(const Bytes& record, Bytes replay, const Player& player) {
-    const size_t covered = ReplaySignedBytes(replay.data(), replay.size());
-    EXPECT_GT(covered, 0u);
-    Bytes message = record;
-    message.insert(message.end(), replay.begin(), replay.begin() + long(covered));
-    uint8_t signature[kPlayerSignatureBytes];
-    crypto_sign_detached(signature, nullptr, message.data(), message.size(), player.sk);
-    EXPECT_TRUE(SetReplaySignature(replay, signature));
-    Bytes body = record;
-    body.insert(body.end(), replay.begin(), replay.end());
-    return body;
-}
-
 Bytes Reencoded(const Bytes& replay, void (*edit)(Replay&)) {
     Replay r;
     EXPECT_EQ(DecodeReplay(replay.data(), replay.size(), r), ReplayError::None);
@@ -62,70 +41,6 @@ Bytes Reencoded(const Bytes& replay, void (*edit)(Replay&)) {
     Bytes out;
     EncodeReplay(r, out);
     return out;
-}
-
-// One ranked game as the client sends it.
-struct Ranked {
-    Ticket ticket;
-    HeadlessGame game;
-    Bytes replay;  // unsigned
-    Bytes record;
-    const Player* player = nullptr;
-    Bytes Body(const Bytes& withRecord) const { return SignedBody(withRecord, replay, *player); }
-    Bytes Body() const { return Body(record); }
-    // The same game's record under another name or frame count.
-    Bytes Record(const char* name, uint32_t frames) const {
-        return ScoreRecordBytes(name, game.score, frames, 0, record[17]);
-    }
-    uint32_t Frames() const { return 1000u + uint32_t(game.frames) + 30u; }
-};
-
-Ranked PlayRanked(const CTicketDesk& desk, const char* name, const Player& player, uint64_t issued, uint32_t seed,
-                  int mode = 1) {
-    Ranked r;
-    r.ticket = desk.Issue(name, player.pk, issued);
-    uint8_t bytes[kTicketBytes];
-    PackTicket(r.ticket, bytes);
-    r.game = PlayHeadless(seed, mode, 0, 12, bytes, BotPace::Mouse);
-    r.replay = r.game.replay;
-    r.player = &player;
-    // Started at frame 1000 (the headless player's count), REGISTER half a
-    // second after the game-over screen came up.
-    r.record = ScoreRecordBytes(name, r.game.score, r.Frames(), 0, mode);
-    return r;
-}
-
-std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-Answer Post(int port, const Bytes& body, const std::string& source) {
-    int fd = ConnectLoopback(port, source.c_str());
-    if (fd < 0) return Answer{};
-    std::string request = "POST " + std::string(kReplayPath) +
-                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + AsText(body);
-    SendAll(fd, request);
-    Answer a = ReadAnswer(fd);
-    close(fd);
-    return a;
-}
-
-// Each registration from an address of its own, so the per-address budget
-// never answers for the test.
-int Register(int port, const Bytes& record) {
-    static int next = 0;
-    const std::string from = "127.0.9." + std::to_string(1 + next++ % 250);
-    return Request(port, "/product/qz41/register.cgi?data=" + Base64UrlEncode(record.data(), record.size()), "GET",
-                   "", from.c_str())
-        .status;
-}
-
-std::string TicketQuery(const char* name, const Player& player, uint64_t seconds) {
-    uint8_t message[kTicketRequestMessageBytes];
-    TicketRequestMessage(name, player.pk, seconds, message);
-    uint8_t signature[kPlayerSignatureBytes];
-    crypto_sign_detached(signature, nullptr, message, sizeof message, player.sk);
-    return std::string(TICKET_PATH) + "?name=" + name + "&key=" + Base64UrlEncode(player.pk, kPlayerKeyBytes) +
-           "&t=" + std::to_string(seconds) + "&sig=" + Base64UrlEncode(signature, sizeof signature);
 }
 
 class RankedSuite : public ::testing::TestWithParam<Backend> {
@@ -147,7 +62,7 @@ protected:
         std::ofstream(secretPath, std::ios::binary) << secret;
         ASSERT_EQ(chmod(secretPath.c_str(), 0600), 0);
         desk = std::make_unique<CTicketDesk>(secret);
-        issued = NowSeconds() - 200;
+        issued = NowSeconds() - 100;
     }
 
     bool Start(CServerProcess& server, std::vector<std::string> extra = {}) {
@@ -201,10 +116,14 @@ TEST_P(RankedSuite, HonestRankedGameVerifiesOnceUnderItsNameAndKey) {
         const char* name;
         Bytes body;
         int status;
+        // Committed first, as the game does. The first commitment for a
+        // ticket stands, so a forgery sent on alice's own ticket goes
+        // uncommitted here: committed, it would shut out her game.
+        bool commit = true;
     };
     const Case before[] = {
         {"name swap", alice.Body(asMallory), 400},
-        {"frame count raised far", alice.Body(raisedFar), 400},
+        {"frame count raised far", alice.Body(raisedFar), 400, false},
         {"words not from the ticket", ownWords.Body(), 400},
         {"forged ticket", forged.Body(), 400},
         {"expired ticket", expired.Body(), 400},
@@ -214,7 +133,9 @@ TEST_P(RankedSuite, HonestRankedGameVerifiesOnceUnderItsNameAndKey) {
     };
     int source = 10;
     for (const Case& c : before) {
-        EXPECT_EQ(Post(port, c.body, "127.0.0." + std::to_string(source++)).status, c.status) << c.name;
+        const std::string from = "127.0.0." + std::to_string(source++);
+        EXPECT_EQ((c.commit ? Post(port, c.body, from) : PostTo(port, kReplayPath, c.body, from)).status, c.status)
+            << c.name;
     }
     auto check = OpenForCheck(database);
     ASSERT_TRUE(check);
@@ -336,11 +257,11 @@ TEST_P(RankedSuite, ANameCostsARealGame) {
     // refused for it (dealt here long enough ago for the game to fit); the
     // one dealt after it ended verifies.
     const Player holder;
-    const Ranked voided = PlayRanked(*desk, "lou", holder, issued, 61u);
-    const Ranked kept = PlayRanked(*desk, "lou", holder, issued + 100, 62u);
+    const Ranked voided = PlayRanked(*desk, "lou", holder, issued - 100, 61u);
+    const Ranked kept = PlayRanked(*desk, "lou", holder, issued, 62u);
     ASSERT_TRUE(check->DealTicket(holder.pk, voided.ticket.id, voided.ticket.issued));
     ASSERT_TRUE(check->DealTicket(holder.pk, kept.ticket.id, kept.ticket.issued));
-    ASSERT_TRUE(check->DealTicket(holder.pk, Ranked{}.ticket.id, issued + 30)) << "a burst during the first game";
+    ASSERT_TRUE(check->DealTicket(holder.pk, Ranked{}.ticket.id, issued - 70)) << "a burst during the first game";
     ASSERT_EQ(Register(port, voided.record), 200);
     ASSERT_EQ(Register(port, kept.record), 200);
     const Answer refused = Post(port, voided.Body(), "127.0.0.91");
@@ -389,6 +310,18 @@ TEST_P(RankedSuite, AFaultInOneReplayAnswersItAndTheWorkersGoOn) {
     ScoreRecord record;
     ASSERT_EQ(DecodeScoreRecord(Base64UrlEncode(game.record.data(), game.record.size()), record), RecordError::None);
     ASSERT_EQ(store->Register(record), StoreResult::Stored);
+    const Bytes body = game.Body();
+    uint8_t ticketBytes[kTicketBytes];
+    PackTicket(game.ticket, ticketBytes);
+    uint8_t hash[kCommitHashBytes];
+    crypto_hash_sha256(hash, body.data(), body.size());
+    Commitment commitment;
+    commitment.ticketId = game.ticket.id;
+    commitment.key = game.ticket.key;
+    commitment.issued = game.ticket.issued;
+    commitment.record = body.data();
+    commitment.hash = hash;
+    ASSERT_EQ(store->Commit(commitment, NowSeconds()), CommitResult::Recorded);
     CVerifyPool pool(1, 4);
     CRankedReplays faulty(*store, desk.get(), pool, [](const unsigned char*, size_t) -> ReplayPostAnswer {
         throw std::runtime_error("a fault in the rules");
@@ -401,6 +334,107 @@ TEST_P(RankedSuite, AFaultInOneReplayAnswersItAndTheWorkersGoOn) {
     const ReplayAnswer verified = honest.Verify(AsText(game.Body()), NowSeconds(), "127.0.0.1");
     EXPECT_EQ(verified.reply.status, 200) << verified.reply.body;
     pool.Stop();
+}
+
+// A ranked game's end is committed the moment it ends, and replay.cgi takes
+// only the body committed, from a commitment made in time for its game.
+TEST_P(RankedSuite, AGameIsCommittedWhenItEndsAndOnlyThatGameVerifies) {
+    const Player player, other;
+    const Ranked game = PlayRanked(*desk, "dana", player, issued, 901u);
+    const Ranked again = PlayRanked(*desk, "dana", player, issued, 902u);
+    const Ranked uncommitted = PlayRanked(*desk, "dana", player, issued, 903u);
+    // Dealt long enough ago that its game plus the slack is over.
+    const Ranked stale = PlayRanked(*desk, "dana", player, NowSeconds() - 600, 904u);
+    // Another key's game, since a ticket dealt later voids every earlier one.
+    const Ranked voided = PlayRanked(*desk, "dana", other, issued, 905u);
+    const Ranked latecomer = PlayRanked(*desk, "dana", player, issued, 906u);
+    const CTicketDesk otherDesk(std::string(32, 'y'));
+    const Ranked forged = PlayRanked(otherDesk, "dana", player, issued, 907u);
+    uint8_t ticket[kTicketBytes], forgedTicket[kTicketBytes], staleTicket[kTicketBytes], voidedTicket[kTicketBytes];
+    PackTicket(game.ticket, ticket);
+    PackTicket(forged.ticket, forgedTicket);
+    PackTicket(stale.ticket, staleTicket);
+    PackTicket(voided.ticket, voidedTicket);
+    Bytes altered = game.Body();
+    altered.back() ^= 1;
+    const Bytes otherName = again.Body(again.Record("eve", again.Frames()));
+
+    CServerProcess server;
+    ASSERT_TRUE(Start(server)) << server.Log();
+    const int port = server.port;
+    for (const Ranked* r : {&game, &again, &uncommitted, &latecomer}) {
+        ASSERT_EQ(Register(port, r->record), 200);
+    }
+    auto check = OpenForCheck(database);
+    ASSERT_TRUE(check);
+    // A ticket dealt to the key after voided's: it no longer stands.
+    ASSERT_TRUE(check->DealTicket(other.pk, Ranked{}.ticket.id, voided.ticket.issued + 1));
+
+    Bytes truncated = CommitBody(ticket, game.Body(), player.sk);
+    truncated.pop_back();
+    Bytes badMagic = CommitBody(ticket, game.Body(), player.sk);
+    badMagic[3] = '2';
+    const struct {
+        const char* name;
+        Bytes body;
+        int status;
+        const char* says;
+    } commits[] = {
+        {"another body first", CommitBody(ticket, altered, player.sk), 200, "ok"},
+        {"the same again", CommitBody(ticket, altered, player.sk), 200, "ok"},
+        {"then a different one", CommitBody(ticket, game.Body(), player.sk), 409, "committed"},
+        {"late", CommitBody(staleTicket, stale.Body(), player.sk), 403, "late"},
+        {"voided", CommitBody(voidedTicket, voided.Body(), other.sk), 403, "voided"},
+        {"bad seal", CommitBody(forgedTicket, forged.Body(), player.sk), 400, nullptr},
+        {"signed by another key", CommitBody(ticket, game.Body(), other.sk), 400, nullptr},
+        {"record of another name", CommitBodyFor(otherName), 400, nullptr},
+        {"short", truncated, 400, nullptr},
+        {"not a commitment", badMagic, 400, nullptr},
+        {"in time", CommitBodyFor(again.Body()), 200, "ok"},
+    };
+    int source = 100;
+    for (const auto& c : commits) {
+        const Answer a = PostTo(port, COMMIT_PATH, c.body, "127.0.3." + std::to_string(source++));
+        EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+        if (c.says != nullptr) {
+            EXPECT_EQ(a.body, std::string(c.says) + "\n") << c.name;
+        }
+    }
+    // A commitment that came after its game's own length, the ticket refresh
+    // and the slack (the record's frame count let it through) does not hold.
+    uint8_t hash[kCommitHashBytes];
+    const Bytes lateBody = latecomer.Body();
+    crypto_hash_sha256(hash, lateBody.data(), lateBody.size());
+    Commitment late;
+    late.ticketId = latecomer.ticket.id;
+    late.key = player.pk;
+    late.issued = latecomer.ticket.issued;
+    late.record = lateBody.data();
+    late.hash = hash;
+    Replay lateReplay;
+    ASSERT_EQ(DecodeReplay(latecomer.replay.data(), latecomer.replay.size(), lateReplay), ReplayError::None);
+    ASSERT_EQ(check->Commit(late, CommitDeadline(latecomer.ticket.issued, lateReplay.playFrames) + 1),
+              CommitResult::Recorded);
+
+    const struct {
+        const char* name;
+        Bytes body;
+        int status;
+        const char* says;
+    } replays[] = {
+        {"no commitment", uncommitted.Body(), 403, "not committed"},
+        {"not the body committed", game.Body(), 403, "not as committed"},
+        {"committed too late", latecomer.Body(), 403, "committed too late for its game"},
+        {"as committed", again.Body(), 200, "verified"},
+    };
+    for (const auto& c : replays) {
+        const Answer a = PostTo(port, kReplayPath, c.body, "127.0.4." + std::to_string(source++));
+        EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+        EXPECT_EQ(a.body, std::string(c.says) + "\n") << c.name;
+    }
+    const std::string metrics = Get(server.opsPort, "/metrics").body;
+    EXPECT_NE(metrics.find("korvamoss_replays_total{outcome=\"not_committed\"} 3\n"), std::string::npos) << metrics;
+    EXPECT_TRUE(WIFEXITED(server.Stop()));
 }
 
 TEST_P(RankedSuite, TicketRequestsAreSignedAndFresh) {

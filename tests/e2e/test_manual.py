@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The manual pages say what the programs do: the game's page names every
 way to play (keyboard, pad, F11, Alt+Return) and every option its --help
-lists; --help and --version end with 0; the server's page gives the same
---threads defaults as korvamoss-server --help."""
+lists; --help and --version end with 0; the server's and the operator
+tool's pages name exactly the options (and commands) their --help lists,
+which the programs print from the tables they parse with, and the server's
+page gives the same --threads defaults as korvamoss-server --help."""
 
 import os
 import re
@@ -22,6 +24,27 @@ def rendered(path):
 
 def ranges(text):
     return sorted(re.findall(r"(\d+) to (\d+)", text))
+
+
+def section(page, heading, following):
+    """The text of a rendered manual page from its heading to the next."""
+    start = page.index("\n" + heading + "\n") + len(heading) + 2
+    ends = [page.find("\n" + h + "\n", start) for h in following]
+    return page[start:min([e for e in ends if e >= 0] + [len(page)])]
+
+
+def options(text):
+    return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*[a-z]", text))
+
+
+def same_options(program, page, help_text, headings, following):
+    manual = set()
+    for heading in headings:
+        manual |= options(section(page, heading, following))
+    helped = options(help_text)
+    check(helped - manual == set(), "%s --help has %s, its manual page does not" % (program, sorted(helped - manual)))
+    check(manual - helped == set(), "%s's manual page has %s, --help does not" % (program, sorted(manual - helped)))
+    log("%s: %d options, the same in --help and the manual" % (program, len(helped)))
 
 
 def main(args):
@@ -52,6 +75,21 @@ def main(args):
     help_threads = text[text.index("--threads N "):]
     help_threads = help_threads[:help_threads.index("--trust-proxy ADDRESS ")]
     log("--threads defaults: manual %s, --help %s" % (ranges(manual_threads), ranges(help_threads)))
+    headings = ("SYNOPSIS", "OPTIONS")
+    following = ("DESCRIPTION", "OPTIONS", "COMMANDS", "SIGNALS", "FILES", "EXIT STATUS", "SEE ALSO")
+    same_options("korvamoss-server", server, usage.stdout, headings, following)
+
+    admin = rendered(os.path.join(pages, "korvamoss-admin.8"))
+    helped = subprocess.run([os.path.join(args.build_dir, "server", "korvamoss-admin"), "--help"],
+                            capture_output=True, text=True, timeout=30)
+    check(helped.returncode == 0, "korvamoss-admin --help exits with %d" % helped.returncode)
+    same_options("korvamoss-admin", admin, helped.stdout, headings, following)
+    # Each command the tool takes is a heading of the manual's list.
+    commands = section(admin, "COMMANDS", following)
+    listed = set(re.findall(r"^  ([a-z][a-z-]*)", helped.stdout[helped.stdout.index("commands:"):], re.M))
+    described = set(re.findall(r"^       ([a-z][a-z-]*)", commands, re.M))
+    check(listed and listed <= described, "korvamoss-admin --help has commands %s its manual page does not"
+          % sorted(listed - described))
     check(ranges(help_threads) and ranges(manual_threads) == ranges(help_threads),
           "the server's manual and --help give different --threads defaults")
 
