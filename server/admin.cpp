@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/player_name.h"
 #include "server/limits.h"
 #include "server/options.h"
 #include "server/sql_store.h"
@@ -35,17 +36,6 @@ bool ParseId(const std::string& text, int64_t& id) {
     }
     id = std::strtoll(text.c_str(), nullptr, 10);
     return id > 0;
-}
-
-// Names are what the game registers: 1 to 8 letters or digits. Anything
-// else cannot be in the database through the server.
-bool PlainName(const std::string& name) {
-    if (name.empty() || name.size() > 8) return false;
-    for (char c : name) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!ok) return false;
-    }
-    return true;
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
@@ -206,9 +196,9 @@ struct Command {
     int (*run)(Call& call);
 };
 
-bool OneName(const std::vector<std::string>& w, int64_t&) { return w.size() == 2 && PlainName(w[1]); }
+bool OneName(const std::vector<std::string>& w, int64_t&) { return w.size() == 2 && IsPlayerName(w[1]); }
 bool NameAndId(const std::vector<std::string>& w, int64_t& id) {
-    return (w.size() == 2 || (w.size() == 3 && ParseId(w[2], id))) && PlainName(w[1]);
+    return (w.size() == 2 || (w.size() == 3 && ParseId(w[2], id))) && IsPlayerName(w[1]);
 }
 
 const Command kCommands[] = {

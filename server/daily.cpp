@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/player_name.h"
 #include "core/ticket.h"
 #include "server/score_store.h"
 #include "server/tickets.h"
@@ -30,14 +31,6 @@ bool Mode(std::string_view query, int& mode) {
     std::string text;
     if (!SingleParam(query, "mode", text) || (text != "0" && text != "1")) return false;
     mode = text[0] - '0';
-    return true;
-}
-
-bool PlainName(const std::string& name) {
-    if (name.empty() || name.size() > size_t(kTicketNameBytes)) return false;
-    for (unsigned char c : name) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-    }
     return true;
 }
 
@@ -134,7 +127,7 @@ HttpReply HandleLists(std::string_view query, CScoreStore& store) {
     if (list == "daily" && (!SingleParam(query, "date", day) || !ValidDay(day))) {
         return NoStore(PlainReply(400, "date must be a day, YYYY-MM-DD"));
     }
-    if (Mentions(query, "name") && (!SingleParam(query, "name", name) || !PlainName(name))) {
+    if (Mentions(query, "name") && (!SingleParam(query, "name", name) || !IsPlayerName(name))) {
         return NoStore(PlainReply(400, "name must be 1 to 8 letters or digits"));
     }
     ListAnswer answer;

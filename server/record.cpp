@@ -1,9 +1,6 @@
 #include "server/record.h"
 
-
-bool IsNameByte(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+#include "core/player_name.h"
 
 RecordError DecodeScoreRecord(std::string_view text, ScoreRecord& out) {
     if (text.size() != SCORE_RECORD_TEXT_SIZE) return RecordError::Length;
@@ -12,7 +9,7 @@ RecordError DecodeScoreRecord(std::string_view text, ScoreRecord& out) {
 
     size_t nameLength = 0;
     while (nameLength < PLAYER_NAME_MAX && bytes[RECORD_NAME_AT + nameLength] != 0) {
-        if (!IsNameByte(bytes[RECORD_NAME_AT + nameLength])) return RecordError::Name;
+        if (!IsPlayerNameCharacter(char(bytes[RECORD_NAME_AT + nameLength]))) return RecordError::Name;
         ++nameLength;
     }
     if (nameLength == 0) return RecordError::Name;

@@ -10,18 +10,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/player_name.h"
 #include "server/score_store.h"
 
 namespace {
-
-bool NameText(std::string_view name) {
-    if (name.empty() || name.size() > size_t(kTicketNameBytes)) return false;
-    for (unsigned char c : name) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!ok) return false;
-    }
-    return true;
-}
 
 bool Seconds(std::string_view text, uint64_t& out) {
     if (text.empty() || text.size() > 19) return false;
@@ -200,7 +192,7 @@ bool CheckTicketRequest(std::string_view query, CScoreStore& store, uint64_t now
         reply = NoStore(PlainReply(400, "name, key, t and sig are required once each"));
         return false;
     }
-    if (!NameText(name)) {
+    if (!IsPlayerName(name)) {
         reply = NoStore(PlainReply(400, "name must be 1 to 8 letters or digits"));
         return false;
     }
