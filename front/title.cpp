@@ -8,9 +8,11 @@
 #include "play/game_state.h"
 #include "core/settings.h"
 #include "front/ranked_ticket.h"
+#include "front/watch_lists.h"
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/seams.h"
 #include "platform/translate.h"
 #include "core/text.h"
 #include "play/board.h"
@@ -137,7 +139,11 @@ void CTitle::Update() {
                 case 0: page = TITLE_START; break;
                 case 1: page = TITLE_STORY; break;
                 case 2: page = TITLE_RULES; subPage = 0; break;
-                case 3: page = TITLE_RANKING; subPage = 0; rankingEntryTimer = timer; break;
+                case 3:
+                    page = TITLE_RANKING; subPage = 0; rankingEntryTimer = timer;
+                    // The lists with ids come in the background, never in a frame.
+                    RankingBoard().Open(settings.rankingServer, globals.playerName, CalendarTimeSeconds());
+                    break;
                 default: globals.quitRequested = true; break;
                 }
                 break;
@@ -182,9 +188,17 @@ void CTitle::Update() {
         if (timer - 1 == rankingEntryTimer) {
             FetchRankings();
             subPage = 0;
+            // Offline, only the lists kept on this computer.
+            if (!rankingReached) RankingBoard().Close();
         }
-        if (left) TurnPage(RANKING_LISTS);
+        RankingBoard().Poll();
+        if (subPage >= RankingBoard().Pages()) subPage = RankingBoard().Pages() - 1;
+        if (left) {
+            RankingBoard().Click(subPage, input.mouseX, input.mouseY);
+            TurnPage(RankingBoard().Pages());
+        }
         if (right) {
+            RankingBoard().Close();
             page = TITLE_MENU;
             PlaySoundEffect(SE_CANCEL);
         }
@@ -295,9 +309,12 @@ void CTitle::DrawRankingPage() const {
         DrawImageRotated(320, 240, 1.0, 0.0, nowLoadingImage, true, false);
         return;
     }
+    if (RankingBoard().ListOfPage(subPage) >= 0) {
+        RankingBoard().Draw(subPage, rankingImages);
+        return;
+    }
     DrawRankingList(list);
-    if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
-    if (HitRect(FORWARD_ARROW_RECT) && subPage != RANKING_LISTS - 1) DrawHighlight(FORWARD_ARROW_RECT);
+    RankingBoard().DrawArrows(subPage, list);
 }
 
 void CTitle::Draw() const {

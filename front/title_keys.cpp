@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "play/game_state.h"
 #include "front/title.h"
+#include "front/watch_lists.h"
 #include "platform/input.h"
 
 namespace {
@@ -95,6 +96,7 @@ void CTitle::ApplyKeys() {
                 if (NavStep(NAV_LEFT)) ClickOn(BACK_ARROW_RECT, MOUSE_LEFT);
                 else if (NavStep(NAV_RIGHT)) ClickOn(FORWARD_ARROW_RECT, MOUSE_LEFT);
             }
+            if (page == TITLE_RANKING) RankingBoard().ApplyKeys(subPage);
         }
         if (back) ClickAt(input.mouseX, input.mouseY, MOUSE_RIGHT);
         break;
