@@ -184,7 +184,7 @@ void TakeReadyWatch(bool settled) {
     if (!watchAtStart.empty() && startWatch.State() == WatchState::Idle) {
         const std::string id = watchAtStart;
         watchAtStart.clear();
-        if (!startWatch.Start(settings.rankingServer, id, nullptr)) PostNotice("Replay: no such id");
+        startWatch.Start(settings.rankingServer, id, nullptr);
     }
     startWatch.Poll();
     if (startWatch.State() == WatchState::Failed) {

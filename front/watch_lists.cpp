@@ -204,7 +204,13 @@ CWatchFetch::~CWatchFetch() = default;
 
 bool CWatchFetch::Start(const std::string& server, std::string_view id, const ListedGame* chosen) {
     Poll();  // an answer no longer wanted may have come meanwhile
-    if (state == WatchState::Fetching || dropping || !ValidReplayId(id) || server.empty()) return false;
+    if (state == WatchState::Fetching || dropping) return false;
+    if (!ValidReplayId(id) || server.empty()) {
+        // No kept game has such an id (or there is no server to ask).
+        problem = server.empty() ? kNotReached : kNoSuchReplay;
+        state = WatchState::Failed;
+        return false;
+    }
     hasListed = chosen != nullptr;
     if (hasListed) listed = *chosen;
     problem = nullptr;

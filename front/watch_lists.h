@@ -73,7 +73,8 @@ class CWatchFetch {
 public:
     CWatchFetch();
     ~CWatchFetch();
-    // False when a request is already under way or the id is not valid.
+    // False when a request is already under way, or Failed at once for an
+    // id outside the alphabet or without a server.
     bool Start(const std::string& server, std::string_view id, const ListedGame* listed);
     void Poll();
     WatchState State() const { return state; }
