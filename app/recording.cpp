@@ -45,6 +45,13 @@ constexpr int PLAYBACK_LINGER_FRAMES = 180;  // game-over screen shown before ex
 // Ranking page goes back to its list, one watched from a link to the title.
 enum class PlaybackEnd { Quit, ToList, ToTitle };
 PlaybackEnd playbackEnd = PlaybackEnd::Quit;
+// What a game watched within the running game borrows from the player's
+// own: the Start page's choice and the generator the next game is dealt from.
+struct Borrowed {
+    int mode = 0;
+    int character = 0;
+    uint32_t randomState[4] = {};
+} borrowed;
 // A kept replay asked for by its id at start-up (the browser's watch link).
 std::string watchAtStart;
 CWatchFetch startWatch;
@@ -58,6 +65,9 @@ bool InPlayPhase() {
 
 void StartPlayback() {
     GameState& game = *globals.game;
+    borrowed.mode = game.mode;
+    borrowed.character = game.character;
+    std::memcpy(borrowed.randomState, game.randomState, sizeof borrowed.randomState);
     game.mode = playback.mode;
     game.character = playback.character;
     std::memcpy(game.randomState, playback.randomWords, sizeof game.randomState);
@@ -153,10 +163,17 @@ void BeginWatch(const std::vector<unsigned char>& body, PlaybackEnd end) {
 // chosen from (the page as it was left), or to the title's menu.
 void EndWatch() {
     const PlaybackEnd end = playbackEnd;
+    const bool ran = playbackRunning;
     playbackLoaded = playbackRunning = false;
     gameOverFrames = 0;
     playbackEnd = PlaybackEnd::Quit;
-    if (globals.game != nullptr) globals.game->player.watching = false;
+    if (globals.game != nullptr && ran) {
+        GameState& game = *globals.game;
+        game.player.watching = false;
+        game.mode = borrowed.mode;
+        game.character = borrowed.character;
+        std::memcpy(game.randomState, borrowed.randomState, sizeof game.randomState);
+    }
     if (globals.title != nullptr) {
         if (end == PlaybackEnd::ToList) {
             globals.title->page = TITLE_RANKING;

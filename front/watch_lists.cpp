@@ -21,7 +21,7 @@ namespace {
 // Room for the longest good answer of each request and a byte more, so an
 // answer that fills it is known to be too long, not taken as whole.
 constexpr int kListAnswerRoom = 4096;
-constexpr int kWatchAnswerRoom = int(REPLAY_BODY_MAX) + 1;
+constexpr int kWatchAnswerRoom = int(REPLAY_BODY_MAX) + 2;
 
 const char* const kListNames[LIST_KINDS] = {"daily", "verified"};
 
@@ -235,8 +235,8 @@ void CWatchFetch::Poll() {
         return;
     }
     body.assign(answer.begin(), answer.end());
-    problem = answer.size() >= size_t(kWatchAnswerRoom - 1) ? kBadReplay
-                                                            : WatchedBodyProblem(body, hasListed ? &listed : nullptr);
+    // A body cut at the room is over the limit, and refused as such.
+    problem = WatchedBodyProblem(body, hasListed ? &listed : nullptr);
     state = problem == nullptr ? WatchState::Ready : WatchState::Failed;
     if (problem != nullptr) body.clear();
 }
@@ -293,10 +293,11 @@ void DrawCentred(const char* text, int middle, int y) {
 // A message over the middle of the list board.
 void DrawBoardMessage(const char* text) {
     const int width = BitmapTextWidth(text);
+    const int y = RankingLineY(4) + 12;
     SetBlend(BlendMode::Alpha, 200);
-    DrawBox(320 - width / 2 - 12, RankingLineY(4) - 6, 320 + width / 2 + 12, RankingLineY(5) + 6, 0x101810, true);
+    DrawBox(320 - width / 2 - 12, y - 8, 320 + width / 2 + 12, y + 32, 0x101810, true);
     SetBlend(BlendMode::None, 0);
-    DrawCentred(text, 320, RankingLineY(4) + 12);
+    DrawCentred(text, 320, y);
 }
 
 }  // namespace
@@ -449,7 +450,8 @@ void CRankingBoard::Draw(int page, const int rankingImages[RANKING_LISTS]) const
 
     // Which list, in the sheet's top left corner; today's with its day.
     DrawBitmapText(Tr(kKindHeads[IdListKind(list)]), LIST_KIND_X, LIST_CORNER_Y);
-    if (IdListKind(list) == LIST_DAILY) DrawBitmapText(date.c_str() + 5, LIST_KIND_X, LIST_CORNER_Y + 28);
+    if (IdListKind(list) == LIST_DAILY && date.size() == 10)
+        DrawBitmapText(date.c_str() + 5, LIST_KIND_X, LIST_CORNER_Y + 28);  // MM-DD
 
     if (l.state == ListState::Fetching) {
         DrawBoardMessage(Tr(kLoading));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -170,6 +171,11 @@ TEST_F(Watching, TheVerifiedListsGameIsChosenByKeysAndWatchedToTheListedScore) {
     EXPECT_EQ(RankingBoard().Chosen(2), 0) << "the choice stays within the list";
 
     globals.game->player.bestScore[MODE_STANDARD] = 0;  // the watched game must not become the best
+    // The player's own choice and generator, which the watched game borrows.
+    globals.game->mode = MODE_RESPECT;
+    globals.game->character = 1;
+    uint32_t words[4];
+    std::memcpy(words, globals.game->randomState, sizeof words);
     Tap(KEY_RETURN);
     ASSERT_TRUE(RunUntil([] { return globals.scene == SCENE_PLAY; }));
     EXPECT_EQ(server.Count("watch.cgi?id=g1"), 1);
@@ -197,6 +203,9 @@ TEST_F(Watching, TheVerifiedListsGameIsChosenByKeysAndWatchedToTheListedScore) {
     EXPECT_EQ(globals.title->page, TITLE_RANKING);
     EXPECT_EQ(globals.title->subPage, kVerifiedStandardPage);
     EXPECT_EQ(globals.game->player.bestScore[MODE_STANDARD], 0);
+    EXPECT_EQ(globals.game->mode, MODE_RESPECT);
+    EXPECT_EQ(globals.game->character, 1);
+    EXPECT_EQ(std::memcmp(words, globals.game->randomState, sizeof words), 0);
     EXPECT_TRUE(folder.Read("replays/game-000002.kvr").empty()) << "a watched game is not kept as played";
 }
 
