@@ -2,7 +2,8 @@
 // per-address budget (one a second), while one client reads ranking.cgi:
 //   replay_flood SERVER_BINARY [addresses=300] [seconds=10] [workers=cores]
 // Every replay is a real ranked game with a ticket of its own (dealt with the
-// server's secret, signed by a player key), registered first, so each one
+// server's secret, signed by a player key), committed as its game ends and
+// registered, so each one
 // passes the cheap checks and costs a whole re-play. Prints the reads'
 // p50/p99 and the verifications per second. Loopback only, bounded in time.
 #include <signal.h>
@@ -25,6 +26,7 @@
 
 #include "core/ticket.h"
 #include "play/replay.h"
+#include "server/commit.h"
 #include "server/tests/http_client.h"
 #include "server/tickets.h"
 #include "tests/rules/headless_player.h"
@@ -40,10 +42,11 @@ std::string Address(int k) {
     return text;
 }
 
-int Post(int port, const std::string& body, const std::string& from) {
+int Send(int port, const char* route, const std::string& body, const std::string& from) {
     const int fd = ConnectLoopback(port, from.c_str());
     if (fd < 0) return -1;
-    SendAll(fd, "POST /product/qz41/replay.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+    SendAll(fd, std::string("POST /product/qz41/") + route +
+                    ".cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body);
     const Answer a = ReadAnswer(fd, 10000);
     close(fd);
@@ -74,31 +77,6 @@ int main(int argc, char** argv) {
     uint8_t pk[kPlayerKeyBytes], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
 
-    // One game per replay the flood sends.
-    const int games = addresses * seconds;
-    std::fprintf(stderr, "playing %d ranked games...\n", games);
-    std::vector<std::string> bodies(static_cast<size_t>(games));
-    std::vector<std::string> records(static_cast<size_t>(games));
-    const uint64_t issued = NowSeconds() - 200;
-    for (int g = 0; g < games; ++g) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%d", g);
-        const Ticket ticket = desk.Issue(name, pk, issued);
-        uint8_t bytes[kTicketBytes];
-        PackTicket(ticket, bytes);
-        HeadlessGame game = PlayHeadless(uint32_t(g + 1), g % 2, 0, 12, bytes, BotPace::Mouse);
-        const Bytes record = ScoreRecordBytes(name, game.score, 1000u + uint32_t(game.frames) + 30u, 0, g % 2);
-        const size_t covered = ReplaySignedBytes(game.replay.data(), game.replay.size());
-        Bytes message = record;
-        message.insert(message.end(), game.replay.begin(), game.replay.begin() + long(covered));
-        uint8_t signature[kPlayerSignatureBytes];
-        crypto_sign_detached(signature, nullptr, message.data(), message.size(), sk);
-        SetReplaySignature(game.replay, signature);
-        bodies[size_t(g)].assign(record.begin(), record.end());
-        bodies[size_t(g)].append(game.replay.begin(), game.replay.end());
-        records[size_t(g)] = Base64UrlEncode(record.data(), record.size());
-    }
-
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return 1;
     const pid_t pid = fork();
@@ -123,6 +101,45 @@ int main(int argc, char** argv) {
     const int port = portOf();
     const int opsPort = portOf();
     if (port == 0 || opsPort == 0) return 1;
+
+    // One game per replay the flood sends.
+    const int games = addresses * seconds;
+    std::fprintf(stderr, "playing %d ranked games...\n", games);
+    std::vector<std::string> bodies(static_cast<size_t>(games));
+    std::vector<std::string> records(static_cast<size_t>(games));
+    int refusedCommitments = 0;
+    for (int g = 0; g < games; ++g) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d", g);
+        // Dealt as if long enough ago for the game to have been played, and
+        // committed (below) right after it, as the game does when a game ends.
+        const Ticket ticket = desk.Issue(name, pk, NowSeconds() - 90);
+        uint8_t bytes[kTicketBytes];
+        PackTicket(ticket, bytes);
+        HeadlessGame game = PlayHeadless(uint32_t(g + 1), g % 2, 0, 12, bytes, BotPace::Mouse);
+        const Bytes record = ScoreRecordBytes(name, game.score, 1000u + uint32_t(game.frames) + 30u, 0, g % 2);
+        const size_t covered = ReplaySignedBytes(game.replay.data(), game.replay.size());
+        Bytes message = record;
+        message.insert(message.end(), game.replay.begin(), game.replay.begin() + long(covered));
+        uint8_t signature[kPlayerSignatureBytes];
+        crypto_sign_detached(signature, nullptr, message.data(), message.size(), sk);
+        SetReplaySignature(game.replay, signature);
+        bodies[size_t(g)].assign(record.begin(), record.end());
+        bodies[size_t(g)].append(game.replay.begin(), game.replay.end());
+        records[size_t(g)] = Base64UrlEncode(record.data(), record.size());
+        std::string commitment(kCommitMagic, sizeof kCommitMagic);
+        commitment.append(reinterpret_cast<const char*>(bytes), kTicketBytes);
+        commitment.append(reinterpret_cast<const char*>(record.data()), record.size());
+        uint8_t hash[kCommitHashBytes];
+        ReplayBodyHash(bodies[size_t(g)].data(), bodies[size_t(g)].size(), hash);
+        commitment.append(reinterpret_cast<const char*>(hash), sizeof hash);
+        uint8_t commitSignature[kPlayerSignatureBytes];
+        crypto_sign_detached(commitSignature, nullptr, reinterpret_cast<const uint8_t*>(commitment.data()),
+                             commitment.size(), sk);
+        commitment.append(reinterpret_cast<const char*>(commitSignature), sizeof commitSignature);
+        if (Send(port, "commit", commitment, Address(g % addresses)) != 200) ++refusedCommitments;
+    }
+    if (refusedCommitments > 0) std::fprintf(stderr, "%d commitments refused\n", refusedCommitments);
 
     std::fprintf(stderr, "registering...\n");
     {
@@ -156,7 +173,7 @@ int main(int argc, char** argv) {
                     std::this_thread::sleep_until(due);
                     const int g = next++;
                     if (g >= games) return;
-                    const int status = Post(port, bodies[size_t(g)], Address(k));
+                    const int status = Send(port, "replay", bodies[size_t(g)], Address(k));
                     if (status == 200) ++verified;
                     else if (status == 503) ++busy;
                     else ++other;

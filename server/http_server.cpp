@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "server/commit.h"
 #include "server/pages.h"
 #include "server/ranked_replay.h"
 #include "server/score_store.h"
@@ -51,6 +52,9 @@ struct CHttpServer::Request {
     bool readsBody = false;
     size_t maxBody = 0;
     std::string body;
+    // Counted among its address's play folder readers until it completes.
+    bool inPlay = false;
+    std::string playKey;
 };
 
 namespace {
@@ -181,7 +185,9 @@ CHttpServer::CHttpServer(CScoreStore& store, const HttpLimits& limits, std::vect
       registrations(limits.registerPerSecond, limits.registerBurst),
       replays(limits.replayPerSecond, limits.replayBurst),
       tickets(limits.ticketPerSecond, limits.ticketBurst),
+      commits(limits.ticketPerSecond, limits.ticketBurst),
       perAddress(limits.perAddressConnections),
+      playPerAddress(limits.perAddressPlayConnections),
       log(stdout) {}
 
 CHttpServer::~CHttpServer() { Shutdown(); }
@@ -284,6 +290,7 @@ void CHttpServer::Watch() {
             registrations.Sweep(std::chrono::duration<double>(now - epoch).count());
             replays.Sweep(std::chrono::duration<double>(now - epoch).count());
             tickets.Sweep(std::chrono::duration<double>(now - epoch).count());
+            commits.Sweep(std::chrono::duration<double>(now - epoch).count());
         }
     }
 }
@@ -407,7 +414,10 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
     if (request->handled) {
         // The whole request is in: answer. Answering only now, not from the
         // first call, is what lets the library keep the connection alive.
-        if (request->readsBody && !request->suspended) {
+        if (request->readsBody && request->route == RouteId::Commit) {
+            request->reply = HandleCommit(request->body, desk, store, NowSeconds());
+            std::string().swap(request->body);
+        } else if (request->readsBody && !request->suspended) {
             std::unique_ptr<ReplayJob> job;
             ReplayAnswer answer;
             const bool now = ranked->Check(request->body, NowSeconds(), ClientKeyOf(connection), answer, job);
@@ -463,7 +473,7 @@ int CHttpServer::TakeBody(MHD_Connection* connection, Request& request, const ch
         std::string().swap(request.body);
         *size = 0;
         request.queued = true;
-        metrics.CountReplay(ReplayOutcome::TooLarge);
+        if (request.route == RouteId::Replay) metrics.CountReplay(ReplayOutcome::TooLarge);
         return Answer(connection, request, PlainReply(413, "request body too large"));
     }
     if (request.body.empty()) request.body.reserve(request.maxBody);
@@ -526,6 +536,13 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             reply.headers.emplace_back("Allow", AllowedMethods(kGet | kHead));
             return reply;
         }
+        request.playKey = ClientKeyOf(connection);
+        request.inPlay = true;
+        if (!playPerAddress.Enter(request.playKey)) {
+            HttpReply reply = PlainReply(429, "too many downloads at once");
+            reply.headers.emplace_back("Retry-After", "1");
+            return reply;
+        }
         HttpReply reply =
             root->Serve(request.path, MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"));
         if (reply.sharedData != nullptr) reply.keep = root;
@@ -581,6 +598,17 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             request.maxBody = route->maxBody;
             return HttpReply{};
         }
+        case RouteId::Commit: {
+            if (desk == nullptr) return PlainReply(404, "not found");
+            if (!commits.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
+                HttpReply reply = PlainReply(429, "too many commitments");
+                reply.headers.emplace_back("Retry-After", "1");
+                return reply;
+            }
+            request.readsBody = true;
+            request.maxBody = route->maxBody;
+            return HttpReply{};
+        }
         case RouteId::ProductPage:
             return HandleProductPage(store, verifiedOnly);
         case RouteId::ShortPage:
@@ -611,6 +639,7 @@ void CHttpServer::OnCompleted(MHD_Connection* connection, void** requestContext)
         c->deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
     }
     if (request == nullptr) return;
+    if (request->inPlay) playPerAddress.Leave(request->playKey);
     int status = 0;
     if (request->status == 0) {
         // Answered by the library itself (a malformed or oversized request).

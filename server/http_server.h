@@ -32,6 +32,10 @@ struct HttpLimits {
     unsigned threads = 2;
     unsigned maxConnections = 2048;     // all addresses together
     int perAddressConnections = 16;
+    // Of those, how many may be taking the browser build at once: a page
+    // opens a handful, and stalled readers of the game's megabytes must
+    // leave an address the slots its ranked play needs.
+    int perAddressPlayConnections = 8;
     int requestSeconds = 5;             // a whole request, and keep-alive idling
     size_t maxHeaderBytes = 8192;       // request line and headers
     unsigned maxHeaderLines = 64;
@@ -109,6 +113,9 @@ private:
     CRateLimiter registrations;
     CRateLimiter replays;
     CRateLimiter tickets;
+    // A commitment costs a signature check and a write; one per game, so
+    // ticket.cgi's budget fits it.
+    CRateLimiter commits;
     bool verifiedOnly = false;
     const CTicketDesk* desk = nullptr;
     std::unique_ptr<CVerifyPool> pool;
@@ -116,6 +123,7 @@ private:
     std::shared_ptr<const CWebRoot> webRoot;
     mutable std::mutex webRootLock;
     CConnectionCounter perAddress;
+    CConnectionCounter playPerAddress;
     CAccessLog log;
 
     std::mutex connectionsLock;

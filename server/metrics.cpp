@@ -34,6 +34,7 @@ const char* ReplayOutcomeLabel(ReplayOutcome outcome) {
         case ReplayOutcome::OverBudget: return "over_budget";
         case ReplayOutcome::NoScore: return "no_score";
         case ReplayOutcome::Failed: return "failed";
+        case ReplayOutcome::NotCommitted: return "not_committed";
     }
     return "other";
 }

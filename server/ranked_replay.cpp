@@ -9,6 +9,7 @@
 #include "core/ticket.h"
 #include "play/replay.h"
 #include "rules/press_rules.h"
+#include "server/commit.h"
 #include "server/record.h"
 #include "server/replay_endpoint.h"
 #include "server/score_store.h"
@@ -200,6 +201,28 @@ bool CRankedReplays::Check(const std::string& body, uint64_t now, const std::str
             return true;
         case Stored::No:
             break;
+    }
+    // The game's end was committed when it ended: this body, that record,
+    // and in time for a game of this length dealt from this ticket.
+    uint8_t hash[kCommitHashBytes];
+    ReplayBodyHash(body.data(), body.size(), hash);
+    uint64_t committedAt = 0;
+    switch (store.MatchCommitment(ticket.id, bytes, hash, committedAt)) {
+        case CommitMatch::None:
+            answer = Refuse(403, "not committed", &record, ReplayOutcome::NotCommitted);
+            return true;
+        case CommitMatch::Differs:
+            answer = Refuse(403, "not as committed", &record, ReplayOutcome::NotCommitted);
+            return true;
+        case CommitMatch::Failed:
+            answer = StoreAway(store);
+            return true;
+        case CommitMatch::Matches:
+            break;
+    }
+    if (committedAt > CommitDeadline(ticket.issued, replay.playFrames)) {
+        answer = Refuse(403, "committed too late for its game", &record, ReplayOutcome::NotCommitted);
+        return true;
     }
     if (!pool.Reserve()) {
         answer = TryLater("verification queue full", 1, ReplayOutcome::Busy);

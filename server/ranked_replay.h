@@ -1,7 +1,8 @@
 // replay.cgi for ranked games. The cheap checks come first, on the request
 // thread: body size, the record, the replay's shape, the ticket's seal, name,
 // words, age and signature, the presses, the registration, the name's key,
-// whether the ticket is still live and unspent. Only then is a place in the
+// whether the ticket is still live and unspent, and that the body is the one
+// committed (commit.cgi) in time for its game. Only then is a place in the
 // verification pool taken and the game re-played there; the request waits,
 // suspended, without holding a request thread. The ticket is spent in the
 // same transaction that marks the record verified, so a store that fails

@@ -61,6 +61,23 @@ struct BindingRules {
     int minPresses = 8;
 };
 
+// A ranked game's end, committed the moment it ended: the record and the
+// SHA-256 of the whole replay.cgi body that will follow.
+struct Commitment {
+    const uint8_t* ticketId = nullptr;  // kTicketIdBytes
+    const uint8_t* key = nullptr;       // kPlayerKeyBytes
+    uint64_t issued = 0;                // the ticket's issue time
+    const uint8_t* record = nullptr;    // SCORE_RECORD_SIZE
+    const uint8_t* hash = nullptr;      // kCommitHashBytes
+};
+constexpr int kCommitHashBytes = 32;
+// Recorded: on file from now; Same: this very commitment was already;
+// Different: another one is on file for the ticket.
+enum class CommitResult { Recorded, Same, Different, Failed };
+// What replay.cgi finds for a ticket: no commitment, one that this body
+// matches (committedAt set), or another.
+enum class CommitMatch { None, Matches, Differs, Failed };
+
 // A ranked game re-played to its record, as the store keeps it.
 struct VerifiedGame {
     const ScoreRecord* record = nullptr;
@@ -112,6 +129,13 @@ public:
     // the end of its game (endedBy, Unix seconds).
     virtual TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes],
                                     uint64_t issued, uint64_t endedBy) = 0;
+    // Keeps the first commitment for a ticket (for the ticket's lifetime) and
+    // says whether the one given is it. Writes nothing when one is on file.
+    virtual CommitResult Commit(const Commitment& commitment, uint64_t now) = 0;
+    // Looks without writing: Same/Different for one on file, Recorded for none.
+    virtual CommitResult CommitmentOnFile(const Commitment& commitment) = 0;
+    virtual CommitMatch MatchCommitment(const uint8_t ticketId[kTicketIdBytes], const uint8_t* record,
+                                        const uint8_t* hash, uint64_t& committedAt) = 0;
     // In one transaction: the ticket is spent, the name bound to the key if
     // it is free (within the rules' budgets), and when it is the key's the
     // record is marked verified and the game's press figures kept under its

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "server/commit.h"
 #include "server/pages.h"
 #include "server/score_store.h"
 #include "server/record.h"
@@ -15,6 +16,7 @@ const Route kRoutes[] = {
     {REGISTER_PATH, RouteId::Register, kGet | kHead, 0, "register", false},
     {REPLAY_PATH, RouteId::Replay, kPost, REPLAY_BODY_MAX, "replay", false},
     {TICKET_PATH, RouteId::Ticket, kGet | kHead, 0, "ticket", false},
+    {COMMIT_PATH, RouteId::Commit, kPost, kCommitBodyBytes, "commit", false},
     {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page", false},
     {"/product/qz41", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
     {"/", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},

@@ -12,8 +12,8 @@
 
 class CScoreStore;
 
-enum class RouteId { Ranking, Register, Replay, Ticket, ProductPage, ShortPage, Health, Metrics, Other };
-constexpr int kRouteCount = 9;
+enum class RouteId { Ranking, Register, Replay, Ticket, Commit, ProductPage, ShortPage, Health, Metrics, Other };
+constexpr int kRouteCount = 10;
 
 // What became of a replay.cgi request. Verified, refused for its shape
 // (malformed), its ticket (unranked: none; bad_ticket: not this ranking's
@@ -39,8 +39,9 @@ enum class ReplayOutcome {
     OverBudget,     // the name is free, but its block or the ranking bound enough names for now
     NoScore,        // a game that scored nothing, or too slight to claim a name
     Failed,         // the re-play itself broke (500)
+    NotCommitted,   // no commitment on file for its ticket, another one, or one too late for its game
 };
-constexpr int kReplayOutcomeCount = 17;
+constexpr int kReplayOutcomeCount = 18;
 
 enum MethodBit : unsigned { kGet = 1, kHead = 2, kPost = 4 };
 

@@ -167,6 +167,57 @@ TicketLive CSqlStore::TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uin
     return results[0].rows.empty() ? TicketLive::Live : TicketLive::Voided;
 }
 
+namespace {
+
+SqlCall CommitmentCall(const Commitment& c) {
+    return {StatementId::CommitmentOf,
+            {SqlParam::Bytes(c.ticketId, kTicketIdBytes), SqlParam::Bytes(c.record, SCORE_RECORD_SIZE),
+             SqlParam::Bytes(c.hash, kCommitHashBytes)}};
+}
+
+CommitResult CommitmentFrom(const SqlResult& result) {
+    if (result.rows.empty()) return CommitResult::Recorded;
+    return result.rows[0][0] == "1" ? CommitResult::Same : CommitResult::Different;
+}
+
+}  // namespace
+
+CommitResult CSqlStore::Commit(const Commitment& c, uint64_t now) {
+    const int64_t forgetBefore = int64_t(now) - int64_t(kTicketLifetimeSeconds);
+    std::vector<SqlResult> results;
+    const bool ok =
+        backend->Run({{StatementId::ForgetCommitments, {forgetBefore}},
+                      {StatementId::AddCommitment,
+                       {SqlParam::Bytes(c.ticketId, kTicketIdBytes), SqlParam::Bytes(c.key, kPlayerKeyBytes),
+                        int64_t(c.issued), SqlParam::Bytes(c.record, SCORE_RECORD_SIZE),
+                        SqlParam::Bytes(c.hash, kCommitHashBytes), int64_t(now)}},
+                      CommitmentCall(c)},
+                     &results) == SqlOutcome::Ok;
+    NoteWrite(ok);
+    if (!ok || results[2].rows.empty()) return CommitResult::Failed;
+    if (results[1].changed == 1) return CommitResult::Recorded;
+    return CommitmentFrom(results[2]);
+}
+
+CommitResult CSqlStore::CommitmentOnFile(const Commitment& c) {
+    std::vector<SqlResult> results;
+    if (backend->Run({CommitmentCall(c)}, &results) != SqlOutcome::Ok) return CommitResult::Failed;
+    return CommitmentFrom(results[0]);
+}
+
+CommitMatch CSqlStore::MatchCommitment(const uint8_t ticketId[kTicketIdBytes], const uint8_t* record,
+                                       const uint8_t* hash, uint64_t& committedAt) {
+    Commitment c;
+    c.ticketId = ticketId;
+    c.record = record;
+    c.hash = hash;
+    std::vector<SqlResult> results;
+    if (backend->Run({CommitmentCall(c)}, &results) != SqlOutcome::Ok) return CommitMatch::Failed;
+    if (results[0].rows.empty()) return CommitMatch::None;
+    committedAt = uint64_t(Number(results[0].rows[0][1]));
+    return results[0].rows[0][0] == "1" ? CommitMatch::Matches : CommitMatch::Differs;
+}
+
 VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound) {
     if (bound != nullptr) *bound = false;
     const ScoreRecord& record = *game.record;

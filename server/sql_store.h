@@ -43,6 +43,10 @@ public:
     bool DealTicket(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued) override;
     TicketLive TicketIsLive(const uint8_t key[kPlayerKeyBytes], const uint8_t id[kTicketIdBytes], uint64_t issued,
                             uint64_t endedBy) override;
+    CommitResult Commit(const Commitment& commitment, uint64_t now) override;
+    CommitResult CommitmentOnFile(const Commitment& commitment) override;
+    CommitMatch MatchCommitment(const uint8_t ticketId[kTicketIdBytes], const uint8_t* record, const uint8_t* hash,
+                                uint64_t& committedAt) override;
     VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr) override;
     bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) override;
     int64_t Count() override;

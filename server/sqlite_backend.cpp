@@ -125,7 +125,13 @@ bool CSqliteBackend::Migrate(int target) {
         lastError = "migrate: " + why;
         return false;
     }
-    return Exec("COMMIT");
+    if (!Exec("COMMIT")) return false;
+    // The steps' pages go from the log into the file now, so the log starts
+    // again from nothing instead of growing by the whole schema: a disk with
+    // little room left still takes the first registrations. Best effort: a
+    // reader in another process may hold the log for now.
+    Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return true;
 }
 
 bool CSqliteBackend::Ready() {

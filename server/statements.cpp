@@ -118,6 +118,21 @@ constexpr Statement kStatements[] = {
      " AND issued >= CAST($3 AS BIGINT) AND issued <= CAST($4 AS BIGINT) LIMIT 1",
      nullptr},
     {StatementId::ForgetDeals, "forget_deals", "DELETE FROM dealt_tickets WHERE issued < CAST($1 AS BIGINT)", nullptr},
+    // A commitment ($1 the ticket, $2 its key, $3 its issue, $4 the record,
+    // $5 the replay body's SHA-256, $6 now) is kept for its ticket's
+    // lifetime; the first one stands.
+    {StatementId::ForgetCommitments, "forget_commitments",
+     "DELETE FROM commitments WHERE issued < CAST($1 AS BIGINT)", nullptr},
+    {StatementId::AddCommitment, "add_commitment",
+     "INSERT INTO commitments (ticket_id, public_key, issued, record, replay_hash, committed_at)"
+     " VALUES ($1, $2, CAST($3 AS BIGINT), $4, $5, CAST($6 AS BIGINT)) ON CONFLICT (ticket_id) DO NOTHING",
+     nullptr},
+    // 1 when the record ($2) and hash ($3) are the ones on file, 0 when
+    // another commitment is; no row when there is none.
+    {StatementId::CommitmentOf, "commitment_of",
+     "SELECT CASE WHEN record = $2 AND replay_hash = $3 THEN 1 ELSE 0 END, committed_at FROM commitments"
+     " WHERE ticket_id = $1",
+     nullptr},
     {StatementId::Count, "count", "SELECT count(*) FROM scores", nullptr},
     {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5",
      nullptr},
@@ -437,6 +452,15 @@ const Migration kMigrations[] = {
      "CREATE TABLE dealt_tickets (ticket_id bytea PRIMARY KEY, public_key bytea NOT NULL, issued bigint NOT NULL);"
      "CREATE INDEX dealt_tickets_key ON dealt_tickets (public_key, issued);"
      "CREATE INDEX dealt_tickets_issued ON dealt_tickets (issued);"},
+    // A ranked game's end committed at once: the record and the SHA-256 of
+    // the replay.cgi body to come, per ticket, kept for its lifetime.
+    {6,
+     "CREATE TABLE commitments (ticket_id BLOB PRIMARY KEY, public_key BLOB NOT NULL, issued INTEGER NOT NULL,"
+     "  record BLOB NOT NULL, replay_hash BLOB NOT NULL, committed_at INTEGER NOT NULL) WITHOUT ROWID;"
+     "CREATE INDEX commitments_issued ON commitments (issued);",
+     "CREATE TABLE commitments (ticket_id bytea PRIMARY KEY, public_key bytea NOT NULL, issued bigint NOT NULL,"
+     "  record bytea NOT NULL, replay_hash bytea NOT NULL, committed_at bigint NOT NULL);"
+     "CREATE INDEX commitments_issued ON commitments (issued);"},
 };
 
 // ?N is SQLite's numbered parameter; $N there would be a named one,

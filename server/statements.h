@@ -27,6 +27,10 @@ enum class StatementId {
     DealTicket,
     LatestTicket,
     ForgetDeals,
+    // A ranked game's end, committed before its replay comes.
+    ForgetCommitments,
+    AddCommitment,
+    CommitmentOf,
     Count,
     Find,
     Probe,

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "core/ticket.h"
 #include "play/replay.h"
+#include "server/commit.h"
 #include "server/record.h"
 #include "server/ranked_replay.h"
 #include "server/tests/backend.h"
@@ -34,10 +36,22 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 const char kReplayPath[] = "/product/qz41/replay.cgi";
 
+// Every player's secret key by its public key, so a test that posts a
+// body commits it first as the game would, signed by the ticket's key.
+std::map<std::string, std::string>& Signers() {
+    static std::map<std::string, std::string> signers;
+    return signers;
+}
+
 struct Player {
     uint8_t pk[kPlayerKeyBytes];
     uint8_t sk[crypto_sign_SECRETKEYBYTES];
-    Player() { crypto_sign_keypair(pk, sk); }
+    Player() {
+        crypto_sign_keypair(pk, sk);
+        Signers()[std::string(reinterpret_cast<char*>(pk), sizeof pk)] = std::string(reinterpret_cast<char*>(sk), sizeof sk);
+    }
+    ~Player() { Signers().erase(std::string(reinterpret_cast<char*>(pk), sizeof pk)); }
+    Player(const Player&) = delete;
 };
 
 // The body as the game sends it: the record, then the replay signed over
@@ -97,16 +111,53 @@ Ranked PlayRanked(const CTicketDesk& desk, const char* name, const Player& playe
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-Answer Post(int port, const Bytes& body, const std::string& source) {
+Answer PostTo(int port, const char* path, const Bytes& body, const std::string& source) {
     int fd = ConnectLoopback(port, source.c_str());
     if (fd < 0) return Answer{};
-    std::string request = "POST " + std::string(kReplayPath) +
-                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+    std::string request = "POST " + std::string(path) +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+                          "application/octet-stream\r\nContent-Length: " +
                           std::to_string(body.size()) + "\r\n\r\n" + AsText(body);
     SendAll(fd, request);
     Answer a = ReadAnswer(fd);
     close(fd);
     return a;
+}
+
+// commit.cgi's body for a replay.cgi body: its ticket, its record and its
+// SHA-256, signed by sk.
+Bytes CommitBody(const uint8_t ticket[kTicketBytes], const Bytes& body, const uint8_t* sk) {
+    Bytes out(kCommitBodyBytes);
+    std::memcpy(out.data(), kCommitMagic, sizeof kCommitMagic);
+    std::memcpy(out.data() + 4, ticket, kTicketBytes);
+    std::memcpy(out.data() + 4 + kTicketBytes, body.data(), SCORE_RECORD_SIZE);
+    crypto_hash_sha256(out.data() + 4 + kTicketBytes + SCORE_RECORD_SIZE, body.data(), body.size());
+    crypto_sign_detached(out.data() + kCommitSignedBytes, nullptr, out.data(), kCommitSignedBytes, sk);
+    return out;
+}
+
+// The commitment the game would have sent for this body the moment its game
+// ended: by the key its ticket names, when the test holds that key.
+Bytes CommitBodyFor(const Bytes& body) {
+    Replay replay;
+    if (body.size() < SCORE_RECORD_SIZE ||
+        DecodeReplay(body.data() + SCORE_RECORD_SIZE, body.size() - SCORE_RECORD_SIZE, replay) != ReplayError::None ||
+        !replay.ticketed) {
+        return {};
+    }
+    Ticket ticket;
+    if (!UnpackTicket(replay.ticket, sizeof replay.ticket, ticket)) return {};
+    auto signer = Signers().find(std::string(reinterpret_cast<char*>(ticket.key), kPlayerKeyBytes));
+    if (signer == Signers().end()) return {};
+    return CommitBody(replay.ticket, body, reinterpret_cast<const uint8_t*>(signer->second.data()));
+}
+
+// A ranked replay as the game sends it: committed first (the commitment may
+// be refused; the replay then says why it is not taken), then posted.
+Answer Post(int port, const Bytes& body, const std::string& source) {
+    const Bytes commitment = CommitBodyFor(body);
+    if (!commitment.empty()) PostTo(port, COMMIT_PATH, commitment, source);
+    return PostTo(port, kReplayPath, body, source);
 }
 
 // Each registration from an address of its own, so the per-address budget
@@ -147,7 +198,7 @@ protected:
         std::ofstream(secretPath, std::ios::binary) << secret;
         ASSERT_EQ(chmod(secretPath.c_str(), 0600), 0);
         desk = std::make_unique<CTicketDesk>(secret);
-        issued = NowSeconds() - 200;
+        issued = NowSeconds() - 100;
     }
 
     bool Start(CServerProcess& server, std::vector<std::string> extra = {}) {
@@ -201,10 +252,14 @@ TEST_P(RankedSuite, HonestRankedGameVerifiesOnceUnderItsNameAndKey) {
         const char* name;
         Bytes body;
         int status;
+        // Committed first, as the game does. The first commitment for a
+        // ticket stands, so a forgery sent on alice's own ticket goes
+        // uncommitted here: committed, it would shut out her game.
+        bool commit = true;
     };
     const Case before[] = {
         {"name swap", alice.Body(asMallory), 400},
-        {"frame count raised far", alice.Body(raisedFar), 400},
+        {"frame count raised far", alice.Body(raisedFar), 400, false},
         {"words not from the ticket", ownWords.Body(), 400},
         {"forged ticket", forged.Body(), 400},
         {"expired ticket", expired.Body(), 400},
@@ -214,7 +269,9 @@ TEST_P(RankedSuite, HonestRankedGameVerifiesOnceUnderItsNameAndKey) {
     };
     int source = 10;
     for (const Case& c : before) {
-        EXPECT_EQ(Post(port, c.body, "127.0.0." + std::to_string(source++)).status, c.status) << c.name;
+        const std::string from = "127.0.0." + std::to_string(source++);
+        EXPECT_EQ((c.commit ? Post(port, c.body, from) : PostTo(port, kReplayPath, c.body, from)).status, c.status)
+            << c.name;
     }
     auto check = OpenForCheck(database);
     ASSERT_TRUE(check);
@@ -336,11 +393,11 @@ TEST_P(RankedSuite, ANameCostsARealGame) {
     // refused for it (dealt here long enough ago for the game to fit); the
     // one dealt after it ended verifies.
     const Player holder;
-    const Ranked voided = PlayRanked(*desk, "lou", holder, issued, 61u);
-    const Ranked kept = PlayRanked(*desk, "lou", holder, issued + 100, 62u);
+    const Ranked voided = PlayRanked(*desk, "lou", holder, issued - 100, 61u);
+    const Ranked kept = PlayRanked(*desk, "lou", holder, issued, 62u);
     ASSERT_TRUE(check->DealTicket(holder.pk, voided.ticket.id, voided.ticket.issued));
     ASSERT_TRUE(check->DealTicket(holder.pk, kept.ticket.id, kept.ticket.issued));
-    ASSERT_TRUE(check->DealTicket(holder.pk, Ranked{}.ticket.id, issued + 30)) << "a burst during the first game";
+    ASSERT_TRUE(check->DealTicket(holder.pk, Ranked{}.ticket.id, issued - 70)) << "a burst during the first game";
     ASSERT_EQ(Register(port, voided.record), 200);
     ASSERT_EQ(Register(port, kept.record), 200);
     const Answer refused = Post(port, voided.Body(), "127.0.0.91");
@@ -389,6 +446,18 @@ TEST_P(RankedSuite, AFaultInOneReplayAnswersItAndTheWorkersGoOn) {
     ScoreRecord record;
     ASSERT_EQ(DecodeScoreRecord(Base64UrlEncode(game.record.data(), game.record.size()), record), RecordError::None);
     ASSERT_EQ(store->Register(record), StoreResult::Stored);
+    const Bytes body = game.Body();
+    uint8_t ticketBytes[kTicketBytes];
+    PackTicket(game.ticket, ticketBytes);
+    uint8_t hash[kCommitHashBytes];
+    crypto_hash_sha256(hash, body.data(), body.size());
+    Commitment commitment;
+    commitment.ticketId = game.ticket.id;
+    commitment.key = game.ticket.key;
+    commitment.issued = game.ticket.issued;
+    commitment.record = body.data();
+    commitment.hash = hash;
+    ASSERT_EQ(store->Commit(commitment, NowSeconds()), CommitResult::Recorded);
     CVerifyPool pool(1, 4);
     CRankedReplays faulty(*store, desk.get(), pool, [](const unsigned char*, size_t) -> ReplayPostAnswer {
         throw std::runtime_error("a fault in the rules");
@@ -401,6 +470,107 @@ TEST_P(RankedSuite, AFaultInOneReplayAnswersItAndTheWorkersGoOn) {
     const ReplayAnswer verified = honest.Verify(AsText(game.Body()), NowSeconds(), "127.0.0.1");
     EXPECT_EQ(verified.reply.status, 200) << verified.reply.body;
     pool.Stop();
+}
+
+// A ranked game's end is committed the moment it ends, and replay.cgi takes
+// only the body committed, from a commitment made in time for its game.
+TEST_P(RankedSuite, AGameIsCommittedWhenItEndsAndOnlyThatGameVerifies) {
+    const Player player, other;
+    const Ranked game = PlayRanked(*desk, "dana", player, issued, 901u);
+    const Ranked again = PlayRanked(*desk, "dana", player, issued, 902u);
+    const Ranked uncommitted = PlayRanked(*desk, "dana", player, issued, 903u);
+    // Dealt long enough ago that its game plus the slack is over.
+    const Ranked stale = PlayRanked(*desk, "dana", player, NowSeconds() - 600, 904u);
+    // Another key's game, since a ticket dealt later voids every earlier one.
+    const Ranked voided = PlayRanked(*desk, "dana", other, issued, 905u);
+    const Ranked latecomer = PlayRanked(*desk, "dana", player, issued, 906u);
+    const CTicketDesk otherDesk(std::string(32, 'y'));
+    const Ranked forged = PlayRanked(otherDesk, "dana", player, issued, 907u);
+    uint8_t ticket[kTicketBytes], forgedTicket[kTicketBytes], staleTicket[kTicketBytes], voidedTicket[kTicketBytes];
+    PackTicket(game.ticket, ticket);
+    PackTicket(forged.ticket, forgedTicket);
+    PackTicket(stale.ticket, staleTicket);
+    PackTicket(voided.ticket, voidedTicket);
+    Bytes altered = game.Body();
+    altered.back() ^= 1;
+    const Bytes otherName = again.Body(again.Record("eve", again.Frames()));
+
+    CServerProcess server;
+    ASSERT_TRUE(Start(server)) << server.Log();
+    const int port = server.port;
+    for (const Ranked* r : {&game, &again, &uncommitted, &latecomer}) {
+        ASSERT_EQ(Register(port, r->record), 200);
+    }
+    auto check = OpenForCheck(database);
+    ASSERT_TRUE(check);
+    // A ticket dealt to the key after voided's: it no longer stands.
+    ASSERT_TRUE(check->DealTicket(other.pk, Ranked{}.ticket.id, voided.ticket.issued + 1));
+
+    Bytes truncated = CommitBody(ticket, game.Body(), player.sk);
+    truncated.pop_back();
+    Bytes badMagic = CommitBody(ticket, game.Body(), player.sk);
+    badMagic[3] = '2';
+    const struct {
+        const char* name;
+        Bytes body;
+        int status;
+        const char* says;
+    } commits[] = {
+        {"another body first", CommitBody(ticket, altered, player.sk), 200, "ok"},
+        {"the same again", CommitBody(ticket, altered, player.sk), 200, "ok"},
+        {"then a different one", CommitBody(ticket, game.Body(), player.sk), 409, "committed"},
+        {"late", CommitBody(staleTicket, stale.Body(), player.sk), 403, "late"},
+        {"voided", CommitBody(voidedTicket, voided.Body(), other.sk), 403, "voided"},
+        {"bad seal", CommitBody(forgedTicket, forged.Body(), player.sk), 400, nullptr},
+        {"signed by another key", CommitBody(ticket, game.Body(), other.sk), 400, nullptr},
+        {"record of another name", CommitBodyFor(otherName), 400, nullptr},
+        {"short", truncated, 400, nullptr},
+        {"not a commitment", badMagic, 400, nullptr},
+        {"in time", CommitBodyFor(again.Body()), 200, "ok"},
+    };
+    int source = 100;
+    for (const auto& c : commits) {
+        const Answer a = PostTo(port, COMMIT_PATH, c.body, "127.0.3." + std::to_string(source++));
+        EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+        if (c.says != nullptr) {
+            EXPECT_EQ(a.body, std::string(c.says) + "\n") << c.name;
+        }
+    }
+    // A commitment that came after its game's own length, the ticket refresh
+    // and the slack (the record's frame count let it through) does not hold.
+    uint8_t hash[kCommitHashBytes];
+    const Bytes lateBody = latecomer.Body();
+    crypto_hash_sha256(hash, lateBody.data(), lateBody.size());
+    Commitment late;
+    late.ticketId = latecomer.ticket.id;
+    late.key = player.pk;
+    late.issued = latecomer.ticket.issued;
+    late.record = lateBody.data();
+    late.hash = hash;
+    Replay lateReplay;
+    ASSERT_EQ(DecodeReplay(latecomer.replay.data(), latecomer.replay.size(), lateReplay), ReplayError::None);
+    ASSERT_EQ(check->Commit(late, CommitDeadline(latecomer.ticket.issued, lateReplay.playFrames) + 1),
+              CommitResult::Recorded);
+
+    const struct {
+        const char* name;
+        Bytes body;
+        int status;
+        const char* says;
+    } replays[] = {
+        {"no commitment", uncommitted.Body(), 403, "not committed"},
+        {"not the body committed", game.Body(), 403, "not as committed"},
+        {"committed too late", latecomer.Body(), 403, "committed too late for its game"},
+        {"as committed", again.Body(), 200, "verified"},
+    };
+    for (const auto& c : replays) {
+        const Answer a = PostTo(port, kReplayPath, c.body, "127.0.4." + std::to_string(source++));
+        EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+        EXPECT_EQ(a.body, std::string(c.says) + "\n") << c.name;
+    }
+    const std::string metrics = Get(server.opsPort, "/metrics").body;
+    EXPECT_NE(metrics.find("korvamoss_replays_total{outcome=\"not_committed\"} 3\n"), std::string::npos) << metrics;
+    EXPECT_TRUE(WIFEXITED(server.Stop()));
 }
 
 TEST_P(RankedSuite, TicketRequestsAreSignedAndFresh) {

@@ -253,6 +253,88 @@ TEST(NginxSite, ClientKeyIsTheAddressOrTheIpv6Slash64) {
     waitpid(nginx, nullptr, 0);
 }
 
+// The play folder as nginx serves it from the shipped site: plain files with
+// the lone server's types, and no link out of the folder, no subfolder and
+// nothing hidden (as the lone server refuses them).
+TEST(NginxSite, PlayFolderServesOnlyItsOwnPlainFiles) {
+    TempDir dir;
+    const auto play = dir.path / "play";
+    std::filesystem::create_directories(play / "sub");
+    std::filesystem::create_directories(dir.path / "snippets");
+    std::filesystem::create_directories(dir.path / "logs");
+    std::filesystem::create_directories(dir.path / "tmp");
+    auto write = [](const std::filesystem::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    write(play / "index.html", "<!doctype html><title>KORVAMOSS</title>");
+    write(play / "manifest.json", "{\"name\": \"KORVAMOSS\"}");
+    write(play / "icon.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    write(play / "sub" / "inner.js", "inner");
+    write(play / ".hidden", "hidden");
+    write(dir.path / "outside.txt", "outside the folder");
+    std::filesystem::create_symlink(dir.path / "outside.txt", play / "link.html");
+    std::filesystem::create_symlink(play / "index.html", play / "again.html");
+    // As root the workers run as nobody: the folder must be theirs to read.
+    std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const int port = PickFreePort();
+    std::string site = read(std::string(KORVA_SOURCE_DIR) + "/deploy/nginx/korvamoss.conf");
+    std::string snippet = read(std::string(KORVA_SOURCE_DIR) + "/deploy/nginx/snippets/korvamoss-server.conf");
+    auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace(site, "listen 80 default_server;", "listen 127.0.0.1:" + std::to_string(port) + " default_server;");
+    replace(site, "listen [::]:80 default_server;", "");
+    replace(snippet, "alias /var/www/korvamoss/play/;", "alias " + play.string() + "/;");
+    write(dir.path / "snippets" / "korvamoss-server.conf", snippet);
+    write(dir.path / "site.conf", site);
+    write(dir.path / "nginx.conf",
+          "pid " + dir.File("nginx.pid") + ";\nerror_log " + dir.File("logs/error.log") + ";\n" +
+              (getuid() == 0 ? "user nobody nogroup;\n" : "") + "events {}\nhttp {\naccess_log off;\n" +
+              "client_body_temp_path " + dir.File("tmp") + ";\nproxy_temp_path " + dir.File("tmp") + ";\n" +
+              "include " + dir.File("site.conf") + ";\n}\n");
+    pid_t nginx = fork();
+    ASSERT_GE(nginx, 0);
+    if (nginx == 0) {
+        execl("/usr/sbin/nginx", "nginx", "-p", dir.path.c_str(), "-c", dir.File("nginx.conf").c_str(), "-g",
+              "daemon off;", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && !PortAnswers(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(PortAnswers(port)) << read(dir.File("logs/error.log"));
+    const struct {
+        const char* path;
+        int status;
+        const char* type;  // for the files served
+    } cases[] = {
+        {"index.html", 200, "text/html; charset=utf-8"},
+        {"manifest.json", 200, "application/json"},
+        {"icon.png", 200, "image/png"},
+        {"link.html", 403, nullptr},   // a link out of the folder
+        {"again.html", 403, nullptr},  // a link, even to the folder's own file
+        {"sub/inner.js", 404, nullptr},
+        {".hidden", 404, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Answer a = Get(port, std::string("/product/qz41/play/") + c.path);
+        EXPECT_EQ(a.status, c.status) << c.path;
+        if (c.type != nullptr) {
+            EXPECT_EQ(a.Header("content-type"), c.type) << c.path;
+        } else {
+            EXPECT_EQ(a.body.find("outside"), std::string::npos) << c.path;
+            EXPECT_EQ(a.body.find("inner"), std::string::npos) << c.path;
+        }
+    }
+    kill(nginx, SIGTERM);
+    waitpid(nginx, nullptr, 0);
+}
+
 // Registrations through nginx from many clients; one instance is killed
 // with SIGKILL halfway. nginx sends what it cannot deliver to the other;
 // every registration answered 200 must be in the database.

@@ -175,7 +175,8 @@ TEST(WebRootDownload, ASlowReaderGetsTheWholeGame) {
 }
 
 // Replies come from the loaded files, not a copy each: 128 readers of a
-// 20 MB file that never read (8 addresses, 16 each, the per-address cap)
+// 20 MB file that never read (16 addresses, 8 each, the per-address cap on
+// the play folder)
 // grow the server by far less than one copy apiece would.
 TEST(WebRootMemory, StalledReadersShareTheLoadedFile) {
     TempDir dir;
@@ -194,9 +195,9 @@ TEST(WebRootMemory, StalledReadersShareTheLoadedFile) {
     const long before = server.ResidentKiB();
     ASSERT_GT(before, 0);
     std::vector<int> readers;
-    for (int address = 1; address <= 8; ++address) {
+    for (int address = 1; address <= 16; ++address) {
         const std::string from = "127.0.77." + std::to_string(address);
-        for (int k = 0; k < 16; ++k) {
+        for (int k = 0; k < 8; ++k) {
             const int fd = ConnectLoopback(server.port, from.c_str());
             ASSERT_GE(fd, 0);
             int small = 4096;
@@ -226,6 +227,69 @@ TEST(WebRootMemory, StalledReadersShareTheLoadedFile) {
     EXPECT_LT(during - before, 50L * 1024) << "grew by more than 50 MB";
     for (int fd : readers) close(fd);
     EXPECT_EQ(Get(server.port, "/product/qz41/play/index.html").status, 200) << "still serving";
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// One address's stalled readers of the play folder hold at most 8 of its 16
+// connections there: the next download is refused at once (429), while the
+// same address still reads the ranking and gets tickets, and its downloads
+// are served again once the readers go.
+TEST(WebRootLimits, StalledPlayReadersLeaveTheAddressItsRankedPlay) {
+    TempDir dir;
+    const auto root = dir.path / "web";
+    std::filesystem::create_directories(root);
+    WriteFile((root / "index.html").string(), "<!doctype html>");
+    std::string big(4 * 1024 * 1024, '\0');
+    uint32_t x = 4242;
+    for (char& c : big) c = char((x = x * 1664525u + 1013904223u) >> 24);  // incompressible
+    WriteFile((root / "korvamoss.0123456789ab.data").string(), big);
+    CServerProcess server;
+    ASSERT_TRUE(server.Start(dir.File("ranking.db"), {"--web-root", root.string()})) << server.Log();
+    const std::string target = "/product/qz41/play/korvamoss.0123456789ab.data";
+    const char from[] = "127.0.78.1";
+    std::vector<int> readers;
+    for (int k = 0; k < 8; ++k) {
+        const int fd = ConnectLoopback(server.port, from);
+        ASSERT_GE(fd, 0);
+        int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ASSERT_TRUE(SendAll(fd, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        readers.push_back(fd);
+    }
+    // Each answer is logged as it is handed over, long before it is read.
+    auto answered = [&] {
+        size_t count = 0, at = 0;
+        const std::string log = server.Log();
+        while ((at = log.find("GET " + target + " 200", at)) != std::string::npos) {
+            ++count;
+            ++at;
+        }
+        return count;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered() < readers.size() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(answered(), readers.size()) << server.Log();
+
+    const Answer refused = Request(server.port, "/product/qz41/play/index.html", "GET", "", from);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.Header("retry-after"), "1");
+    EXPECT_EQ(Request(server.port, "/product/qz41/play/index.html", "GET", "", "127.0.78.2").status, 200)
+        << "another address is not held back";
+    EXPECT_EQ(Request(server.port, "/product/qz41/ranking.cgi?mode=0", "GET", "", from).status, 200);
+    EXPECT_EQ(Request(server.port, "/product/qz41/register.cgi?data=" + std::string(24, 'A'), "GET", "", from).status,
+              400)
+        << "answered, not refused for the address";
+
+    for (int fd : readers) close(fd);
+    int status = 0;
+    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((status = Request(server.port, "/product/qz41/play/index.html", "GET", "", from).status) != 200 &&
+           std::chrono::steady_clock::now() < again) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200) << "the readers' slots come back when they go";
     EXPECT_EQ(server.Stop(), 0);
 }
 
