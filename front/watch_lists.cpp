@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/globals.h"
 #include "core/text.h"
+#include "front/daily_record.h"
 #include "net/percent.h"
 #include "platform/background_fetch.h"
 #include "platform/input.h"
@@ -149,27 +150,8 @@ bool ParseListAnswer(std::string_view text, ListAnswer& out) {
     return false;
 }
 
-std::string UtcDate(int64_t seconds) {
-    // Days to the civil date (proleptic Gregorian), exact for any day.
-    int64_t days = seconds / 86400;
-    if (seconds % 86400 < 0) --days;
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day));
-    return text;
-}
-
 std::string ListsAddress(const std::string& server, int list, const std::string& date, const std::string& name) {
-    std::string url = Trimmed(server) + "/product/qz41/lists.cgi?mode=" + std::to_string(IdListMode(list)) +
+    std::string url = Trimmed(server) + LISTS_PATH + "?mode=" + std::to_string(IdListMode(list)) +
                       "&list=" + kListNames[IdListKind(list)];
     if (IdListKind(list) == LIST_DAILY) url += "&date=" + date;
     if (!name.empty()) url += "&name=" + PercentEncode(name);
@@ -177,7 +159,7 @@ std::string ListsAddress(const std::string& server, int list, const std::string&
 }
 
 std::string WatchAddress(const std::string& server, std::string_view id) {
-    return Trimmed(server) + "/product/qz41/watch.cgi?id=" + std::string(id);
+    return Trimmed(server) + WATCH_PATH + "?id=" + std::string(id);
 }
 
 const char* WatchedBodyProblem(const std::vector<unsigned char>& body, const ListedGame* listed) {

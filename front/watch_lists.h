@@ -21,6 +21,10 @@ constexpr int ID_LISTS = LIST_KINDS * RANKING_LISTS;
 constexpr int IdListKind(int list) { return list / RANKING_LISTS; }
 constexpr int IdListMode(int list) { return list % RANKING_LISTS; }
 
+// Under the ranking server's address, as ranking.cgi.
+constexpr const char LISTS_PATH[] = "/product/qz41/lists.cgi";
+constexpr const char WATCH_PATH[] = "/product/qz41/watch.cgi";
+
 constexpr size_t REPLAY_ID_MAX = 32;
 // No line of a good answer comes near this; a longer one is refused whole.
 constexpr size_t LIST_LINE_MAX = 160;
@@ -48,8 +52,6 @@ bool ValidReplayId(std::string_view id);
 // than something wrong.
 bool ParseListAnswer(std::string_view text, ListAnswer& out);
 
-// "YYYY-MM-DD" of the UTC day at this many seconds since 1970.
-std::string UtcDate(int64_t seconds);
 // lists.cgi under the server's base for one list; the name, when not empty,
 // asks for the player's own place too.
 std::string ListsAddress(const std::string& server, int list, const std::string& date, const std::string& name);

@@ -16,6 +16,7 @@
 #include "core/globals.h"
 #include "core/notice.h"
 #include "core/settings.h"
+#include "front/daily_record.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "front/watch_lists.h"

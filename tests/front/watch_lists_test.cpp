@@ -128,18 +128,6 @@ TEST(ValidReplayId, TheAlphabetAndTheLength) {
     for (const Case& c : cases) EXPECT_EQ(ValidReplayId(c.id), c.valid) << c.id;
 }
 
-TEST(UtcDate, CivilDaysAcrossTheRange) {
-    struct Case {
-        int64_t seconds;
-        const char* date;
-    } cases[] = {
-        {0, "1970-01-01"},          {-1, "1969-12-31"},           {951782400, "2000-02-29"},
-        {1797206400, "2026-12-14"}, {1797206400 + 86399, "2026-12-14"}, {4102444799, "2099-12-31"},
-        {253402300799, "9999-12-31"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(UtcDate(c.seconds), c.date) << c.seconds;
-}
-
 TEST(ListsAddress, EachListAsksForItsModeKindAndDay) {
     struct Case {
         int list;
