@@ -57,15 +57,18 @@ bool CommitAnswerIsFinal(long status) {
 
 std::vector<unsigned char> CommitmentBody(const uint8_t ticket[kTicketBytes], const PackedScoreRecord& record,
                                           const std::vector<unsigned char>& replayBody, const PlayerKey& key) {
-    std::vector<unsigned char> body(kCommitMagic, kCommitMagic + sizeof kCommitMagic);
-    body.insert(body.end(), ticket, ticket + kTicketBytes);
-    body.insert(body.end(), record.begin(), record.end());
-    uint8_t digest[kSha256Bytes];
-    Sha256(replayBody.data(), replayBody.size(), digest);
-    body.insert(body.end(), digest, digest + sizeof digest);
-    uint8_t signature[kPlayerSignatureBytes];
-    SignWithPlayerKey(key, body.data(), body.size(), signature);
-    body.insert(body.end(), signature, signature + sizeof signature);
+    std::vector<unsigned char> body(kCommitBodyBytes);
+    unsigned char* at = body.data();
+    std::memcpy(at, kCommitMagic, sizeof kCommitMagic);
+    at += sizeof kCommitMagic;
+    std::memcpy(at, ticket, kTicketBytes);
+    at += kTicketBytes;
+    std::memcpy(at, record.data(), record.size());
+    at += record.size();
+    Sha256(replayBody.data(), replayBody.size(), at);
+    at += kSha256Bytes;
+    // The signature covers everything before it.
+    SignWithPlayerKey(key, body.data(), size_t(at - body.data()), at);
     return body;
 }
 
@@ -146,6 +149,8 @@ const PackedScoreRecord& CommittedRecord() { return current.record; }
 const std::vector<unsigned char>& CommittedReplayBody() { return current.replayBody; }
 
 int LatestCommitment() { return current.serial; }
+
+bool CommitmentPending() { return current.state == CommitState::Sending; }
 
 void ForgetCommitments() {
     fetch.Wait();

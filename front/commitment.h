@@ -51,6 +51,10 @@ CommitState CommitmentStateOf(int serial);
 const PackedScoreRecord& CommittedRecord();
 const std::vector<unsigned char>& CommittedReplayBody();
 int LatestCommitment();
+// A commitment is still being sent: the server voids a game when another
+// ticket is dealt to its key before its commitment is on file, so no new
+// ticket is asked for meanwhile.
+bool CommitmentPending();
 // Tests: waits for a request under way and forgets everything.
 void ForgetCommitments();
 

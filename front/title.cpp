@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "play/game_state.h"
 #include "core/settings.h"
+#include "front/commitment.h"
 #include "front/daily_deal.h"
 #include "front/ranked_ticket.h"
 #include "front/watch_lists.h"
@@ -152,7 +153,7 @@ void CTitle::Update() {
     // however the page was reached.
     PollTicket();
     PollDaily();
-    if (page == TITLE_START) {
+    if (page == TITLE_START && !CommitmentPending()) {
         AskForTicket();
         AskForDaily();
     }

@@ -63,7 +63,7 @@ constexpr ButtonRect DAILY_BUTTON_RECT = {148, 303, 248, 327};
 constexpr int DAILY_PICTURE_X = 136;
 constexpr int DAILY_PICTURE_Y = 296;
 constexpr float DAILY_LINE_CENTRE_X = 198.0f;
-constexpr float DAILY_LINE_Y = 334.0f;
+constexpr float DAILY_LINE_Y = 332.0f;
 // "NEXT IN" and the hours and minutes until the next UTC midnight, into out
 // (cut to capacity, always terminated): drawn every frame, so no allocation.
 void NextDealLine(int64_t secondsLeft, char* out, size_t capacity);

@@ -37,6 +37,9 @@ const char kUsage[] =
     "                       IPv6 /48; 203.0.113.7 and 203.0.113.0/24 name the same one)\n"
     "  export [FILE]        each name's best per mode as CSV (to FILE, written whole, or stdout)\n"
     "  audit                the audit trail\n"
+    "  prune-replays [DAYS] drop kept replays older than DAYS (default 30) that are neither a\n"
+    "                       name's best nor in the top hundred of their day's list (the server\n"
+    "                       does the same once a day)\n"
     "The operator named in the audit trail is --operator, else SUDO_USER, else the login name.\n";
 
 std::string OperatorName(const std::string& given) {
@@ -44,6 +47,15 @@ std::string OperatorName(const std::string& given) {
     if (const char* sudo = std::getenv("SUDO_USER"); sudo != nullptr && *sudo != '\0') return sudo;
     if (passwd* user = getpwuid(getuid()); user != nullptr) return user->pw_name;
     return "uid " + std::to_string(getuid());
+}
+
+bool ParseDays(const std::string& text, int& days) {
+    if (text.empty() || text.size() > 5) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    days = std::atoi(text.c_str());
+    return days >= 1;
 }
 
 bool ParseId(const std::string& text, int64_t& id) {
@@ -170,6 +182,26 @@ int main(int argc, char** argv) {
         if (byBlock) return Report(store->FreeNamesFromBlock(block, who), "free-names block", block, *store);
         return Report(store->FreeNamesBoundBetween(from, to, who), "free-names bound",
                       words[2] + " to " + words[3], *store);
+    }
+    if (command == "prune-replays") {
+        int days = kKeepReplaysDays;
+        if (words.size() > 2 || (words.size() == 2 && !ParseDays(words[1], days))) {
+            std::fprintf(stderr, "korvamoss-admin: bad arguments for 'prune-replays'\n%s", kUsage);
+            return 2;
+        }
+        std::string error;
+        std::unique_ptr<CSqlStore> store = OpenScoreStore(db, error, 1);
+        if (!store) {
+            std::fprintf(stderr, "korvamoss-admin: cannot open the database: %s\n", error.c_str());
+            return 1;
+        }
+        const int64_t dropped = store->PruneReplays(uint64_t(std::time(nullptr)) - uint64_t(days) * 24 * 3600);
+        if (dropped < 0) {
+            std::fprintf(stderr, "korvamoss-admin: prune-replays failed: %s\n", store->LastError().c_str());
+            return 1;
+        }
+        std::printf("%lld kept replays older than %d days dropped\n", static_cast<long long>(dropped), days);
+        return 0;
     }
     const bool takesName = command != "export" && command != "audit";
     const bool takesId = command == "hide" || command == "show" || command == "delete";

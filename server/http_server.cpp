@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "server/commit.h"
+#include "server/daily.h"
 #include "server/pages.h"
 #include "server/ranked_replay.h"
 #include "server/score_store.h"
@@ -460,6 +461,7 @@ int CHttpServer::OnRequest(MHD_Connection* connection, const char* url, const ch
 void CHttpServer::CountReplay(const ReplayAnswer& answer) {
     metrics.CountReplay(answer.outcome);
     if (answer.bound) metrics.CountBinding();
+    if (answer.daily) metrics.CountDailyGame();
     if (answer.cpuSeconds > 0.0) metrics.AddVerificationCpu(answer.cpuSeconds);
 }
 
@@ -608,6 +610,28 @@ HttpReply CHttpServer::Decide(MHD_Connection* connection, Request& request) {
             request.readsBody = true;
             request.maxBody = route->maxBody;
             return HttpReply{};
+        }
+        case RouteId::Daily: {
+            // A daily ticket costs what any ticket does, from the same budget.
+            if (desk != nullptr &&
+                !tickets.Allow(ClientKeyOf(connection), std::chrono::duration<double>(Clock::now() - epoch).count())) {
+                HttpReply reply = PlainReply(429, "too many tickets");
+                reply.headers.emplace_back("Retry-After", "1");
+                return reply;
+            }
+            HttpReply reply = HandleDaily(query, desk, store, NowSeconds());
+            if (reply.status == 200) metrics.CountDailyTicket();
+            return reply;
+        }
+        case RouteId::Lists:
+            return HandleLists(query, store);
+        case RouteId::Watch: {
+            bool served = false;
+            HttpReply reply =
+                HandleWatch(query, MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Accept-Encoding"),
+                            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match"), store, served);
+            if (served) metrics.CountReplayServed();
+            return reply;
         }
         case RouteId::ProductPage:
             return HandleProductPage(store, verifiedOnly);

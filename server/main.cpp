@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,12 +49,14 @@ struct Options {
     std::string webRoot;
     std::string downloads;
     BindingRules binding;
+    int keepReplaysDays = kKeepReplaysDays;
 };
 
 const char kUsage[] =
     "usage: korvamoss-server [--port N] [--bind ADDRESS] [--db PATH|URI] [--threads N] [--db-pool N]\n"
     "                        [--trust-proxy ADDRESS]... [--access-log on|off] [--verified-only]\n"
     "                        [--names-per-block N] [--names-per-hour N] [--name-lapse-days N]\n"
+    "                        [--keep-replays-days N]\n"
     "                        [--ops-bind ADDRESS] [--ops-port N|off]\n"
     "                        [--ticket-secret FILE] [--verify-workers N]\n"
     "                        [--web-root DIR] [--downloads DIR]\n"
@@ -72,6 +77,8 @@ const char kUsage[] =
     "                         (IPv4 /24, IPv6 /48) may claim (default 30)\n"
     "  --names-per-hour N     names an hour the whole ranking may see claimed (default 300)\n"
     "  --name-lapse-days N    a name with no verified game for N days is free again (default 180)\n"
+    "  --keep-replays-days N  keep a verified game's replay N days (default 30), unless it is a\n"
+    "                         name's best or in the top hundred of its day's list (kept for good)\n"
     "  --ops-bind ADDRESS     address of /healthz and /metrics (default 127.0.0.1)\n"
     "  --ops-port N|off       their port (default: --port + 1000; with --port 0 a free one)\n"
     "  --backup FILE          copy the SQLite database to FILE while it is in use, and exit\n"
@@ -108,7 +115,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
         // How names are claimed: parsed here, apart from the other options.
         if (arg.rfind("--names-per-block", 0) == 0 || arg.rfind("--names-per-hour", 0) == 0 ||
-            arg.rfind("--name-lapse-days", 0) == 0) {
+            arg.rfind("--name-lapse-days", 0) == 0 || arg.rfind("--keep-replays-days", 0) == 0) {
             const size_t split = arg.find('=');
             const std::string option = arg.substr(0, split);
             std::string text;
@@ -119,7 +126,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
             }
             int value = 0;
             const bool known = option == "--names-per-block" || option == "--names-per-hour" ||
-                               option == "--name-lapse-days";
+                               option == "--name-lapse-days" || option == "--keep-replays-days";
             if (!known || !ParseNumber(text, 99999, value) || value < 1) {
                 std::fprintf(stderr, "korvamoss-server: bad %s '%s'\n%s", option.c_str(), text.c_str(), kUsage);
                 return 2;
@@ -127,6 +134,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
             if (option == "--names-per-block") options.binding.perBlockPerDay = value;
             if (option == "--names-per-hour") options.binding.perHour = value;
             if (option == "--name-lapse-days") options.binding.lapseSeconds = int64_t(value) * 24 * 3600;
+            if (option == "--keep-replays-days") options.keepReplaysDays = value;
             continue;
         }
         std::string name = arg;
@@ -425,6 +433,26 @@ int main(int argc, char** argv) {
         std::printf("korvamoss-server: operations on %s (/healthz, /metrics)\n", url(options.opsBind, opsPort).c_str());
     }
 
+    // Kept replays past their days go once a day (and at the start), on a
+    // thread of their own; the wait ends at once when the server stops.
+    std::mutex pruneLock;
+    std::condition_variable pruneWake;
+    bool stopping = false;
+    std::thread pruner([&] {
+        std::unique_lock<std::mutex> hold(pruneLock);
+        do {
+            hold.unlock();
+            const int64_t dropped = store->PruneReplays(NowSeconds() - uint64_t(options.keepReplaysDays) * 24 * 3600);
+            if (dropped < 0) {
+                std::fprintf(stderr, "korvamoss-server: pruning kept replays: %s\n", store->LastError().c_str());
+            } else if (dropped > 0) {
+                std::printf("korvamoss-server: %lld kept replays past %d days dropped\n",
+                            static_cast<long long>(dropped), options.keepReplaysDays);
+            }
+            hold.lock();
+        } while (!pruneWake.wait_for(hold, std::chrono::hours(24), [&] { return stopping; }));
+    });
+
     int received = 0;
     while (true) {
         if (sigwait(&stopSignals, &received) != 0) continue;
@@ -449,6 +477,12 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
+    {
+        std::lock_guard<std::mutex> hold(pruneLock);
+        stopping = true;
+    }
+    pruneWake.notify_all();
+    pruner.join();
     // Requests under way are finished before the database is closed.
     server.Shutdown();
     store.reset();

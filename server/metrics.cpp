@@ -133,6 +133,20 @@ std::string CMetrics::Render(const ScrapeFigures& figures) const {
                   static_cast<unsigned long long>(nameBindings.load(std::memory_order_relaxed)));
     out += line;
     std::snprintf(line, sizeof line,
+                  "# HELP korvamoss_daily_tickets_total Daily tickets dealt by daily.cgi.\n"
+                  "# TYPE korvamoss_daily_tickets_total counter\n"
+                  "korvamoss_daily_tickets_total %llu\n"
+                  "# HELP korvamoss_daily_games_verified_total Daily games verified and entered in their day's list.\n"
+                  "# TYPE korvamoss_daily_games_verified_total counter\n"
+                  "korvamoss_daily_games_verified_total %llu\n"
+                  "# HELP korvamoss_replays_served_total Kept replays handed out by watch.cgi (200 or 304).\n"
+                  "# TYPE korvamoss_replays_served_total counter\n"
+                  "korvamoss_replays_served_total %llu\n",
+                  static_cast<unsigned long long>(dailyTickets.load(std::memory_order_relaxed)),
+                  static_cast<unsigned long long>(dailyGames.load(std::memory_order_relaxed)),
+                  static_cast<unsigned long long>(replaysServed.load(std::memory_order_relaxed)));
+    out += line;
+    std::snprintf(line, sizeof line,
                   "# HELP korvamoss_verification_cpu_seconds_total CPU time spent re-playing replays.\n"
                   "# TYPE korvamoss_verification_cpu_seconds_total counter\n"
                   "korvamoss_verification_cpu_seconds_total %.6f\n"

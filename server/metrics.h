@@ -43,10 +43,15 @@ public:
     // Connections refused for their address, and cut at the request deadline.
     void CountRefusedConnection() { refusedConnections.fetch_add(1, std::memory_order_relaxed); }
     void CountTimedOut() { timedOut.fetch_add(1, std::memory_order_relaxed); }
+    // The daily deal: tickets dealt, games verified and listed; and kept
+    // replays handed out by watch.cgi.
+    void CountDailyTicket() { dailyTickets.fetch_add(1, std::memory_order_relaxed); }
+    void CountDailyGame() { dailyGames.fetch_add(1, std::memory_order_relaxed); }
+    void CountReplayServed() { replaysServed.fetch_add(1, std::memory_order_relaxed); }
     std::string Render(const ScrapeFigures& figures) const;
 
-    static constexpr std::array<int, 13> kStatuses = {200, 301, 400, 403, 404, 405, 409,
-                                                      413, 414, 429, 431, 500, 503};
+    static constexpr std::array<int, 15> kStatuses = {200, 301, 304, 400, 403, 404, 405, 409,
+                                                      410, 413, 414, 429, 431, 500, 503};
     static constexpr int kStatusSlots = int(kStatuses.size()) + 1;  // the last slot counts every other status
     static constexpr std::array<double, 13> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
                                                          0.1,    0.25,  0.5,    1.0,   2.5,   5.0};
@@ -65,6 +70,9 @@ private:
     std::atomic<uint64_t> nameBindings{0};
     std::atomic<uint64_t> refusedConnections{0};
     std::atomic<uint64_t> timedOut{0};
+    std::atomic<uint64_t> dailyTickets{0};
+    std::atomic<uint64_t> dailyGames{0};
+    std::atomic<uint64_t> replaysServed{0};
 };
 
 // The standard process_* figures of this process (CPU, memory,

@@ -16,6 +16,7 @@
 #include "server/limits.h"
 #include "server/tickets.h"
 #include "server/verify_pool.h"
+#include "server/web_root.h"
 
 namespace {
 
@@ -284,11 +285,18 @@ ReplayAnswer CRankedReplays::Settle(const ReplayJob& job, double& cpu) {
     game.ticketId = job.ticket.id;
     game.issued = job.ticket.issued;
     game.block = job.block;
-    bool bound = false;
-    switch (store.RecordVerified(game, facts, &bound)) {
+    // Kept for watching under an id as opaque as the ticket's own, which
+    // the replay carries anyway; gzipped here, on the worker, once.
+    game.body = &job.body;
+    game.gzip = Gzip(job.body);
+    if (game.gzip.size() >= job.body.size()) game.gzip.clear();
+    game.replayId = Base64UrlEncode(job.ticket.id, kTicketIdBytes);
+    bool bound = false, daily = false;
+    switch (store.RecordVerified(game, facts, &bound, &daily)) {
         case VerifyResult::Verified: {
             ReplayAnswer answer = Answer(200, "verified", ReplayOutcome::Verified);
             answer.bound = bound;
+            answer.daily = daily;
             return answer;
         }
         case VerifyResult::OtherKey:

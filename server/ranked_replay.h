@@ -42,6 +42,7 @@ struct ReplayAnswer {
     ReplayOutcome outcome = ReplayOutcome::Malformed;
     double cpuSeconds = 0.0;
     bool bound = false;  // this game bound its name to the player's key
+    bool daily = false;  // a daily game, entered in its day's list
 };
 
 // What re-plays a body: the game's own rules, or a test's stand-in.

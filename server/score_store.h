@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ticket.h"
 #include "server/record.h"
@@ -85,6 +86,33 @@ struct VerifiedGame {
     const uint8_t* ticketId = nullptr;  // kTicketIdBytes
     uint64_t issued = 0;                // the ticket's issue time
     std::string block;                  // the sender's address block
+    // Kept for watching: the body as posted (at most kKeptReplayMaxBytes),
+    // its gzip copy (empty when that is not smaller), under replayId.
+    const std::string* body = nullptr;
+    std::string gzip;
+    std::string replayId;
+};
+
+constexpr size_t kKeptReplayMaxBytes = 16 * 1024;
+// How long a kept replay that is neither a name's best nor in the top
+// hundred of its day's list is kept, by default.
+constexpr int kKeepReplaysDays = 30;
+
+// One line of a list: the kept replay's id, the name, its score and
+// character, and its place (from 1).
+struct ListEntry {
+    std::string id;
+    std::string name;
+    int32_t score = 0;
+    int character = 0;
+    int64_t place = 0;
+};
+
+struct ListAnswer {
+    int64_t total = 0;
+    std::vector<ListEntry> top;  // best first, at most 10
+    bool hasOwn = false;         // the name asked for is in the list
+    ListEntry own;
 };
 
 // What an operator looks at to find a bot among the verified games.
@@ -141,7 +169,26 @@ public:
     // record is marked verified and the game's press figures kept under its
     // ticket. All or nothing: a failure leaves the ticket good. bound is set
     // when this game bound the name.
-    virtual VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr) = 0;
+    // Besides, the game's replay is kept, the name's best kept game raised,
+    // and a daily ticket's game entered in its day's list (daily set).
+    virtual VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr,
+                                        bool* daily = nullptr) = 0;
+
+    // The daily deal: notes the daily ticket id -> day, mode, key (days
+    // before forgetBefore are forgotten), and whether it was played
+    // (committed).
+    virtual bool DealDaily(const uint8_t id[kTicketIdBytes], const std::string& day, int mode,
+                           const uint8_t key[kPlayerKeyBytes], const std::string& forgetBefore) = 0;
+    virtual Stored DailyPlayed(const uint8_t id[kTicketIdBytes]) = 0;
+    // A list: day empty for the verified list (each name's best), else that
+    // day's daily games; name empty for no place of one's own.
+    virtual bool ReadList(int mode, const std::string& day, const std::string& name, ListAnswer& out) = 0;
+    // A kept replay's body and its gzip copy (empty when none).
+    virtual Stored KeptReplay(const std::string& id, std::string& body, std::string& gzip) = 0;
+    // Drops kept replays verified before `before` that are neither a name's
+    // best nor among the top hundred of their day's list; the number
+    // dropped, -1 on failure.
+    virtual int64_t PruneReplays(uint64_t before) = 0;
     // The figures kept for one verified game.
     virtual bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) = 0;
 

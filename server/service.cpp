@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "server/commit.h"
+#include "server/daily.h"
 #include "server/pages.h"
 #include "server/score_store.h"
 #include "server/record.h"
@@ -17,6 +18,9 @@ const Route kRoutes[] = {
     {REPLAY_PATH, RouteId::Replay, kPost, REPLAY_BODY_MAX, "replay", false},
     {TICKET_PATH, RouteId::Ticket, kGet | kHead, 0, "ticket", false},
     {COMMIT_PATH, RouteId::Commit, kPost, kCommitBodyBytes, "commit", false},
+    {DAILY_PATH, RouteId::Daily, kGet | kHead, 0, "daily", false},
+    {LISTS_PATH, RouteId::Lists, kGet | kHead, 0, "lists", false},
+    {WATCH_PATH, RouteId::Watch, kGet | kHead, 0, "watch", false},
     {"/product/qz41/", RouteId::ProductPage, kGet | kHead, 0, "page", false},
     {"/product/qz41", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},
     {"/", RouteId::ShortPage, kGet | kHead, 0, "redirect", false},

@@ -12,8 +12,22 @@
 
 class CScoreStore;
 
-enum class RouteId { Ranking, Register, Replay, Ticket, Commit, ProductPage, ShortPage, Health, Metrics, Other };
-constexpr int kRouteCount = 10;
+enum class RouteId {
+    Ranking,
+    Register,
+    Replay,
+    Ticket,
+    Commit,
+    Daily,
+    Lists,
+    Watch,
+    ProductPage,
+    ShortPage,
+    Health,
+    Metrics,
+    Other
+};
+constexpr int kRouteCount = 13;
 
 // What became of a replay.cgi request. Verified, refused for its shape
 // (malformed), its ticket (unranked: none; bad_ticket: not this ranking's

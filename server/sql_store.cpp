@@ -191,11 +191,15 @@ CommitResult CSqlStore::Commit(const Commitment& c, uint64_t now) {
                        {SqlParam::Bytes(c.ticketId, kTicketIdBytes), SqlParam::Bytes(c.key, kPlayerKeyBytes),
                         int64_t(c.issued), SqlParam::Bytes(c.record, SCORE_RECORD_SIZE),
                         SqlParam::Bytes(c.hash, kCommitHashBytes), int64_t(now)}},
-                      CommitmentCall(c)},
+                      CommitmentCall(c),
+                      {StatementId::MarkDailyCommitted, {SqlParam::Bytes(c.ticketId, kTicketIdBytes)}}},
                      &results) == SqlOutcome::Ok;
     NoteWrite(ok);
-    if (!ok || results[2].rows.empty()) return CommitResult::Failed;
+    if (!ok) return CommitResult::Failed;
     if (results[1].changed == 1) return CommitResult::Recorded;
+    // Nothing added and nothing on file: a daily ticket whose game was
+    // committed before (that commitment since forgotten).
+    if (results[2].rows.empty()) return CommitResult::Different;
     return CommitmentFrom(results[2]);
 }
 
@@ -218,8 +222,9 @@ CommitMatch CSqlStore::MatchCommitment(const uint8_t ticketId[kTicketIdBytes], c
     return results[0].rows[0][0] == "1" ? CommitMatch::Matches : CommitMatch::Differs;
 }
 
-VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound) {
+VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound, bool* daily) {
     if (bound != nullptr) *bound = false;
+    if (daily != nullptr) *daily = false;
     const ScoreRecord& record = *game.record;
     const int64_t now = UnixSeconds();
     // Spent tickets are kept for a ticket's lifetime only; an older one is
@@ -242,6 +247,9 @@ VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFact
     verified.emplace_back(int64_t(facts.shortestInterval));
     verified.emplace_back(now);
     const SqlParam name = std::string(record.name), key = SqlParam::Bytes(game.key, kPlayerKeyBytes);
+    // Only a body within the cap is kept (the route never takes a larger).
+    const std::string kept =
+        game.body != nullptr && game.body->size() <= kKeptReplayMaxBytes ? *game.body : std::string();
     std::vector<SqlResult> results;
     const SqlOutcome outcome =
         backend->Run({{StatementId::ForgetTickets, {forgetBefore}},
@@ -251,12 +259,19 @@ VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFact
                       {StatementId::NameKeyOf, {name, key, now - binding.lapseSeconds}},
                       {StatementId::MarkVerifiedByKey, withKey, true},
                       {StatementId::AddVerifiedGame, verified},
-                      {StatementId::TouchNameKey, {name, key, now}}},
+                      {StatementId::TouchNameKey, {name, key, now}},
+                      {StatementId::KeepReplay,
+                       {game.replayId, std::string(record.name), int64_t(record.mode), int64_t(record.score),
+                        int64_t(record.character), now, SqlParam::Bytes(kept.data(), kept.size()),
+                        SqlParam::Bytes(game.gzip.data(), game.gzip.size())}},
+                      {StatementId::RaiseBestKept, {game.replayId}},
+                      {StatementId::ListDaily, {game.replayId, SqlParam::Bytes(game.ticketId, kTicketIdBytes)}}},
                      &results);
     NoteWrite(outcome != SqlOutcome::Failed);
     if (outcome == SqlOutcome::Failed) return VerifyResult::Failed;
     if (outcome == SqlOutcome::Ok) {
         if (bound != nullptr) *bound = results[2].changed > 0;
+        if (daily != nullptr) *daily = results[9].changed > 0;
         return VerifyResult::Verified;
     }
     // Declined, and rolled back: the ticket is still good.
@@ -273,6 +288,109 @@ VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFact
             break;
     }
     return mayClaim ? VerifyResult::OverBudget : VerifyResult::FewPresses;
+}
+
+bool CSqlStore::DealDaily(const uint8_t id[kTicketIdBytes], const std::string& day, int mode,
+                          const uint8_t key[kPlayerKeyBytes], const std::string& forgetBefore) {
+    const bool ok = backend->Run({{StatementId::ForgetDailyTickets, {forgetBefore}},
+                                  {StatementId::DealDaily, {SqlParam::Bytes(id, kTicketIdBytes), day, int64_t(mode),
+                                                            SqlParam::Bytes(key, kPlayerKeyBytes)}}},
+                                 nullptr) == SqlOutcome::Ok;
+    NoteWrite(ok);
+    return ok;
+}
+
+Stored CSqlStore::DailyPlayed(const uint8_t id[kTicketIdBytes]) {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::DailyPlayed, {SqlParam::Bytes(id, kTicketIdBytes)}}}, &results) !=
+        SqlOutcome::Ok) {
+        return Stored::Failed;
+    }
+    return !results[0].rows.empty() && results[0].rows[0][0] == "1" ? Stored::Yes : Stored::No;
+}
+
+namespace {
+
+ListEntry EntryFrom(const std::vector<std::string>& row) {
+    ListEntry entry;
+    entry.id = row[0];
+    entry.name = row[1];
+    entry.score = int32_t(Number(row[2]));
+    entry.character = int(Number(row[3]));
+    return entry;
+}
+
+}  // namespace
+
+bool CSqlStore::ReadList(int mode, const std::string& day, const std::string& name, ListAnswer& out) {
+    out = ListAnswer{};
+    const bool daily = !day.empty();
+    const std::string list = daily ? "daily/" + day + "/" + std::to_string(mode) : "verified/" + std::to_string(mode);
+    std::vector<SqlResult> results;
+    const SqlOutcome read =
+        daily ? backend->Run({{StatementId::ListSize, {list}},
+                              {StatementId::DailyTop, {day, int64_t(mode)}},
+                              {StatementId::DailyOwn, {day, int64_t(mode), name}}},
+                             &results)
+              : backend->Run({{StatementId::ListSize, {list}},
+                              {StatementId::VerifiedTop, {int64_t(mode)}},
+                              {StatementId::VerifiedOwn, {int64_t(mode), name}}},
+                             &results);
+    if (read != SqlOutcome::Ok) return false;
+    out.total = results[0].rows.empty() ? 0 : Number(results[0].rows[0][0]);
+    for (const std::vector<std::string>& row : results[1].rows) {
+        out.top.push_back(EntryFrom(row));
+        out.top.back().place = int64_t(out.top.size());
+    }
+    if (name.empty() || results[2].rows.empty()) return true;
+    const std::vector<std::string>& own = results[2].rows[0];
+    out.own = EntryFrom(own);
+    // Its place: one more than the entries before it. Those in the top ten
+    // are counted there already.
+    for (const ListEntry& entry : out.top) {
+        if (entry.id == out.own.id) {
+            out.own.place = entry.place;
+            out.hasOwn = true;
+            return true;
+        }
+    }
+    const int64_t score = out.own.score, seq = Number(own[4]);
+    std::vector<SqlResult> place;
+    const SqlOutcome counted =
+        daily ? backend->Run({{StatementId::DailyPlace, {day, int64_t(mode), score, seq}}}, &place)
+              : backend->Run({{StatementId::VerifiedPlace, {int64_t(mode), score, seq}}}, &place);
+    if (counted != SqlOutcome::Ok || place[0].rows.empty()) return false;
+    out.own.place = Number(place[0].rows[0][0]) + 1;
+    out.hasOwn = true;
+    return true;
+}
+
+std::string CSqlStore::Blob(const std::string& column) const {
+    if (backend->Kind() != Dialect::Postgres) return column;
+    if (column.size() < 2 || column[0] != '\\' || column[1] != 'x') return column;
+    auto nibble = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c - 'A' + 10;
+    };
+    std::string out;
+    out.reserve((column.size() - 2) / 2);
+    for (size_t i = 2; i + 1 < column.size(); i += 2) out += char(nibble(column[i]) << 4 | nibble(column[i + 1]));
+    return out;
+}
+
+Stored CSqlStore::KeptReplay(const std::string& id, std::string& body, std::string& gzip) {
+    std::vector<SqlResult> results;
+    if (backend->Run({{StatementId::WatchReplay, {id}}}, &results) != SqlOutcome::Ok) return Stored::Failed;
+    if (results[0].rows.empty()) return Stored::No;
+    body = Blob(results[0].rows[0][0]);
+    gzip = Blob(results[0].rows[0][1]);
+    return Stored::Yes;
+}
+
+int64_t CSqlStore::PruneReplays(uint64_t before) {
+    std::vector<SqlResult> results;
+    const bool ok = backend->Run({{StatementId::PruneReplays, {int64_t(before)}}}, &results) == SqlOutcome::Ok;
+    NoteWrite(ok);
+    return ok ? results[0].changed : -1;
 }
 
 bool CSqlStore::FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) {

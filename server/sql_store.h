@@ -47,7 +47,14 @@ public:
     CommitResult CommitmentOnFile(const Commitment& commitment) override;
     CommitMatch MatchCommitment(const uint8_t ticketId[kTicketIdBytes], const uint8_t* record, const uint8_t* hash,
                                 uint64_t& committedAt) override;
-    VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr) override;
+    VerifyResult RecordVerified(const VerifiedGame& game, const PressFacts& facts, bool* bound = nullptr,
+                                bool* daily = nullptr) override;
+    bool DealDaily(const uint8_t id[kTicketIdBytes], const std::string& day, int mode,
+                   const uint8_t key[kPlayerKeyBytes], const std::string& forgetBefore) override;
+    Stored DailyPlayed(const uint8_t id[kTicketIdBytes]) override;
+    bool ReadList(int mode, const std::string& day, const std::string& name, ListAnswer& out) override;
+    Stored KeptReplay(const std::string& id, std::string& body, std::string& gzip) override;
+    int64_t PruneReplays(uint64_t before) override;
     bool FactsOf(const uint8_t ticketId[kTicketIdBytes], PressFacts& out) override;
     int64_t Count() override;
     Stored Contains(const ScoreRecord& record) override;
@@ -80,6 +87,8 @@ public:
 
 private:
     bool ReadTop(StatementId statement, int mode, RankingList& out);
+    // A bytes column as read: PostgreSQL's text form is hex.
+    std::string Blob(const std::string& column) const;
     void NoteWrite(bool ok);
     int64_t Act(std::initializer_list<SqlCall> calls, size_t countFrom);
 

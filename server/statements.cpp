@@ -105,10 +105,11 @@ constexpr Statement kStatements[] = {
     {StatementId::VerifiedFacts, "verified_facts",
      "SELECT presses, shortest_interval FROM verified_games WHERE ticket_id = $1", nullptr},
     // Every ticket dealt to a key ($1: its id $2, issued at $3), kept for a
-    // ticket's lifetime.
+    // ticket's lifetime. A daily ticket is dealt again under its one id: it
+    // counts as dealt when it last was.
     {StatementId::DealTicket, "deal_ticket",
      "INSERT INTO dealt_tickets (ticket_id, public_key, issued) VALUES ($2, $1, CAST($3 AS BIGINT))"
-     " ON CONFLICT (ticket_id) DO NOTHING",
+     " ON CONFLICT (ticket_id) DO UPDATE SET issued = excluded.issued",
      nullptr},
     // Another ticket dealt to the key ($1) while the game of ticket $2 was
     // being played (from its issue $3 to its end $4): the player held two
@@ -123,15 +124,92 @@ constexpr Statement kStatements[] = {
     // lifetime; the first one stands.
     {StatementId::ForgetCommitments, "forget_commitments",
      "DELETE FROM commitments WHERE issued < CAST($1 AS BIGINT)", nullptr},
+    // A daily ticket is committed once a day, however long after it the
+    // player asks for it again: its commitment itself is forgotten after
+    // the hour, its daily record is not.
     {StatementId::AddCommitment, "add_commitment",
      "INSERT INTO commitments (ticket_id, public_key, issued, record, replay_hash, committed_at)"
-     " VALUES ($1, $2, CAST($3 AS BIGINT), $4, $5, CAST($6 AS BIGINT)) ON CONFLICT (ticket_id) DO NOTHING",
-     nullptr},
+     " SELECT $1, $2, CAST($3 AS BIGINT), $4, $5, CAST($6 AS BIGINT)"
+     " WHERE NOT EXISTS (SELECT 1 FROM daily_tickets WHERE ticket_id = $1 AND committed)"
+     " ON CONFLICT (ticket_id) DO NOTHING",
+     "INSERT INTO commitments (ticket_id, public_key, issued, record, replay_hash, committed_at)"
+     " SELECT CAST($1 AS BYTEA), CAST($2 AS BYTEA), CAST($3 AS BIGINT), CAST($4 AS BYTEA), CAST($5 AS BYTEA),"
+     " CAST($6 AS BIGINT)"
+     " WHERE NOT EXISTS (SELECT 1 FROM daily_tickets WHERE ticket_id = CAST($1 AS BYTEA) AND committed)"
+     " ON CONFLICT (ticket_id) DO NOTHING"},
     // 1 when the record ($2) and hash ($3) are the ones on file, 0 when
     // another commitment is; no row when there is none.
     {StatementId::CommitmentOf, "commitment_of",
      "SELECT CASE WHEN record = $2 AND replay_hash = $3 THEN 1 ELSE 0 END, committed_at FROM commitments"
      " WHERE ticket_id = $1",
+     nullptr},
+    {StatementId::MarkDailyCommitted, "mark_daily_committed",
+     "UPDATE daily_tickets SET committed = TRUE WHERE ticket_id = $1", nullptr},
+    // The daily ticket of a key, day and mode ($1 its id, $2 the day,
+    // $3 the mode, $4 the key); kept for two days, so "played" stands all
+    // of its day wherever the player's clock is.
+    {StatementId::DealDaily, "deal_daily",
+     "INSERT INTO daily_tickets (ticket_id, day, mode, public_key) VALUES ($1, $2, CAST($3 AS INTEGER), $4)"
+     " ON CONFLICT (ticket_id) DO NOTHING",
+     nullptr},
+    {StatementId::ForgetDailyTickets, "forget_daily_tickets", "DELETE FROM daily_tickets WHERE day < $1", nullptr},
+    {StatementId::DailyPlayed, "daily_played",
+     "SELECT CASE WHEN committed THEN 1 ELSE 0 END FROM daily_tickets WHERE ticket_id = $1", nullptr},
+    // A verified game's replay body as posted ($7) and its gzip copy ($8,
+    // empty when it would not be smaller), under its opaque id ($1). seq
+    // counts verifications: equal scores in a list go by it.
+    {StatementId::KeepReplay, "keep_replay",
+     "INSERT INTO kept_replays (id, name, mode, score, player_character, verified_at, body, gzip)"
+     " VALUES ($1, $2, CAST($3 AS INTEGER), CAST($4 AS INTEGER), CAST($5 AS INTEGER), CAST($6 AS BIGINT), $7, $8)"
+     " ON CONFLICT (id) DO NOTHING",
+     nullptr},
+    // Each name's best verified game per mode, with its replay; equal
+    // scores keep the earlier.
+    {StatementId::RaiseBestKept, "raise_best_kept",
+     "INSERT INTO best_kept (mode, name, score, player_character, seq, replay_id)"
+     " SELECT mode, name, score, player_character, seq, id FROM kept_replays WHERE id = $1 AND score > 0"
+     " ON CONFLICT (mode, name) DO UPDATE SET score = excluded.score, player_character = excluded.player_character,"
+     " seq = excluded.seq, replay_id = excluded.replay_id WHERE excluded.score > best_kept.score",
+     nullptr},
+    // A verified daily game ($2 its ticket) in its day's list for its mode:
+    // once per key and day, and only the mode it was dealt for.
+    {StatementId::ListDaily, "list_daily",
+     "INSERT INTO daily_games (day, mode, public_key, name, score, player_character, seq, replay_id)"
+     " SELECT d.day, d.mode, d.public_key, k.name, k.score, k.player_character, k.seq, k.id"
+     " FROM daily_tickets d, kept_replays k WHERE d.ticket_id = $2 AND k.id = $1 AND d.mode = k.mode"
+     " AND k.score > 0 ON CONFLICT DO NOTHING",
+     nullptr},
+    // Entries per list, kept by the lists' triggers: "verified/M" and
+    // "daily/YYYY-MM-DD/M".
+    {StatementId::ListSize, "list_size", "SELECT entries FROM list_sizes WHERE list = $1", nullptr},
+    {StatementId::VerifiedTop, "verified_top",
+     "SELECT replay_id, name, score, player_character FROM best_kept WHERE mode = $1"
+     " ORDER BY score DESC, seq LIMIT 10",
+     nullptr},
+    {StatementId::VerifiedOwn, "verified_own",
+     "SELECT replay_id, name, score, player_character, seq FROM best_kept WHERE mode = $1 AND name = $2", nullptr},
+    {StatementId::VerifiedPlace, "verified_place",
+     "SELECT count(*) FROM best_kept WHERE mode = $1 AND (score > $2 OR (score = $2 AND seq < $3))", nullptr},
+    {StatementId::DailyTop, "daily_top",
+     "SELECT replay_id, name, score, player_character FROM daily_games WHERE day = $1 AND mode = $2"
+     " ORDER BY score DESC, seq LIMIT 10",
+     nullptr},
+    {StatementId::DailyOwn, "daily_own",
+     "SELECT replay_id, name, score, player_character, seq FROM daily_games WHERE day = $1 AND mode = $2"
+     " AND name = $3 ORDER BY score DESC, seq LIMIT 1",
+     nullptr},
+    {StatementId::DailyPlace, "daily_place",
+     "SELECT count(*) FROM daily_games WHERE day = $1 AND mode = $2 AND (score > $3 OR (score = $3 AND seq < $4))",
+     nullptr},
+    {StatementId::WatchReplay, "watch_replay", "SELECT body, gzip FROM kept_replays WHERE id = $1", nullptr},
+    // Older than $1, and neither a name's best nor among the top hundred of
+    // its day's list (the verified lists' top hundred are names' bests).
+    {StatementId::PruneReplays, "prune_replays",
+     "DELETE FROM kept_replays WHERE verified_at < CAST($1 AS BIGINT)"
+     " AND NOT EXISTS (SELECT 1 FROM best_kept b WHERE b.replay_id = kept_replays.id)"
+     " AND NOT EXISTS (SELECT 1 FROM daily_games d WHERE d.replay_id = kept_replays.id"
+     "  AND (SELECT count(*) FROM daily_games e WHERE e.day = d.day AND e.mode = d.mode"
+     "   AND (e.score > d.score OR (e.score = d.score AND e.seq < d.seq))) < 100)",
      nullptr},
     {StatementId::Count, "count", "SELECT count(*) FROM scores", nullptr},
     {StatementId::Find, "find", "SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5",
@@ -461,6 +539,83 @@ const Migration kMigrations[] = {
      "CREATE TABLE commitments (ticket_id bytea PRIMARY KEY, public_key bytea NOT NULL, issued bigint NOT NULL,"
      "  record bytea NOT NULL, replay_hash bytea NOT NULL, committed_at bigint NOT NULL);"
      "CREATE INDEX commitments_issued ON commitments (issued);"},
+    // The daily deal and the lists. Daily tickets dealt (id -> day, mode,
+    // key, and whether its game was committed); each verified game's replay
+    // kept under an opaque id, in verification order (seq); each name's
+    // best kept game per mode; each day's verified daily games; and each
+    // list's size, kept by triggers so a list's total reads one row.
+    {7,
+     "CREATE TABLE daily_tickets (ticket_id BLOB PRIMARY KEY, day TEXT NOT NULL, mode INTEGER NOT NULL,"
+     "  public_key BLOB NOT NULL, committed INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
+     "CREATE INDEX daily_tickets_day ON daily_tickets (day);"
+     "CREATE TABLE kept_replays (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+     "  mode INTEGER NOT NULL, score INTEGER NOT NULL, player_character INTEGER NOT NULL,"
+     "  verified_at INTEGER NOT NULL, body BLOB NOT NULL, gzip BLOB NOT NULL);"
+     "CREATE INDEX kept_replays_at ON kept_replays (verified_at);"
+     "CREATE TABLE best_kept (mode INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+     "  player_character INTEGER NOT NULL, seq INTEGER NOT NULL, replay_id TEXT NOT NULL,"
+     "  PRIMARY KEY (mode, name)) WITHOUT ROWID;"
+     "CREATE INDEX best_kept_order ON best_kept (mode, score DESC, seq);"
+     "CREATE INDEX best_kept_replay ON best_kept (replay_id);"
+     "CREATE TABLE daily_games (day TEXT NOT NULL, mode INTEGER NOT NULL, public_key BLOB NOT NULL,"
+     "  name TEXT NOT NULL, score INTEGER NOT NULL, player_character INTEGER NOT NULL, seq INTEGER NOT NULL,"
+     "  replay_id TEXT NOT NULL, PRIMARY KEY (day, mode, public_key)) WITHOUT ROWID;"
+     "CREATE INDEX daily_games_order ON daily_games (day, mode, score DESC, seq);"
+     "CREATE INDEX daily_games_name ON daily_games (day, mode, name);"
+     "CREATE INDEX daily_games_replay ON daily_games (replay_id);"
+     "CREATE TABLE list_sizes (list TEXT PRIMARY KEY, entries INTEGER NOT NULL) WITHOUT ROWID;"
+     "CREATE TRIGGER best_kept_counted AFTER INSERT ON best_kept BEGIN"
+     "  INSERT INTO list_sizes (list, entries) VALUES ('verified/' || NEW.mode, 1)"
+     "  ON CONFLICT (list) DO UPDATE SET entries = entries + 1;"
+     " END;"
+     "CREATE TRIGGER best_kept_uncounted AFTER DELETE ON best_kept BEGIN"
+     "  UPDATE list_sizes SET entries = entries - 1 WHERE list = 'verified/' || OLD.mode;"
+     " END;"
+     "CREATE TRIGGER daily_games_counted AFTER INSERT ON daily_games BEGIN"
+     "  INSERT INTO list_sizes (list, entries) VALUES ('daily/' || NEW.day || '/' || NEW.mode, 1)"
+     "  ON CONFLICT (list) DO UPDATE SET entries = entries + 1;"
+     " END;"
+     "CREATE TRIGGER daily_games_uncounted AFTER DELETE ON daily_games BEGIN"
+     "  UPDATE list_sizes SET entries = entries - 1 WHERE list = 'daily/' || OLD.day || '/' || OLD.mode;"
+     " END;",
+     "CREATE TABLE daily_tickets (ticket_id bytea PRIMARY KEY, day text NOT NULL, mode smallint NOT NULL,"
+     "  public_key bytea NOT NULL, committed boolean NOT NULL DEFAULT false);"
+     "CREATE INDEX daily_tickets_day ON daily_tickets (day);"
+     "CREATE TABLE kept_replays (seq bigserial PRIMARY KEY, id text NOT NULL UNIQUE, name text NOT NULL,"
+     "  mode smallint NOT NULL, score integer NOT NULL, player_character smallint NOT NULL,"
+     "  verified_at bigint NOT NULL, body bytea NOT NULL, gzip bytea NOT NULL);"
+     "CREATE INDEX kept_replays_at ON kept_replays (verified_at);"
+     "CREATE TABLE best_kept (mode smallint NOT NULL, name text NOT NULL, score integer NOT NULL,"
+     "  player_character smallint NOT NULL, seq bigint NOT NULL, replay_id text NOT NULL,"
+     "  PRIMARY KEY (mode, name));"
+     "CREATE INDEX best_kept_order ON best_kept (mode, score DESC, seq);"
+     "CREATE INDEX best_kept_replay ON best_kept (replay_id);"
+     "CREATE TABLE daily_games (day text NOT NULL, mode smallint NOT NULL, public_key bytea NOT NULL,"
+     "  name text NOT NULL, score integer NOT NULL, player_character smallint NOT NULL, seq bigint NOT NULL,"
+     "  replay_id text NOT NULL, PRIMARY KEY (day, mode, public_key));"
+     "CREATE INDEX daily_games_order ON daily_games (day, mode, score DESC, seq);"
+     "CREATE INDEX daily_games_name ON daily_games (day, mode, name);"
+     "CREATE INDEX daily_games_replay ON daily_games (replay_id);"
+     "CREATE TABLE list_sizes (list text PRIMARY KEY, entries bigint NOT NULL);"
+     "CREATE FUNCTION korva_count_list() RETURNS trigger LANGUAGE plpgsql AS $body$"
+     " DECLARE which text; step bigint; BEGIN"
+     "  IF TG_OP = 'INSERT' THEN"
+     "   step := 1;"
+     "   IF TG_TABLE_NAME = 'best_kept' THEN which := 'verified/' || NEW.mode;"
+     "   ELSE which := 'daily/' || NEW.day || '/' || NEW.mode; END IF;"
+     "  ELSE"
+     "   step := -1;"
+     "   IF TG_TABLE_NAME = 'best_kept' THEN which := 'verified/' || OLD.mode;"
+     "   ELSE which := 'daily/' || OLD.day || '/' || OLD.mode; END IF;"
+     "  END IF;"
+     "  INSERT INTO list_sizes (list, entries) VALUES (which, step)"
+     "  ON CONFLICT (list) DO UPDATE SET entries = list_sizes.entries + excluded.entries;"
+     "  RETURN NULL;"
+     " END $body$;"
+     "CREATE TRIGGER best_kept_counted AFTER INSERT OR DELETE ON best_kept FOR EACH ROW"
+     " EXECUTE FUNCTION korva_count_list();"
+     "CREATE TRIGGER daily_games_counted AFTER INSERT OR DELETE ON daily_games FOR EACH ROW"
+     " EXECUTE FUNCTION korva_count_list();"},
 };
 
 // ?N is SQLite's numbered parameter; $N there would be a named one,

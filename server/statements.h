@@ -31,6 +31,23 @@ enum class StatementId {
     ForgetCommitments,
     AddCommitment,
     CommitmentOf,
+    // The daily deal, the lists with their kept replays, and watching one.
+    MarkDailyCommitted,
+    DealDaily,
+    ForgetDailyTickets,
+    DailyPlayed,
+    KeepReplay,
+    RaiseBestKept,
+    ListDaily,
+    ListSize,
+    VerifiedTop,
+    VerifiedOwn,
+    VerifiedPlace,
+    DailyTop,
+    DailyOwn,
+    DailyPlace,
+    WatchReplay,
+    PruneReplays,
     Count,
     Find,
     Probe,
@@ -61,7 +78,7 @@ struct Statement {
 };
 
 // Room the backends keep for prepared statements.
-constexpr int kMaxStatements = 56;
+constexpr int kMaxStatements = 72;
 
 // Indexed by StatementId.
 const Statement& StatementFor(StatementId id);

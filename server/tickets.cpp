@@ -132,40 +132,104 @@ bool CTicketDesk::Authentic(const Ticket& ticket) const {
     return sodium_memcmp(expected, ticket.mac, kTicketMacBytes) == 0;
 }
 
+namespace {
+
+// HMAC-SHA256 under the secret over the parts, each ended by a zero byte so
+// no two lists of parts run together into the same message.
+void Derive(const std::string& secret, std::initializer_list<std::string_view> parts,
+            uint8_t out[crypto_auth_hmacsha256_BYTES]) {
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
+    const unsigned char end = 0;
+    for (std::string_view part : parts) {
+        crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(part.data()), part.size());
+        crypto_auth_hmacsha256_update(&state, &end, 1);
+    }
+    crypto_auth_hmacsha256_final(&state, out);
+    sodium_memzero(&state, sizeof state);
+}
+
+}  // namespace
+
+void CTicketDesk::DailyWords(std::string_view day, int mode, uint32_t words[4]) const {
+    uint8_t mac[crypto_auth_hmacsha256_BYTES];
+    const char modeText[2] = {char('0' + mode), '\0'};
+    Derive(secret, {"daily", day, std::string_view(modeText, 1)}, mac);
+    for (int i = 0; i < 4; ++i) {
+        words[i] = uint32_t(mac[4 * i]) | uint32_t(mac[4 * i + 1]) << 8 | uint32_t(mac[4 * i + 2]) << 16 |
+                   uint32_t(mac[4 * i + 3]) << 24;
+    }
+    // All zero would deal nothing (the generator would stand still); a
+    // chance of one in 2^128, taken care of all the same.
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) words[0] = 1;
+}
+
+void CTicketDesk::DailyId(const uint8_t key[kPlayerKeyBytes], std::string_view day, int mode,
+                          uint8_t id[kTicketIdBytes]) const {
+    uint8_t mac[crypto_auth_hmacsha256_BYTES];
+    const char modeText[2] = {char('0' + mode), '\0'};
+    Derive(secret,
+           {"daily-id", std::string_view(reinterpret_cast<const char*>(key), kPlayerKeyBytes), day,
+            std::string_view(modeText, 1)},
+           mac);
+    std::memcpy(id, mac, kTicketIdBytes);
+}
+
+Ticket CTicketDesk::IssueDaily(std::string_view name, const uint8_t key[kPlayerKeyBytes], uint64_t now,
+                               std::string_view day, int mode) const {
+    Ticket ticket;
+    DailyId(key, day, mode, ticket.id);
+    ticket.issued = now;
+    std::memcpy(ticket.name, name.data(), name.size() < size_t(kTicketNameBytes) ? name.size() : kTicketNameBytes);
+    std::memcpy(ticket.key, key, kPlayerKeyBytes);
+    DailyWords(day, mode, ticket.words);
+    Seal(ticket);
+    return ticket;
+}
+
 bool PlayerSigned(const uint8_t key[kPlayerKeyBytes], const uint8_t* message, size_t size,
                   const uint8_t signature[kPlayerSignatureBytes]) {
     return crypto_sign_verify_detached(signature, message, size, key) == 0;
 }
 
-HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreStore& store, uint64_t now) {
-    std::string name, keyText, secondsText, signatureText;
+bool CheckTicketRequest(std::string_view query, CScoreStore& store, uint64_t now, std::string& name,
+                        uint8_t key[kPlayerKeyBytes], HttpReply& reply) {
+    std::string keyText, secondsText, signatureText;
     if (!SingleParam(query, "name", name) || !SingleParam(query, "key", keyText) ||
         !SingleParam(query, "t", secondsText) || !SingleParam(query, "sig", signatureText)) {
-        return NoStore(PlainReply(400, "name, key, t and sig are required once each"));
+        reply = NoStore(PlainReply(400, "name, key, t and sig are required once each"));
+        return false;
     }
-    if (!NameText(name)) return NoStore(PlainReply(400, "name must be 1 to 8 letters or digits"));
-    uint8_t key[kPlayerKeyBytes];
+    if (!NameText(name)) {
+        reply = NoStore(PlainReply(400, "name must be 1 to 8 letters or digits"));
+        return false;
+    }
     uint8_t signature[kPlayerSignatureBytes];
     uint64_t seconds = 0;
-    if (!DecodeFixed(keyText, key, sizeof key) || !DecodeFixed(signatureText, signature, sizeof signature) ||
+    if (!DecodeFixed(keyText, key, kPlayerKeyBytes) || !DecodeFixed(signatureText, signature, sizeof signature) ||
         !Seconds(secondsText, seconds)) {
-        return NoStore(PlainReply(400, "malformed key, t or sig"));
+        reply = NoStore(PlainReply(400, "malformed key, t or sig"));
+        return false;
     }
     if (seconds + kTicketRequestSkewSeconds < now || seconds > now + kTicketRequestSkewSeconds) {
-        return NoStore(PlainReply(400, "request time is too far from the server's clock"));
+        reply = NoStore(PlainReply(400, "request time is too far from the server's clock"));
+        return false;
     }
     uint8_t message[kTicketRequestMessageBytes];
     TicketRequestMessage(name, key, seconds, message);
     if (!PlayerSigned(key, message, sizeof message, signature)) {
-        return NoStore(PlainReply(400, "bad signature"));
+        reply = NoStore(PlainReply(400, "bad signature"));
+        return false;
     }
     // A banned name's games are never stored, so a ticket would only
     // promise a ranked game that cannot be.
     switch (store.IsBanned(name.c_str())) {
         case Stored::Yes:
-            return NoStore(PlainReply(403, "this name is banned from the ranking"));
+            reply = NoStore(PlainReply(403, "this name is banned from the ranking"));
+            return false;
         case Stored::Failed:
-            return Later(store);
+            reply = Later(store);
+            return false;
         case Stored::No:
             break;
     }
@@ -174,10 +238,20 @@ HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreSt
         case KeyMatch::Same:
             break;
         case KeyMatch::Other:
-            return NoStore(PlainReply(403, "this name belongs to another player's key"));
+            reply = NoStore(PlainReply(403, "this name belongs to another player's key"));
+            return false;
         case KeyMatch::Failed:
-            return Later(store);
+            reply = Later(store);
+            return false;
     }
+    return true;
+}
+
+HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreStore& store, uint64_t now) {
+    std::string name;
+    uint8_t key[kPlayerKeyBytes];
+    HttpReply refused;
+    if (!CheckTicketRequest(query, store, now, name, key, refused)) return refused;
     // Noted, so that a ticket whose game was under way when this one was
     // dealt is void: one deal in play per player.
     const Ticket ticket = desk.Issue(name, key, now);

@@ -37,6 +37,18 @@ public:
     bool Authentic(const Ticket& ticket) const;
     void Seal(Ticket& ticket) const;
 
+    // The daily deal of UTC day `day` (YYYY-MM-DD) in `mode`: its words are
+    // derived from the secret, so every instance deals the same ones and
+    // nothing is stored; never all zero.
+    void DailyWords(std::string_view day, int mode, uint32_t words[4]) const;
+    // The one daily ticket id for a key, day and mode.
+    void DailyId(const uint8_t key[kPlayerKeyBytes], std::string_view day, int mode,
+                 uint8_t id[kTicketIdBytes]) const;
+    // The daily ticket for name and key, issued at `now`: the day's words
+    // under the key's own id for that day and mode.
+    Ticket IssueDaily(std::string_view name, const uint8_t key[kPlayerKeyBytes], uint64_t now, std::string_view day,
+                      int mode) const;
+
 private:
     std::string secret;
 };
@@ -49,6 +61,12 @@ bool PlayerSigned(const uint8_t key[kPlayerKeyBytes], const uint8_t* message, si
 // malformed or badly signed request, 403 when the name is bound to another
 // key, 503 when the store cannot say.
 HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreStore& store, uint64_t now);
+
+// What ticket.cgi and daily.cgi both check: the signed request for a name
+// and key, that the name is not banned and is free or the key's own. true
+// with name and key set; false with the refusal in reply.
+bool CheckTicketRequest(std::string_view query, CScoreStore& store, uint64_t now, std::string& name,
+                        uint8_t key[kPlayerKeyBytes], HttpReply& reply);
 
 // Unix seconds of the server's clock.
 uint64_t NowSeconds();

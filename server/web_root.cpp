@@ -41,6 +41,8 @@ bool ReadRegularFile(int folder, const char* name, std::string& out) {
     return ok;
 }
 
+}  // namespace
+
 std::string Gzip(const std::string& data) {
     z_stream z{};
     // 15 + 16: a gzip wrapper rather than zlib's own.
@@ -55,6 +57,8 @@ std::string Gzip(const std::string& data) {
     deflateEnd(&z);
     return rc == Z_STREAM_END ? out : std::string();
 }
+
+namespace {
 
 std::string_view Extension(std::string_view name) {
     const size_t dot = name.rfind('.');

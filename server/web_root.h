@@ -49,3 +49,6 @@ private:
     };
     std::map<std::string, File, std::less<>> files;
 };
+
+// data in a gzip wrapper (zlib, best compression); empty when it failed.
+std::string Gzip(const std::string& data);

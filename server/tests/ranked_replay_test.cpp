@@ -24,6 +24,7 @@
 #include "server/record.h"
 #include "server/ranked_replay.h"
 #include "server/tests/backend.h"
+#include "server/tests/ranked_games.h"
 #include "server/tests/http_client.h"
 #include "server/tests/server_process.h"
 #include "server/tests/temp_dir.h"
@@ -33,42 +34,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-const char kReplayPath[] = "/product/qz41/replay.cgi";
-
-// Every player's secret key by its public key, so a test that posts a
-// body commits it first as the game would, signed by the ticket's key.
-std::map<std::string, std::string>& Signers() {
-    static std::map<std::string, std::string> signers;
-    return signers;
-}
-
-struct Player {
-    uint8_t pk[kPlayerKeyBytes];
-    uint8_t sk[crypto_sign_SECRETKEYBYTES];
-    Player() {
-        crypto_sign_keypair(pk, sk);
-        Signers()[std::string(reinterpret_cast<char*>(pk), sizeof pk)] = std::string(reinterpret_cast<char*>(sk), sizeof sk);
-    }
-    ~Player() { Signers().erase(std::string(reinterpret_cast<char*>(pk), sizeof pk)); }
-    Player(const Player&) = delete;
-};
-
-// The body as the game sends it: the record, then the replay signed over
-// record and replay together.
-Bytes SignedBody(const Bytes& record, Bytes replay, const Player& player) {
-    const size_t covered = ReplaySignedBytes(replay.data(), replay.size());
-    EXPECT_GT(covered, 0u);
-    Bytes message = record;
-    message.insert(message.end(), replay.begin(), replay.begin() + long(covered));
-    uint8_t signature[kPlayerSignatureBytes];
-    crypto_sign_detached(signature, nullptr, message.data(), message.size(), player.sk);
-    EXPECT_TRUE(SetReplaySignature(replay, signature));
-    Bytes body = record;
-    body.insert(body.end(), replay.begin(), replay.end());
-    return body;
-}
-
 Bytes Reencoded(const Bytes& replay, void (*edit)(Replay&)) {
     Replay r;
     EXPECT_EQ(DecodeReplay(replay.data(), replay.size(), r), ReplayError::None);
@@ -76,107 +41,6 @@ Bytes Reencoded(const Bytes& replay, void (*edit)(Replay&)) {
     Bytes out;
     EncodeReplay(r, out);
     return out;
-}
-
-// One ranked game as the client sends it.
-struct Ranked {
-    Ticket ticket;
-    HeadlessGame game;
-    Bytes replay;  // unsigned
-    Bytes record;
-    const Player* player = nullptr;
-    Bytes Body(const Bytes& withRecord) const { return SignedBody(withRecord, replay, *player); }
-    Bytes Body() const { return Body(record); }
-    // The same game's record under another name or frame count.
-    Bytes Record(const char* name, uint32_t frames) const {
-        return ScoreRecordBytes(name, game.score, frames, 0, record[17]);
-    }
-    uint32_t Frames() const { return 1000u + uint32_t(game.frames) + 30u; }
-};
-
-Ranked PlayRanked(const CTicketDesk& desk, const char* name, const Player& player, uint64_t issued, uint32_t seed,
-                  int mode = 1) {
-    Ranked r;
-    r.ticket = desk.Issue(name, player.pk, issued);
-    uint8_t bytes[kTicketBytes];
-    PackTicket(r.ticket, bytes);
-    r.game = PlayHeadless(seed, mode, 0, 12, bytes, BotPace::Mouse);
-    r.replay = r.game.replay;
-    r.player = &player;
-    // Started at frame 1000 (the headless player's count), REGISTER half a
-    // second after the game-over screen came up.
-    r.record = ScoreRecordBytes(name, r.game.score, r.Frames(), 0, mode);
-    return r;
-}
-
-std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-Answer PostTo(int port, const char* path, const Bytes& body, const std::string& source) {
-    int fd = ConnectLoopback(port, source.c_str());
-    if (fd < 0) return Answer{};
-    std::string request = "POST " + std::string(path) +
-                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
-                          "application/octet-stream\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + AsText(body);
-    SendAll(fd, request);
-    Answer a = ReadAnswer(fd);
-    close(fd);
-    return a;
-}
-
-// commit.cgi's body for a replay.cgi body: its ticket, its record and its
-// SHA-256, signed by sk.
-Bytes CommitBody(const uint8_t ticket[kTicketBytes], const Bytes& body, const uint8_t* sk) {
-    Bytes out(kCommitBodyBytes);
-    std::memcpy(out.data(), kCommitMagic, sizeof kCommitMagic);
-    std::memcpy(out.data() + 4, ticket, kTicketBytes);
-    std::memcpy(out.data() + 4 + kTicketBytes, body.data(), SCORE_RECORD_SIZE);
-    crypto_hash_sha256(out.data() + 4 + kTicketBytes + SCORE_RECORD_SIZE, body.data(), body.size());
-    crypto_sign_detached(out.data() + kCommitSignedBytes, nullptr, out.data(), kCommitSignedBytes, sk);
-    return out;
-}
-
-// The commitment the game would have sent for this body the moment its game
-// ended: by the key its ticket names, when the test holds that key.
-Bytes CommitBodyFor(const Bytes& body) {
-    Replay replay;
-    if (body.size() < SCORE_RECORD_SIZE ||
-        DecodeReplay(body.data() + SCORE_RECORD_SIZE, body.size() - SCORE_RECORD_SIZE, replay) != ReplayError::None ||
-        !replay.ticketed) {
-        return {};
-    }
-    Ticket ticket;
-    if (!UnpackTicket(replay.ticket, sizeof replay.ticket, ticket)) return {};
-    auto signer = Signers().find(std::string(reinterpret_cast<char*>(ticket.key), kPlayerKeyBytes));
-    if (signer == Signers().end()) return {};
-    return CommitBody(replay.ticket, body, reinterpret_cast<const uint8_t*>(signer->second.data()));
-}
-
-// A ranked replay as the game sends it: committed first (the commitment may
-// be refused; the replay then says why it is not taken), then posted.
-Answer Post(int port, const Bytes& body, const std::string& source) {
-    const Bytes commitment = CommitBodyFor(body);
-    if (!commitment.empty()) PostTo(port, COMMIT_PATH, commitment, source);
-    return PostTo(port, kReplayPath, body, source);
-}
-
-// Each registration from an address of its own, so the per-address budget
-// never answers for the test.
-int Register(int port, const Bytes& record) {
-    static int next = 0;
-    const std::string from = "127.0.9." + std::to_string(1 + next++ % 250);
-    return Request(port, "/product/qz41/register.cgi?data=" + Base64UrlEncode(record.data(), record.size()), "GET",
-                   "", from.c_str())
-        .status;
-}
-
-std::string TicketQuery(const char* name, const Player& player, uint64_t seconds) {
-    uint8_t message[kTicketRequestMessageBytes];
-    TicketRequestMessage(name, player.pk, seconds, message);
-    uint8_t signature[kPlayerSignatureBytes];
-    crypto_sign_detached(signature, nullptr, message, sizeof message, player.sk);
-    return std::string(TICKET_PATH) + "?name=" + name + "&key=" + Base64UrlEncode(player.pk, kPlayerKeyBytes) +
-           "&t=" + std::to_string(seconds) + "&sig=" + Base64UrlEncode(signature, sizeof signature);
 }
 
 class RankedSuite : public ::testing::TestWithParam<Backend> {

@@ -128,6 +128,23 @@ TEST_F(Commitment, GivenUpAfterTheSlackTheGameSaysItIsUnranked) {
     EXPECT_EQ(RegisterLine(1), "game unranked");
 }
 
+// A ticket dealt before the commitment is on file would void the game.
+TEST_F(Commitment, NoTicketIsAskedForWhileItIsBeingSent) {
+    postAnswers.assign(2, HttpPostAnswer{503, "later\n", 0});
+    OpenStartPageWithTicket();
+    PlayRankedGameToItsEnd();
+    ASSERT_TRUE(RunUntil([&] { return PostsTo(kCommitPath).size() == 1; }));
+    const size_t asked = GetsTo(TICKET_PATH).size();
+    Press(10, 470, 2);  // back to the title, and on to the New Game page
+    RunFrames(TITLE_INTRO_FRAMES + 1);
+    ClickOn(MenuEntryRect(0));
+    ASSERT_EQ(globals.title->page, TITLE_START);
+    RunFrames(kCommitRetryFrames / 2);
+    EXPECT_EQ(GetsTo(TICKET_PATH).size(), asked);
+    ASSERT_TRUE(RunUntil([&] { return PostsTo(kCommitPath).size() == 3; }, 30));
+    EXPECT_TRUE(RunUntil([&] { return GetsTo(TICKET_PATH).size() > asked; })) << "asked once it is on file";
+}
+
 TEST_F(Commitment, ARefusalIsFinal) {
     for (const HttpPostAnswer& refusal : {HttpPostAnswer{403, "late\n", 0}, HttpPostAnswer{409, "committed\n", 0},
                                           HttpPostAnswer{400, "bad signature\n", 0}}) {

@@ -482,7 +482,8 @@ def start_page(assets):
               "盤面を右クリック。スタンダードには連なり、補充、トゲ爆弾とホタルのランタンがあり、"
               "リスペクトは7種類の普通の駒だけで補充がなく、盤面を空にすると残り時間がボーナスに"
               "なります。")
-    body_text(img, 70, 352, text, 500, size=13, leading=19)
+    # clear of the line under DAILY, which the game draws from y 332
+    body_text(img, 70, 358, text, 500, size=13, leading=18)
     caption(img, 320, 436, tr("Left click to choose  -  right click: back to the title", "左クリックで選択 ／ 右クリック：タイトルへ戻る"),
             color=(120, 84, 48))
     return img.convert("RGB")
