@@ -87,6 +87,8 @@ void StartPlayback() {
 void FeedPlayback() {
     GameState& game = *globals.game;
     game.input.leftPressed = game.input.rightPressed = game.input.escapeDown = false;
+    // The recorded presses are the mouse's: no key cursor of the watcher's.
+    game.input.keyCursor = false;
     game.input.mouseX = playbackAimX;
     game.input.mouseY = playbackAimY;
     CPlayer& player = game.player;

@@ -105,7 +105,8 @@ void CGameover::Update() {
     // A ranked game is committed the moment it ends, before any button.
     if (commitGame != globals.game->player.gameSerial) {
         commitGame = globals.game->player.gameSerial;
-        commitment = CommitFinishedGame();
+        // A watched game is nobody's own: nothing to commit, no daily attempt.
+        commitment = globals.game->player.watching ? 0 : CommitFinishedGame();
         // A daily game that ended here used today's attempt and counts for
         // the streak.
         dailyGame = commitment != 0 && CurrentDailyGame().daily;

@@ -44,6 +44,13 @@ def with_replay_mark(art, picture):
     return art.text(out, "REPLAY", box[0] + 6, box[1])
 
 
+def mark_word(art, shot):
+    """The word in the REPLAY mark's place, read against the mark's own box
+    (sampled in its margin, left of the first letter)."""
+    box = Image.new("RGB", shot.size, shot.getpixel((REPLAY_MARK[0] + 2, REPLAY_MARK[1] + 12)))
+    return art.read_text(shot, box, REPLAY_MARK[0] + 6, REPLAY_MARK[1], 6, "ABCDEFGHIJKLMNOPQRSTUVWXYZ ")
+
+
 def last_deal(s):
     """When the server last dealt a ticket (its access log's time, whole
     seconds as the server counts them), 0 before any."""
@@ -155,9 +162,13 @@ def main(args):
         line = list_line(1, NAME, score, character)
 
         def list_page(kind):
+            # The list's kind in its corner and the game on the first line.
             expected = s.art.text(s.art.over_black("rank2.png"), line, 92, 128)
             expected = s.art.text(expected, kind, *LIST_KIND)
-            return lambda shot: matches(shot, expected, box=(40, 16, 600, 372), share=0.01)
+            # (inside the gold frame of a chosen line)
+            boxes = ((92, 130, 92 + 18 * len(line) + 6, 150),
+                     LIST_KIND + (LIST_KIND[0] + 18 * len(kind) + 6, LIST_KIND[1] + 24))
+            return lambda shot: all(matches(shot, expected, box=box) for box in boxes)
 
         time.sleep(0.5)  # the page fetches the two old lists in its second frame
         for _ in range(DAILY_RESPECT_PAGE):
@@ -172,8 +183,7 @@ def main(args):
         s.key("Return", hold=0.03)
         s.park_pointer()
         shot = s.wait_for_screen(t.board_readable, "the watched game's board", timeout=60, pause=0.3)
-        check(matches(shot, with_replay_mark(s.art, shot.copy()), box=REPLAY_MARK),
-              "no REPLAY mark on the watched game")
+        check(mark_word(s.art, shot) == "REPLAY", "no REPLAY mark on the watched game: %r" % mark_word(s.art, shot))
         s.keep(shot, "watch-playing")
         end = with_replay_mark(s.art, s.art.text(over, "%06d" % score, *SCORE_AT))
         shot = s.wait_for_screen(lambda shot: matches(shot, end, box=SCORE_AT + (SCORE_AT[0] + 114, SCORE_AT[1] + 24))
@@ -183,6 +193,9 @@ def main(args):
         s.keep(shot, "watch-game-over")
         check(not matches(shot, s.art.text(over, "NEW BEST!", 420, 164), box=(420, 164, 588, 188)),
               "a watched game says NEW BEST!")
+        # Nor is it the player's own daily game: the lines under the headline
+        # (the day, the place, the streak) stay the picture's own.
+        check(matches(shot, over, box=(30, 168, 346, 260)), "the watched game's end shows a daily game's lines")
         shot = s.wait_for_screen(list_page("TODAY"), "the day's list after the watched game", timeout=30)
         log("watched from the day's list to its end, %06d, and back to the list" % score)
 
