@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,36 @@ TEST_F(Watching, AnIdGivenAtStartIsWatchedOnceTheTitleIsUpThenBackToTheTitle) {
     ASSERT_TRUE(RunUntil([] { return std::string(NoticeLine(0)) != ""; }));
     EXPECT_EQ(std::string(NoticeLine(0)), "REPLAY NOT FOUND");
     EXPECT_EQ(globals.scene, SCENE_TITLE);
+}
+
+}  // namespace
+
+namespace {
+
+// --replay takes a kept replay as watch.cgi hands it out (the record, then
+// the replay) as well as the replay alone, and still refuses a cut one.
+TEST(LoadPlayback, TakesTheServersBodyAsWellAsTheReplayAlone) {
+    test::ScratchFolder folder;
+    std::ifstream file(std::string(KORVA_SOURCE_DIR) + "/tests/rules/kept_replays/game-m0-c0-e13.body",
+                       std::ios::binary);
+    const std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(body.size(), SCORE_RECORD_SIZE);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"record and replay", body, true},
+        {"the replay alone", body.substr(SCORE_RECORD_SIZE), true},
+        {"record and a cut replay", body.substr(0, body.size() - 5), false},
+        {"the record alone", body.substr(0, SCORE_RECORD_SIZE), false},
+    };
+    for (const Case& c : cases) {
+        folder.Write("kept.bin", c.bytes);
+        std::string why;
+        EXPECT_EQ(LoadPlayback((folder.path() / "kept.bin").string(), why), c.loads) << c.what << ": " << why;
+        StopPlayback();
+    }
 }
 
 }  // namespace
