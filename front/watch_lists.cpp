@@ -45,8 +45,8 @@ bool ReadCount(std::string_view text, int32_t& out) {
     return true;
 }
 
-// Cuts text at every tab into at most `most` fields; false when there are
-// more or fewer than `want`.
+// Cuts the line at every tab into exactly `want` fields; false when it has
+// more or fewer.
 bool Fields(std::string_view line, std::string_view* fields, size_t want) {
     size_t count = 0;
     size_t start = 0;
