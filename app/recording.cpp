@@ -19,6 +19,10 @@
 #include "play/game_state.h"
 #include "play/replay.h"
 #include "front/replay_files.h"
+#include "front/title.h"
+#include "front/watch_lists.h"
+#include "core/score_record.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -37,6 +41,21 @@ int playbackAimY = 0;
 int32_t savedBest[2];
 int gameOverFrames = 0;
 constexpr int PLAYBACK_LINGER_FRAMES = 180;  // game-over screen shown before exit
+// A replay file (--replay) ends the process; a game watched from the
+// Ranking page goes back to its list, one watched from a link to the title.
+enum class PlaybackEnd { Quit, ToList, ToTitle };
+PlaybackEnd playbackEnd = PlaybackEnd::Quit;
+// What a game watched within the running game borrows from the player's
+// own: the Start page's choice and the generator the next game is dealt from.
+struct Borrowed {
+    int mode = 0;
+    int character = 0;
+    uint32_t randomState[4] = {};
+} borrowed;
+// A kept replay asked for by its id at start-up (the browser's watch link).
+std::string watchAtStart;
+CWatchFetch startWatch;
+std::vector<unsigned char> watchedBody;  // reused: one allocation per watched game
 
 bool InPlayPhase() {
     const CPlayer* player = globals.game != nullptr ? &globals.game->player : nullptr;
@@ -46,6 +65,9 @@ bool InPlayPhase() {
 
 void StartPlayback() {
     GameState& game = *globals.game;
+    borrowed.mode = game.mode;
+    borrowed.character = game.character;
+    std::memcpy(borrowed.randomState, game.randomState, sizeof borrowed.randomState);
     game.mode = playback.mode;
     game.character = playback.character;
     std::memcpy(game.randomState, playback.randomWords, sizeof game.randomState);
@@ -65,6 +87,8 @@ void StartPlayback() {
 void FeedPlayback() {
     GameState& game = *globals.game;
     game.input.leftPressed = game.input.rightPressed = game.input.escapeDown = false;
+    // The recorded presses are the mouse's: no key cursor of the watcher's.
+    game.input.keyCursor = false;
     game.input.mouseX = playbackAimX;
     game.input.mouseY = playbackAimY;
     CPlayer& player = game.player;
@@ -98,7 +122,13 @@ bool LoadPlayback(const std::string& path, std::string& why) {
         bytes.insert(bytes.end(), chunk, chunk + file.gcount());
         if (bytes.size() > REPLAY_MAX_BYTES) break;
     }
-    const ReplayError error = DecodeReplay(bytes.data(), bytes.size(), playback);
+    ReplayError error = DecodeReplay(bytes.data(), bytes.size(), playback);
+    // A kept replay as the server hands it out (watch.cgi) is the score
+    // record followed by the replay; it plays the same.
+    if (error != ReplayError::None && bytes.size() > SCORE_RECORD_SIZE &&
+        DecodeReplay(bytes.data() + SCORE_RECORD_SIZE, bytes.size() - SCORE_RECORD_SIZE, playback) ==
+            ReplayError::None)
+        error = ReplayError::None;
     if (error != ReplayError::None) {
         why = path + ": " + ReplayErrorText(error);
         return false;
@@ -110,11 +140,92 @@ bool LoadPlayback(const std::string& path, std::string& why) {
         return false;
     }
     playbackLoaded = true;
+    playbackEnd = PlaybackEnd::Quit;
     // The recorded presses are the only input; the watcher's mouse and keys
     // must not change the game.
     harness::InjectInput(true);
     return true;
 }
+
+namespace {
+
+// A checked watch.cgi body (the record, then the replay) played at once
+// within the running game.
+void BeginWatch(const std::vector<unsigned char>& body, PlaybackEnd end) {
+    if (body.size() <= SCORE_RECORD_SIZE ||
+        DecodeReplay(body.data() + SCORE_RECORD_SIZE, body.size() - SCORE_RECORD_SIZE, playback) != ReplayError::None)
+        return;
+    playbackLoaded = true;
+    playbackRunning = false;
+    gameOverFrames = 0;
+    playbackEnd = end;
+}
+
+// Back from a game watched within the running game: to the list it was
+// chosen from (the page as it was left), or to the title's menu.
+void EndWatch() {
+    const PlaybackEnd end = playbackEnd;
+    const bool ran = playbackRunning;
+    playbackLoaded = playbackRunning = false;
+    gameOverFrames = 0;
+    playbackEnd = PlaybackEnd::Quit;
+    if (globals.game != nullptr && ran) {
+        GameState& game = *globals.game;
+        game.player.watching = false;
+        game.mode = borrowed.mode;
+        game.character = borrowed.character;
+        std::memcpy(game.randomState, borrowed.randomState, sizeof game.randomState);
+    }
+    if (globals.title != nullptr) {
+        if (end == PlaybackEnd::ToList) {
+            globals.title->page = TITLE_RANKING;
+            if (globals.title->timer < TITLE_INTRO_FRAMES) globals.title->timer = TITLE_INTRO_FRAMES;
+        } else {
+            globals.title->Reset();
+        }
+    }
+    globals.scene = SCENE_TITLE;
+    PlayBgm(BGM_TITLE);
+}
+
+// Within the running game the window's input is not cut off, so the
+// watcher's clicks and keys are taken out of the frame's record before any
+// scene sees them: nothing on the play or game-over screen answers them.
+void HoldWatcherInput() {
+    std::memcpy(input.mouseDownPrev, input.mouseDown, sizeof input.mouseDown);
+    std::memset(input.clicked, 0, sizeof input.clicked);
+}
+
+// Pulls a replay to watch that has come in: from the Ranking page's WATCH,
+// or the one asked for at start-up once the title is up.
+void TakeReadyWatch(bool settled) {
+    if (!settled || globals.scene != SCENE_TITLE || globals.title == nullptr) return;
+    if (!watchAtStart.empty() && startWatch.State() == WatchState::Idle) {
+        const std::string id = watchAtStart;
+        watchAtStart.clear();
+        startWatch.Start(settings.rankingServer, id, nullptr);
+    }
+    startWatch.Poll();
+    if (startWatch.State() == WatchState::Failed) {
+        const char* said = Tr(startWatch.Problem());
+        bool ascii = true;
+        for (const char* c = said; *c; ++c) ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
+        PostNotice(ascii ? said : "Replay could not be watched");
+        startWatch.Forget();
+    }
+    if (startWatch.Take(watchedBody)) {
+        BeginWatch(watchedBody, PlaybackEnd::ToTitle);
+        return;
+    }
+    if (globals.title->page == TITLE_RANKING && RankingBoard().Watch().Take(watchedBody))
+        BeginWatch(watchedBody, PlaybackEnd::ToList);
+}
+
+}  // namespace
+
+void WatchAtStart(const std::string& id) { watchAtStart = id; }
+
+bool WatchingWithinGame() { return playbackLoaded && playbackEnd != PlaybackEnd::Quit; }
 
 bool PlaybackActive() { return playbackLoaded; }
 
@@ -131,6 +242,10 @@ void DrawReplayMark() {
 
 void StopPlayback() {
     if (!playbackLoaded) return;
+    if (playbackEnd != PlaybackEnd::Quit) {
+        EndWatch();
+        return;
+    }
     playbackLoaded = playbackRunning = false;
     gameOverFrames = 0;
     harness::InjectInput(false);
@@ -140,10 +255,21 @@ void RecordBeforeUpdate() {
     const bool settled = PendingLoads() == 0;
     sceneBefore = settled ? globals.scene : SCENE_LOADING;
     GameState* game = globals.game;
+    if (!playbackLoaded) TakeReadyWatch(settled);
     if (playbackLoaded) {
         if (game != nullptr) game->pressHook = nullptr;  // nothing watched is recorded
         // Escape, from the person watching, ends the replay.
-        if (TakeWatcherEscape()) globals.quitRequested = true;
+        if (playbackEnd == PlaybackEnd::Quit) {
+            if (TakeWatcherEscape()) globals.quitRequested = true;
+        } else {
+            const bool leave = NavPressed(NAV_ESCAPE);
+            HoldWatcherInput();
+            if (leave) {
+                EndWatch();
+                sceneBefore = SCENE_LOADING;
+                return;
+            }
+        }
         if (settled && !playbackRunning && globals.scene == SCENE_TITLE) StartPlayback();
         if (playbackRunning && globals.scene == SCENE_PLAY && settled) FeedPlayback();
         sceneBefore = SCENE_LOADING;
@@ -160,8 +286,11 @@ void RecordAfterUpdate() {
     if (playbackLoaded) {
         if (playbackRunning && globals.scene != SCENE_PLAY) {
             // Stays on the game-over screen (or the title, for an abandoned
-            // game) for a moment, then ends the process.
-            if (++gameOverFrames >= PLAYBACK_LINGER_FRAMES) globals.quitRequested = true;
+            // game) for a moment, then ends the process (or the watch).
+            if (++gameOverFrames >= PLAYBACK_LINGER_FRAMES) {
+                if (playbackEnd == PlaybackEnd::Quit) globals.quitRequested = true;
+                else EndWatch();
+            }
         }
         return;
     }

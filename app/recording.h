@@ -21,5 +21,14 @@ bool PlaybackActive();
 // "REPLAY" in a corner of the screen, drawn over every scene while a
 // recording is played back.
 void DrawReplayMark();
-// Drops a loaded playback and gives input back to the window (tests).
+// Drops a loaded playback and gives input back to the window (tests); a game
+// watched within the running game goes back where it was chosen.
 void StopPlayback();
+
+// Within the running game, a game is watched from the Ranking page's WATCH
+// (it then goes back to that list) or from the id given here, fetched once
+// the title is up (the browser's watch link; back to the title after).
+// Either plays with the REPLAY mark and ends on the game-over screen, or
+// earlier with Escape; the watcher's clicks and keys change nothing.
+void WatchAtStart(const std::string& id);
+bool WatchingWithinGame();

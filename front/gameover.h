@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/score_record.h"
+#include "front/register.h"
+#include "front/share.h"
 #include "front/title.h"
 
 constexpr ButtonRect REGISTER_BUTTON_RECT = {396, 196, 612, 220};
@@ -34,14 +36,11 @@ constexpr int GAMEOVER_HEADLINE_MIDDLE = 188;
 constexpr int GAMEOVER_HEADLINE_Y = 138;
 constexpr int GAMEOVER_BEST_X = 420;
 constexpr int GAMEOVER_BEST_Y = 164;
-
-// What became of this game's registration. Verified and Refused are for a
-// server that checks the game and says so.
-// Retrying: not through yet, being sent again in the background; GaveUp:
-// its time ran out first.
-enum class RegisterResult : int { None, Sent, Unreachable, Verified, Refused, NoServer, Retrying, GaveUp };
-// What became of the last share of this game.
-enum class ShareResult : int { None, Opened, OpenedNoClipboard, NoBrowser, NoBrowserOrClipboard };
+// After a daily game, under the headline: the day, the place once the game
+// is verified, and the streak of days played in a row on this computer.
+constexpr int GAMEOVER_DAILY_Y = 172;
+constexpr int GAMEOVER_DAILY_LINES = 3;
+constexpr int GAMEOVER_DAILY_LINE_BYTES = 96;
 
 // The two lines shown for a result (empty strings for None).
 struct NoteLines {
@@ -52,41 +51,9 @@ NoteLines RegisterNote(RegisterResult result);
 NoteLines ShareNote(ShareResult result);
 // The game-over headline for a CPlayer endReason (nullptr for none).
 const char* EndHeadline(int32_t endReason);
-// Sorts an answer from register.cgi: no answer at all, a success, or a refusal.
-RegisterResult RegisterResultOf(long httpStatus);
-
-// The record sent to the ranking server (core/score_record.h). A name longer
-// than 8 bytes (the set-up never lets one through) is cut at 8.
-PackedScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
-                                 int character, int mode);
-// The full registration address under the ranking server's base address.
-std::string RegisterAddress(const std::string& rankingServer, const PackedScoreRecord& record);
-
-// Where the game's replay goes after the registration: the record, then the
-// replay, in one POST of at most REPLAY_BODY_MAX bytes.
-std::string ReplayAddress(const std::string& rankingServer);
-// Posts record + replay with at most timeLeftMs for the whole request; returns
-// the HTTP status (0: not sent or no answer) and the answer's Retry-After.
-int SendReplay(const std::string& rankingServer, const PackedScoreRecord& record,
-               const std::vector<unsigned char>& replay, long timeLeftMs, int* retryAfterSeconds = nullptr);
-// The record followed by the replay, signed with the player's key when the
-// game is ranked; empty when there is no replay or it is too large.
-std::vector<unsigned char> SignedReplayBody(const PackedScoreRecord& record, const std::vector<unsigned char>& replay);
-
-// The Twitter share-page address for a score, its status text in
-// percent-encoded UTF-8. rankingServer gives the product page's host; the
-// text carries no link when ShareableServer says nobody else could open it.
-std::string ShareAddress(int mode, int character, int32_t score, const std::string& rankingServer);
-// Host (and port) of a base address, without scheme, user:password@ or path.
-std::string HostOfAddress(const std::string& address);
-// Whether a ranking server's product page is worth a link in a public post:
-// false for no server, and for one on this computer or a private network
-// (loopback, private, link-local and shared IPv4 and IPv6 ranges, localhost,
-// single-label and local-only names), which the post's readers cannot reach.
-bool ShareableServer(const std::string& rankingServer);
-
-// Puts text on the system clipboard; false when it could not.
-bool CopyTextToClipboard(const char* text);
+// The register note when the game's commitment did not get through: the
+// game stays unranked, whatever the registration did.
+NoteLines UncommittedNote(RegisterResult result);
 
 class CGameover : public CScene {
 public:
@@ -105,10 +72,25 @@ public:
     int32_t resultGame = -1;
     RegisterResult registerResult = RegisterResult::None;
     int uploadId = 0;  // while Retrying: the queued upload (front/upload_queue)
+    // The commitment of the game on screen (front/commitment), 0 unranked.
+    int32_t commitGame = -1;
+    int commitment = 0;
+    // The game on screen was today's daily deal: its day, mode and the
+    // lines drawn for it (made when they change, not every frame).
+    bool dailyGame = false;
+    std::string dailyDate;
+    int dailyMode = 0;
+    int dailyStreak = 0;
+    bool dailyPlaced = false;
+    char dailyLines[GAMEOVER_DAILY_LINES][GAMEOVER_DAILY_LINE_BYTES] = {};
+    // The daily lines for the current facts.
+    void MakeDailyLines();
     ShareResult shareResult = ShareResult::None;
 
     RegisterResult CurrentRegisterResult() const;
     ShareResult CurrentShareResult() const;
+    // The game on screen was ranked and its commitment did not get through.
+    bool CommitFailed() const;
 
     // Before Update: Up/Down choose REGISTER or SHARE, Return/Space/A press
     // it, X/Backspace/B go back to the title, all as clicks in the input record.

@@ -1,5 +1,6 @@
 #include "front/ranked_ticket.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,17 @@ struct TicketSlot {
 
 TicketSlot slot;
 CBackgroundFetch fetch;
+uint64_t newestIssued = 0;
+
+// Older than another ticket dealt since: the server would void its game.
+bool Overtaken() { return slot.inHand && slot.ticket.issued < newestIssued; }
+
+HttpOptions TicketOptions() {
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
+    return options;
+}
 
 uint64_t Now() { return uint64_t(CalendarTimeSeconds()); }
 
@@ -45,14 +57,27 @@ void AskForTicket() {
                         Now() > slot.receivedAt + kTicketKeepSeconds)) {
         slot.inHand = false;
     }
-    const bool fresh = slot.inHand && Now() <= slot.receivedAt + kTicketFreshSeconds;
+    const bool fresh = slot.inHand && Now() <= slot.receivedAt + kTicketFreshSeconds && !Overtaken();
     if (fresh || fetch.Busy() || globals.frameCount < slot.retryAfterFrame) return;
     slot.askedName = globals.playerName;
-    HttpOptions options;
-    options.agent = globals.productCode.c_str();
-    options.caFile = settings.rankingServerCaFile.c_str();
     fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName, CurrentPlayerKey(), Now()),
-                options);
+                TicketOptions());
+}
+
+void NoteTicketDealt(uint64_t issued) { newestIssued = std::max(newestIssued, issued); }
+
+uint64_t NewestTicketIssued() { return newestIssued; }
+
+void SettleTicketRequest() {
+    if (!fetch.Busy()) return;
+    fetch.Wait();
+    PollTicket();
+}
+
+void UseTicketForGame(const uint8_t bytes[kTicketBytes]) {
+    slot.gameTicketed = true;
+    std::memcpy(slot.gameBytes, bytes, kTicketBytes);
+    slot.gameReceivedAt = Now();
 }
 
 void PollTicket() {
@@ -72,6 +97,7 @@ void PollTicket() {
         return;
     }
     slot.refusal = TicketRefusal::None;
+    NoteTicketDealt(ticket.issued);
     slot.ticket = ticket;
     PackTicket(ticket, slot.bytes);
     slot.receivedAt = Now();
@@ -90,6 +116,16 @@ bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]) {
         fetch.Wait();
         PollTicket();
     }
+    // Overtaken by a ticket dealt since (the daily deal's): one more request,
+    // waited for in the same bounds.
+    if (Overtaken() && fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName,
+                                                        CurrentPlayerKey(), Now()),
+                                   TicketOptions())) {
+        slot.askedName = globals.playerName;
+        fetch.Wait();
+        PollTicket();
+    }
+    if (Overtaken()) slot.inHand = false;
     slot.gameTicketed = TicketInHand() && Now() <= slot.receivedAt + kTicketKeepSeconds;
     slot.inHand = false;
     if (!slot.gameTicketed) return false;
@@ -111,6 +147,7 @@ void ResetTickets() {
     fetch.Wait();
     fetch.TakeAnswer(status, body);
     slot = TicketSlot{};
+    newestIssued = 0;
 }
 
 // The server's own words (server/tickets.cpp): a 403 is the name's, a 400

@@ -3,20 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
-#include "play/game_state.h"
-#include "core/settings.h"
-#include "front/gameover.h"
+#include "front/share.h"
 #include "net/percent.h"
 #include "platform/seams.h"
 #include "platform/translate.h"
-#include "play/player.h"
 
 namespace {
 
 // The status text, before it is percent-encoded. The game's own words are
 // the Japanese; {mode}, {character} and {score} are filled in.
 constexpr const char* STATUS_TEXT = N_("【KORVAMOSS】{mode}モード：{character}ちゃんで{score}点獲得した！ ");
+constexpr const char* DAILY_TEXT = N_("【KORVAMOSS】{date}のデイリー {mode}モード：{score}点 ");
+constexpr const char* DAILY_PLACE_TEXT = N_("【KORVAMOSS】{date}のデイリー {mode}モード：{score}点、{total}人中{place}位 ");
 constexpr const char* MODE_NAMES[2] = {"Standard", "Respect"};
 constexpr const char* CHARACTER_NAMES[2] = {"Ivo", "Pellar"};
 constexpr const char* SHARE_PAGE = "http://twitter.com/home?status=";
@@ -232,16 +230,31 @@ std::string ShareAddress(int mode, int character, int32_t score, const std::stri
     return url;
 }
 
+std::string DailyShareAddress(const std::string& date, int mode, int32_t score, int place, int total,
+                              const std::string& watchAddress, const std::string& rankingServer) {
+    std::string status = Tr(place > 0 ? DAILY_PLACE_TEXT : DAILY_TEXT);
+    Fill(status, "{date}", date);
+    Fill(status, "{mode}", MODE_NAMES[mode == 1 ? 1 : 0]);
+    Fill(status, "{score}", std::to_string(score));
+    Fill(status, "{place}", std::to_string(place));
+    Fill(status, "{total}", std::to_string(total));
+    std::string url = SHARE_PAGE;
+    url += PercentEncode(status, PercentKeep::LettersAndDigits, PercentHex::Upper);
+    if (ShareableServer(rankingServer) && !watchAddress.empty()) {
+        url += PercentEncode(watchAddress, PercentKeep::LettersAndDigits, PercentHex::Upper);
+        url += HASHTAG_PIECE;
+    } else {
+        // The status text already ends in a space.
+        url += HASHTAG_PIECE + 3;
+    }
+    return url;
+}
+
 bool CopyTextToClipboard(const char* text) { return SetClipboard(text); }
 
-void CGameover::ShareScore() {
-    if (CurrentShareResult() != ShareResult::None) return;
-    const std::string url =
-        ShareAddress(globals.game->mode, globals.game->character, globals.game->player.score, settings.rankingServer);
+ShareResult OpenShareAddress(const std::string& url) {
     const bool opened = OpenInBrowser(url.c_str());
     const bool copied = CopyTextToClipboard(url.c_str());
-    if (resultGame != globals.game->player.gameSerial) registerResult = RegisterResult::None;
-    resultGame = globals.game->player.gameSerial;
-    shareResult = opened ? (copied ? ShareResult::Opened : ShareResult::OpenedNoClipboard)
-                         : (copied ? ShareResult::NoBrowser : ShareResult::NoBrowserOrClipboard);
+    return opened ? (copied ? ShareResult::Opened : ShareResult::OpenedNoClipboard)
+                  : (copied ? ShareResult::NoBrowser : ShareResult::NoBrowserOrClipboard);
 }

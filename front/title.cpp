@@ -1,13 +1,18 @@
 #include "front/title.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 
 #include "core/globals.h"
 #include "play/game_state.h"
 #include "core/settings.h"
+#include "front/commitment.h"
+#include "front/daily_deal.h"
 #include "front/ranked_ticket.h"
+#include "front/watch_lists.h"
+#include "platform/seams.h"
 #include "core/assets.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -60,6 +65,7 @@ CTitle::CTitle() {
     rankingImages[1] = LoadImageAsync("data/rank2.png");
     rankingLocalImages[0] = LoadImageAsync("data/ranklocal1.png");
     rankingLocalImages[1] = LoadImageAsync("data/ranklocal2.png");
+    dailyImage = LoadImageAsync("data/daily.png");
     rankingEntryTimer = 0;
     menuChoice = 0;
     startChoice = START_CHOICE_START;
@@ -74,6 +80,7 @@ CTitle::~CTitle() {
     FreeImage(storyImage);
     FreeImage(startImage);
     FreeImage(nowLoadingImage);
+    FreeImage(dailyImage);
     for (int image : ruleImages) FreeImage(image);
     for (int image : rankingImages) FreeImage(image);
     for (int image : rankingLocalImages) FreeImage(image);
@@ -93,9 +100,36 @@ void CTitle::StartGame() {
     uint32_t words[4];
     uint8_t ticket[kTicketBytes];
     if (TakeTicket(words, ticket)) std::memcpy(globals.game->randomState, words, sizeof words);
+    NotDailyGame();
     DealNewGame(*globals.game);
     globals.scene = SCENE_PLAY;
     StopAllBgm();
+}
+
+void CTitle::StartDailyGame() {
+    // The day's words for the chosen mode; when they do not come (or today
+    // turns out played) the page stays as it was.
+    uint32_t words[4];
+    if (!TakeDailyTicket(globals.game->mode, words)) return;
+    std::memcpy(globals.game->randomState, words, sizeof words);
+    DealNewGame(*globals.game);
+    globals.scene = SCENE_PLAY;
+    StopAllBgm();
+}
+
+void NextDealLine(int64_t secondsLeft, char* out, size_t capacity) {
+    if (capacity == 0) return;
+    const int64_t minutes = (secondsLeft + 59) / 60;
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld:%02lld", static_cast<long long>(minutes / 60),
+                  static_cast<long long>(minutes % 60));
+    const char* line = Tr("次まで {time}");
+    const char* at = std::strstr(line, "{time}");
+    if (at == nullptr) {
+        std::snprintf(out, capacity, "%s", line);
+        return;
+    }
+    std::snprintf(out, capacity, "%.*s%s%s", int(at - line), line, time, at + 6);
 }
 
 // The arrows of a paged picture: back first, then forward with the page that
@@ -118,7 +152,11 @@ void CTitle::Update() {
     // The next game's ticket is asked for while the New Game page is open,
     // however the page was reached.
     PollTicket();
-    if (page == TITLE_START) AskForTicket();
+    PollDaily();
+    if (page == TITLE_START && !CommitmentPending()) {
+        AskForTicket();
+        AskForDaily();
+    }
 
     if (timer < TITLE_INTRO_FRAMES) {
         // A click only cuts the fade short; it never chooses a menu entry.
@@ -137,7 +175,11 @@ void CTitle::Update() {
                 case 0: page = TITLE_START; break;
                 case 1: page = TITLE_STORY; break;
                 case 2: page = TITLE_RULES; subPage = 0; break;
-                case 3: page = TITLE_RANKING; subPage = 0; rankingEntryTimer = timer; break;
+                case 3:
+                    page = TITLE_RANKING; subPage = 0; rankingEntryTimer = timer;
+                    // The lists with ids come in the background, never in a frame.
+                    RankingBoard().Open(settings.rankingServer, globals.playerName, CalendarTimeSeconds());
+                    break;
                 default: globals.quitRequested = true; break;
                 }
                 break;
@@ -169,6 +211,8 @@ void CTitle::Update() {
                 if (HitRect(ModeOptionRect(k))) globals.game->mode = k;
             }
             if (HitRect(START_BUTTON_RECT)) StartGame();
+            else if (HitRect(DAILY_BUTTON_RECT) && DailyChoice(globals.game->mode) == DailyStatus::Offered)
+                StartDailyGame();
         }
         if (right) {
             page = TITLE_MENU;
@@ -182,9 +226,17 @@ void CTitle::Update() {
         if (timer - 1 == rankingEntryTimer) {
             FetchRankings();
             subPage = 0;
+            // Offline, only the lists kept on this computer.
+            if (!rankingReached) RankingBoard().Close();
         }
-        if (left) TurnPage(RANKING_LISTS);
+        RankingBoard().Poll();
+        if (subPage >= RankingBoard().Pages()) subPage = RankingBoard().Pages() - 1;
+        if (left) {
+            RankingBoard().Click(subPage, input.mouseX, input.mouseY);
+            TurnPage(RankingBoard().Pages());
+        }
         if (right) {
+            RankingBoard().Close();
             page = TITLE_MENU;
             PlaySoundEffect(SE_CANCEL);
         }
@@ -277,6 +329,22 @@ void CTitle::DrawStartPage() const {
         if (HitRect(ModeOptionRect(k))) DrawHighlight(ModeOptionRect(k));
     }
     if (HitRect(START_BUTTON_RECT)) DrawHighlight(START_BUTTON_RECT);
+    // The day's deal, when the server deals one: played, or there to play.
+    const DailyStatus daily = DailyChoice(mode);
+    if (daily == DailyStatus::Offered || daily == DailyStatus::Played) {
+        DrawImage(DAILY_PICTURE_X, DAILY_PICTURE_Y, dailyImage, true);
+        const ButtonRect& r = DAILY_BUTTON_RECT;
+        if (daily == DailyStatus::Played) {
+            DrawDimmed(r);
+            const char* played = Tr("プレイ済み");
+            DrawBitmapText(played, float(r.left + r.right + 1 - BitmapTextWidth(played)) / 2, float(r.top));
+        } else if (HitRect(r)) {
+            DrawHighlight(r);
+        }
+        char next[64];
+        NextDealLine(SecondsToNextDeal(CalendarTimeSeconds()), next, sizeof next);
+        DrawBitmapText(next, DAILY_LINE_CENTRE_X - float(BitmapTextWidth(next) - 6) / 2, DAILY_LINE_Y);
+    }
     const RankedLines lines = RankedTicketLines();
     const char* first = RankedLineOnPage(lines.first);
     DrawBitmapText(first, RANKED_LINE_CENTRE_X - float(BitmapTextWidth(first) - 6) / 2, RANKED_LINE_Y);
@@ -295,9 +363,12 @@ void CTitle::DrawRankingPage() const {
         DrawImageRotated(320, 240, 1.0, 0.0, nowLoadingImage, true, false);
         return;
     }
+    if (RankingBoard().ListOfPage(subPage) >= 0) {
+        RankingBoard().Draw(subPage, rankingImages);
+        return;
+    }
     DrawRankingList(list);
-    if (HitRect(BACK_ARROW_RECT) && subPage != 0) DrawHighlight(BACK_ARROW_RECT);
-    if (HitRect(FORWARD_ARROW_RECT) && subPage != RANKING_LISTS - 1) DrawHighlight(FORWARD_ARROW_RECT);
+    RankingBoard().DrawArrows(subPage, list);
 }
 
 void CTitle::Draw() const {

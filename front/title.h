@@ -6,6 +6,7 @@
 #include "core/scene.h"
 
 #include <cstdint>
+#include <cstddef>
 
 #include "front/ranking.h"
 #include "core/local_scores.h"
@@ -55,10 +56,23 @@ constexpr ButtonRect START_BUTTON_RECT = {280, 303, 360, 327};
 constexpr float RANKED_LINE_CENTRE_X = 470.0f;
 constexpr float RANKED_LINE_Y = 304.0f;
 
-// The key cursor's stops on the Start page, row by row.
+// The daily deal of the chosen mode, beside the free deal's START; its
+// picture (a plate on a pad of its own) is drawn only when the server deals
+// one. Under it, the time until the next deal.
+constexpr ButtonRect DAILY_BUTTON_RECT = {148, 303, 248, 327};
+constexpr int DAILY_PICTURE_X = 136;
+constexpr int DAILY_PICTURE_Y = 296;
+constexpr float DAILY_LINE_CENTRE_X = 198.0f;
+constexpr float DAILY_LINE_Y = 332.0f;
+// "NEXT IN" and the hours and minutes until the next UTC midnight, into out
+// (cut to capacity, always terminated): drawn every frame, so no allocation.
+void NextDealLine(int64_t secondsLeft, char* out, size_t capacity);
+
+// The key cursor's stops on the Start page, row by row (DAILY left of START
+// on the last row, while it is offered).
 enum StartChoice : int {
     START_CHOICE_IVO, START_CHOICE_PELLAR, START_CHOICE_STANDARD, START_CHOICE_RESPECT,
-    START_CHOICE_START, START_CHOICES
+    START_CHOICE_START, START_CHOICE_DAILY, START_CHOICES
 };
 
 // Where line k of a ranking list is drawn.
@@ -82,6 +96,7 @@ public:
     int rankingImages[RANKING_LISTS];
     int rankingLocalImages[RANKING_LISTS];  // the top ten kept on this computer
     int nowLoadingImage;
+    int dailyImage;
     int32_t rankingEntryTimer;
     int32_t timer;       // frames since the title was entered
     int32_t page;        // TitlePage
@@ -108,6 +123,7 @@ public:
 private:
     void TurnPage(int pages);
     void StartGame();
+    void StartDailyGame();
     void DrawRankingList(int list) const;
     // Draw, page by page.
     void DrawIntro() const;

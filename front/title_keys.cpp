@@ -2,8 +2,10 @@
 // paged pictures' arrows are reached by aiming the input record's clicks, so
 // the title's own rules (and sounds) stay those of the mouse.
 #include "core/globals.h"
+#include "front/daily_deal.h"
 #include "play/game_state.h"
 #include "front/title.h"
+#include "front/watch_lists.h"
 #include "platform/input.h"
 
 namespace {
@@ -30,25 +32,35 @@ ButtonRect StartChoiceRect(int choice) {
     case START_CHOICE_PELLAR: return CharacterOptionRect(1);
     case START_CHOICE_STANDARD: return ModeOptionRect(0);
     case START_CHOICE_RESPECT: return ModeOptionRect(1);
+    case START_CHOICE_DAILY: return DAILY_BUTTON_RECT;
     default: return START_BUTTON_RECT;
     }
 }
 
+bool DailyOnOffer() { return DailyChoice(globals.game->mode) == DailyStatus::Offered; }
+
 // The Start page's stops as rows: the two characters, the two modes, the
-// start button. Up and down keep the side; coming up from the start button
-// lands on the mode that is chosen.
+// start button (with DAILY on its left while the day's deal is on offer).
+// Up and down keep the side; coming up from the last row lands on the mode
+// that is chosen, and coming down on START.
 int MoveStartChoice(int choice) {
-    const int row = choice >= START_CHOICE_START ? 2 : choice / 2;
+    if (choice == START_CHOICE_DAILY && !DailyOnOffer()) choice = START_CHOICE_START;
+    if (choice >= START_CHOICE_START) {
+        if (NavStep(NAV_UP)) return START_CHOICE_STANDARD + (globals.game->mode == 1 ? 1 : 0);
+        if (DailyOnOffer() && (NavStep(NAV_LEFT) || NavStep(NAV_RIGHT)))
+            return choice == START_CHOICE_START ? START_CHOICE_DAILY : START_CHOICE_START;
+        return choice;
+    }
+    const int row = choice / 2;
     const int side = choice % 2;
     if (NavStep(NAV_UP)) {
-        if (row == 2) return START_CHOICE_STANDARD + (globals.game->mode == 1 ? 1 : 0);
         if (row == 1) return START_CHOICE_IVO + side;
     }
     if (NavStep(NAV_DOWN)) {
         if (row == 0) return START_CHOICE_STANDARD + side;
         if (row == 1) return START_CHOICE_START;
     }
-    if (row < 2 && (NavStep(NAV_LEFT) || NavStep(NAV_RIGHT))) return row * 2 + (1 - side);
+    if (NavStep(NAV_LEFT) || NavStep(NAV_RIGHT)) return row * 2 + (1 - side);
     return choice;
 }
 
@@ -95,6 +107,7 @@ void CTitle::ApplyKeys() {
                 if (NavStep(NAV_LEFT)) ClickOn(BACK_ARROW_RECT, MOUSE_LEFT);
                 else if (NavStep(NAV_RIGHT)) ClickOn(FORWARD_ARROW_RECT, MOUSE_LEFT);
             }
+            if (page == TITLE_RANKING) RankingBoard().ApplyKeys(subPage);
         }
         if (back) ClickAt(input.mouseX, input.mouseY, MOUSE_RIGHT);
         break;

@@ -11,7 +11,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/settings.h"
-#include "front/gameover.h"
+#include "front/commitment.h"
 #include "front/replay_files.h"
 #include "platform/background_fetch.h"
 #include "platform/files.h"
@@ -35,6 +35,7 @@ struct Upload {
     int64_t dueFrame = 0;
     int64_t pauseFrames = kUploadFirstPauseFrames;
     std::string file;
+    int commitment = 0;  // the replay waits for it (not kept in the file)
 };
 
 struct Settled {
@@ -179,8 +180,26 @@ void StartNext() {
             return;  // one change a frame is plenty
         }
     }
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (it->stage != UploadStage::Replay || it->commitment == 0) continue;
+        switch (CommitmentStateOf(it->commitment)) {
+            case CommitState::Sending: continue;
+            case CommitState::Accepted:
+                it->commitment = 0;
+                it->dueFrame = globals.frameCount;
+                break;
+            case CommitState::None:
+            case CommitState::Refused:
+            case CommitState::GaveUp:
+                // Uncommitted, the server would refuse it: the registration
+                // stands, unverified.
+                Settle(it, UploadState::Sent);
+                return;
+        }
+    }
     for (Upload& u : queue) {
         if (u.dueFrame > globals.frameCount) continue;
+        if (u.stage == UploadStage::Replay && u.commitment != 0) continue;
         HttpOptions options;
         options.agent = globals.productCode.c_str();
         options.caFile = settings.rankingServerCaFile.c_str();
@@ -196,13 +215,19 @@ void StartNext() {
 
 }  // namespace
 
+std::string RegisterAddress(const std::string& rankingServer, const PackedScoreRecord& record) {
+    return rankingServer + REGISTER_PATH + "?data=" + ScoreRecordText(record.data());
+}
+
+std::string ReplayAddress(const std::string& rankingServer) { return rankingServer + REPLAY_PATH; }
+
 bool UploadAnswerIsFinal(long status) {
     return status != 0 && status != 408 && status != 429 && status != 500 && status != 502 && status != 503 &&
            status != 504;
 }
 
 int QueueUpload(const PackedScoreRecord& record, const std::vector<unsigned char>& signedBody, UploadStage stage,
-                uint64_t deadline, int retryAfterSeconds) {
+                uint64_t deadline, int retryAfterSeconds, int commitment) {
     if (stage == UploadStage::Replay && signedBody.size() <= SCORE_RECORD_SIZE) return 0;
     if (signedBody.size() > REPLAY_BODY_MAX) return 0;
     if (int(queue.size()) >= kMaxQueuedUploads) {
@@ -218,6 +243,9 @@ int QueueUpload(const PackedScoreRecord& record, const std::vector<unsigned char
     u.body = signedBody;
     u.dueFrame = globals.frameCount + std::max(kUploadFirstPauseFrames, int64_t(retryAfterSeconds) * 60);
     u.pauseFrames = std::min(kUploadFirstPauseFrames * 2, kUploadLongestPauseFrames);
+    u.commitment = commitment;
+    // A replay waiting for its commitment goes the frame it is accepted.
+    if (stage == UploadStage::Replay && commitment != 0) u.dueFrame = globals.frameCount;
     Save(u);
     queue.push_back(std::move(u));
     return queue.back().id;
@@ -236,6 +264,7 @@ UploadState UploadStateOf(int id) {
 
 void PumpUploads() {
     if (settings.rankingServer.empty() || globals.scene == SCENE_LOADING) return;
+    PumpCommitment();
     if (!loaded) LoadFiles();
     if (sending != 0) {
         TakeAnswer();

@@ -23,15 +23,23 @@ constexpr int kMaxQueuedUploads = 8;
 constexpr int64_t kUploadFirstPauseFrames = 5 * 60;
 constexpr int64_t kUploadLongestPauseFrames = 5 * 60 * 60;
 
+// The registration address (the record in the query) and the replay's,
+// under the ranking server's base address.
+std::string RegisterAddress(const std::string& rankingServer, const PackedScoreRecord& record);
+std::string ReplayAddress(const std::string& rankingServer);
+
 // Queues record (and, for a ranked game, the signed replay body: the record
 // followed by the replay) to be sent from stage on, until deadline (Unix
 // seconds of this computer's clock). retryAfterSeconds: the server's word
-// on the first attempt. Returns the upload's id (> 0), or 0 when it could
-// not be kept.
+// on the first attempt. commitment: a ranked game's commitment
+// (front/commitment.h) that the replay waits for, sent the frame it is
+// accepted and given up (the registration standing unverified) when it is
+// not; 0 for none. Returns the upload's id (> 0), or 0 when it could not be
+// kept.
 int QueueUpload(const PackedScoreRecord& record, const std::vector<unsigned char>& signedBody, UploadStage stage,
-                uint64_t deadline, int retryAfterSeconds);
+                uint64_t deadline, int retryAfterSeconds, int commitment = 0);
 UploadState UploadStateOf(int id);
-// Every frame: reads the files left by an earlier run once (when there is a
+// Every frame: sends the game's commitment (front/commitment.h), reads the files left by an earlier run once (when there is a
 // ranking server), takes in an answer that has come, and starts the next
 // attempt that is due. Never waits.
 void PumpUploads();

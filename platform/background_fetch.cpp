@@ -1,13 +1,5 @@
 #include "platform/background_fetch.h"
 
-namespace {
-
-// Enough for any answer the game asks for in the background (a ticket is
-// 151 characters); longer answers are cut like HttpFetch cuts them.
-constexpr int kAnswerCapacity = 1024;
-
-}  // namespace
-
 CBackgroundFetch::~CBackgroundFetch() {
     if (worker.joinable()) worker.join();
 }
@@ -21,7 +13,7 @@ bool CBackgroundFetch::StartPost(const std::string& target, const HttpOptions& g
     return started;
 }
 
-bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given) {
+bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given, int room) {
     // An answer not yet taken is not thrown away by the next request.
     if (running.load() || done.load()) {
         post = false;
@@ -41,23 +33,25 @@ bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given
     done = false;
     running = true;
     retryAfter = 0;
+    capacity = room >= 1 ? room : kDefaultCapacity;
     const bool posting = post;
     post = false;
     if (!posting) postBody.clear();
     worker = std::thread([this, posting] {
-        char answer[kAnswerCapacity];
+        std::string answer(size_t(capacity), '\0');
         long got = 0;
         int kept = 0;
         if (posting) {
             int wait = 0;
-            got = HttpPost(url.c_str(), options, postBody.data(), postBody.size(), answer, kAnswerCapacity, &kept,
+            got = HttpPost(url.c_str(), options, postBody.data(), postBody.size(), answer.data(), capacity, &kept,
                            &wait);
             retryAfter = wait;
         } else {
-            kept = HttpFetch(url.c_str(), options, answer, kAnswerCapacity, &got);
+            kept = HttpFetch(url.c_str(), options, answer.data(), capacity, &got);
         }
         status = got;
-        body.assign(answer, size_t(kept > 0 ? kept : 0));
+        answer.resize(size_t(kept > 0 ? kept : 0));
+        body.swap(answer);
         done = true;
         running = false;
     });

@@ -17,8 +17,11 @@ public:
     // Waits for a request still under way (bounded by its own timeout).
     ~CBackgroundFetch();
 
-    // False while a previous request is under way or its answer untaken.
-    bool Start(const std::string& url, const HttpOptions& options);
+    // Room for the answer when none is given (a ticket is 151 characters).
+    static constexpr int kDefaultCapacity = 1024;
+    // False while a previous request is under way or its answer untaken. At
+    // most capacity - 1 answer bytes are kept (cut like HttpFetch cuts).
+    bool Start(const std::string& url, const HttpOptions& options, int capacity = kDefaultCapacity);
     // The same for a POST of body (HttpPost's bounds).
     bool StartPost(const std::string& url, const HttpOptions& options, const std::string& body);
     bool Busy() const { return running.load(); }
@@ -43,4 +46,5 @@ private:
     std::string postBody;
     bool post = false;
     int retryAfter = 0;
+    int capacity = kDefaultCapacity;
 };

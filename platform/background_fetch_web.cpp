@@ -12,10 +12,6 @@
 
 namespace {
 
-// Enough for any answer the game asks for in the background (a ticket is
-// 151 characters); longer answers are cut like HttpFetch cuts them.
-constexpr int kAnswerCapacity = 1024;
-
 // The request's answer waits in the page under the fetch object's address.
 // A POST sends size bytes at sent (copied at once: the page keeps them).
 EM_JS(void, PageFetchStart, (int id, const char* address, int room, int totalMs, const char* sent, int size, int post), {
@@ -61,14 +57,15 @@ int Id(const CBackgroundFetch* fetch) { return int(reinterpret_cast<uintptr_t>(f
 // A request still under way finishes in the page, unread.
 CBackgroundFetch::~CBackgroundFetch() = default;
 
-bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given) {
+bool CBackgroundFetch::Start(const std::string& target, const HttpOptions& given, int room) {
     // An answer not yet taken is not thrown away by the next request.
     if (running.load()) return false;
     url = target;
     options = given;
     running = true;
     retryAfter = 0;
-    PageFetchStart(Id(this), url.c_str(), kAnswerCapacity - 1, int(options.totalTimeoutMs), nullptr, 0, 0);
+    capacity = room >= 1 ? room : kDefaultCapacity;
+    PageFetchStart(Id(this), url.c_str(), capacity - 1, int(options.totalTimeoutMs), nullptr, 0, 0);
     return true;
 }
 
@@ -79,7 +76,8 @@ bool CBackgroundFetch::StartPost(const std::string& target, const HttpOptions& g
     running = true;
     // The page's fetch does not hand its headers over: no Retry-After here.
     retryAfter = 0;
-    PageFetchStart(Id(this), url.c_str(), kAnswerCapacity - 1, int(options.totalTimeoutMs), sent.data(),
+    capacity = kDefaultCapacity;
+    PageFetchStart(Id(this), url.c_str(), capacity - 1, int(options.totalTimeoutMs), sent.data(),
                    int(sent.size()), 1);
     return true;
 }
@@ -92,11 +90,13 @@ void CBackgroundFetch::Wait() {
 
 bool CBackgroundFetch::TakeAnswer(long& statusOut, std::string& bodyOut) {
     if (!running.load()) return false;
-    char answer[kAnswerCapacity];
-    const int kept = PageFetchTake(Id(this), answer, &status);
+    if (!PageFetchDone(Id(this))) return false;
+    std::string answer(size_t(capacity), '\0');
+    const int kept = PageFetchTake(Id(this), answer.data(), &status);
     if (kept < 0) return false;
     running = false;
     statusOut = status;
-    bodyOut.assign(answer, size_t(kept));
+    answer.resize(size_t(kept));
+    bodyOut.swap(answer);
     return true;
 }

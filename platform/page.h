@@ -14,6 +14,10 @@ std::string PageOrigin();
 // (why the last answer was refused). False when the page has no form.
 bool AskOnPage(const std::string& question, const std::string& problem, std::string* answer);
 
+// The value of watch= in the page's address (PLAY_FOLDER/?watch=ID, the
+// product page's link to a kept game), "" when there is none.
+std::string PageWatchParameter();
+
 // The game has ended (QUIT): the page goes back to where the player came
 // from, the product page, once the player's files are kept.
 void LeavePage();

@@ -18,6 +18,11 @@ EM_ASYNC_JS(char*, PageAsk, (const char* question, const char* problem), {
     return stringToNewUTF8(answer === null || answer === undefined ? "" : String(answer));
 });
 
+EM_JS(char*, PageWatchText, (), {
+    const id = new URLSearchParams(location.search).get("watch");
+    return stringToNewUTF8(id === null ? "" : id);
+});
+
 EM_JS(void, PageLeave, (), {
     if (Module.korvaLeave) Module.korvaLeave();
 });
@@ -37,6 +42,13 @@ bool AskOnPage(const std::string& question, const std::string& problem, std::str
     *answer = text;
     std::free(text);
     return true;
+}
+
+std::string PageWatchParameter() {
+    char* text = PageWatchText();
+    std::string id = text ? text : "";
+    std::free(text);
+    return id;
 }
 
 void LeavePage() { PageLeave(); }

@@ -18,5 +18,8 @@ bool SigningKeyFromSeed(const uint8_t seed[kSigningSeedBytes], uint8_t publicKey
                         uint8_t secretKey[kSigningSecretKeyBytes]);
 void SignDetached(const uint8_t secretKey[kSigningSecretKeyBytes], const uint8_t* message, size_t size,
                   uint8_t signature[kSignatureBytes]);
+// SHA-256 of a byte string (a ranked game's commitment names its replay by it).
+constexpr size_t kSha256Bytes = 32;
+void Sha256(const uint8_t* data, size_t size, uint8_t digest[kSha256Bytes]);
 // Clears secret bytes in a way the compiler cannot leave out.
 void WipeSecret(void* bytes, size_t size);

@@ -24,4 +24,9 @@ void SignDetached(const uint8_t secretKey[kSigningSecretKeyBytes], const uint8_t
     crypto_sign_detached(signature, nullptr, message, size, secretKey);
 }
 
+void Sha256(const uint8_t* data, size_t size, uint8_t digest[kSha256Bytes]) {
+    static_assert(kSha256Bytes == crypto_hash_sha256_BYTES);
+    crypto_hash_sha256(digest, data, size);
+}
+
 void WipeSecret(void* bytes, size_t size) { sodium_memzero(bytes, size); }

@@ -59,7 +59,8 @@ def game_texts():
 
 def small_word_pictures():
     """The pictures with words that are not full-screen: (file, builder)."""
-    return [("hint.png", frame.hint), ("ready.png", screens.ready), ("nl.png", screens.now_loading)]
+    return [("hint.png", frame.hint), ("ready.png", screens.ready), ("nl.png", screens.now_loading),
+            ("daily.png", screens.daily_button)]
 
 
 def build_japanese(folder, assets):
@@ -105,6 +106,7 @@ def build_images(out, mock_dir=None):
     save_png(screens.spinner(), os.path.join(data, "loading.png"))
     save_png(screens.ready(), os.path.join(data, "ready.png"))
     save_png(screens.now_loading(), os.path.join(data, "nl.png"))
+    save_png(screens.daily_button(), os.path.join(data, "daily.png"))
     save_png(screens.icon(assets), os.path.join(data, "icon.png"))
     # The desktop's large icons, drawn at their size (packaging/make_icons.py).
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

@@ -14,6 +14,7 @@
 #include "core/globals.h"
 #include "front/gameover.h"
 #include "front/title.h"
+#include "front/watch_lists.h"
 #include "platform/harness.h"
 #include "platform/http.h"
 #include "platform/input.h"
@@ -40,9 +41,11 @@ protected:
         settings.rankingServer = "http://ranking.test";
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions&) {
-            // The New Game page's ticket request runs on a thread of its
-            // own; these tests count what the frames ask.
-            if (url.find(TICKET_PATH) == std::string::npos) requests.push_back(url);
+            // The New Game page's ticket request and the Ranking page's
+            // lists with ids run on threads of their own; these tests count
+            // what the frames ask.
+            if (url.find(TICKET_PATH) == std::string::npos && url.find(LISTS_PATH) == std::string::npos)
+                requests.push_back(url);
             return std::string();
         });
     }

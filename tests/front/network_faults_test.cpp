@@ -29,6 +29,7 @@
 #include "core/settings.h"
 #include "front/gameover.h"
 #include "front/ranking.h"
+#include "front/watch_lists.h"
 #include "front/title.h"
 #include "platform/http.h"
 #include "tests/front/front_support.h"
@@ -379,7 +380,9 @@ TEST_F(RankingPageFaults, ASilentServerHoldsTheGameAtMostFourSeconds) {
     frame(10, 470, 2);
     frame(10, 470, 0);
     EXPECT_EQ(globals.title->page, TITLE_MENU);
-    EXPECT_EQ(silent.Requests(), 2) << "both lists were asked for, once each";
+    // Both lists were asked for, once each, and the lists with ids once each
+    // in the background (which no frame waited for).
+    EXPECT_EQ(silent.Requests(), 2 + ID_LISTS);
     std::printf("worst frame gap on the Ranking page against a silent server: %.3f s\n", worst);
     RecordProperty("worst_frame_gap_ms", int(worst * 1000));
     EXPECT_LE(worst, 4.0);

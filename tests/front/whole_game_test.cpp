@@ -17,6 +17,7 @@
 #include "core/ticket.h"
 #include "front/gameover.h"
 #include "front/title.h"
+#include "front/watch_lists.h"
 #include "platform/http.h"
 #include "platform/platform.h"
 #include "platform/translate.h"
@@ -42,7 +43,9 @@ protected:
             // The New Game page's ticket request comes from a thread of its
             // own (ranked_ticket_test.cpp); these tests count what the
             // frames ask.
-            if (url.find(TICKET_PATH) == std::string::npos) requests.push_back(url);
+            // The Ranking page's lists with ids come from threads too.
+            if (url.find(TICKET_PATH) == std::string::npos && url.find(LISTS_PATH) == std::string::npos)
+                requests.push_back(url);
             return std::string();
         });
     }

@@ -482,7 +482,8 @@ def start_page(assets):
               "盤面を右クリック。スタンダードには連なり、補充、トゲ爆弾とホタルのランタンがあり、"
               "リスペクトは7種類の普通の駒だけで補充がなく、盤面を空にすると残り時間がボーナスに"
               "なります。")
-    body_text(img, 70, 352, text, 500, size=13, leading=19)
+    # clear of the line under DAILY, which the game draws from y 332
+    body_text(img, 70, 358, text, 500, size=13, leading=18)
     caption(img, 320, 436, tr("Left click to choose  -  right click: back to the title", "左クリックで選択 ／ 右クリック：タイトルへ戻る"),
             color=(120, 84, 48))
     return img.convert("RGB")
@@ -853,6 +854,30 @@ def ready():
     draw_text(img, (150, 96), tr("click empty cells", "空きマスをクリック"), SANS_B, 13, (255, 244, 210), anchor="cm",
               outline=(20, 24, 16), stroke=2)
     return img
+
+
+def daily_button():
+    """DAILY on the New Game page: a paper plate on a dark pad like START's,
+    cut to the pad (the game draws it at DAILY_PAD's corner), with a small
+    sun for the day."""
+    pl, pt, pr, pb = layout.DAILY_PAD
+    full = new(W, H)
+    pad = new(W, H)
+    ImageDraw.Draw(pad).rounded_rectangle([pl, pt, pr, pb], 10, fill=(52, 78, 52, 255),
+                                          outline=(30, 46, 30, 255), width=2)
+    over(full, pad)
+    sun = hi(16, 16)
+    d = ImageDraw.Draw(sun)
+    c = 8 * SS
+    for k in range(8):
+        a = k * math.pi / 4
+        d.line([(c + math.cos(a) * 4 * SS, c + math.sin(a) * 4 * SS),
+                (c + math.cos(a) * 7.5 * SS, c + math.sin(a) * 7.5 * SS)], fill=(226, 150, 40, 255),
+               width=int(1.5 * SS))
+    d.ellipse([c - 3.5 * SS, c - 3.5 * SS, c + 3.5 * SS, c + 3.5 * SS], fill=(244, 190, 60, 255),
+              outline=(160, 96, 30, 255), width=SS)
+    put_plate(full, layout.DAILY_BUTTON, tr("DAILY", "デイリー"), "paper", size=14, icon=down(sun))
+    return full.crop((pl, pt, pr + 1, pb + 1))
 
 
 def now_loading():

@@ -1,0 +1,173 @@
+#include "front/daily_deal.h"
+
+#include <cstring>
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "play/game_state.h"
+#include "front/ranked_ticket.h"
+#include "platform/background_fetch.h"
+#include "platform/seams.h"
+
+namespace {
+
+// After no answer, not again for 5 s; an answer holds for the day it was
+// given (an offer is asked again after a minute, as the day may have been
+// played from another computer).
+constexpr int64_t kRetryFrames = 5 * 60;
+constexpr int64_t kOfferFreshFrames = 60 * 60;
+
+struct ModeSlot {
+    DailyStatus status = DailyStatus::Unknown;
+    std::string date;       // the UTC day the answer was for
+    std::string name;       // the name it was asked for
+    int64_t answeredFrame = 0;
+    int64_t retryAfterFrame = 0;
+};
+
+ModeSlot slots[kDailyModes];
+CBackgroundFetch fetch;
+int askedMode = -1;
+std::string askedDate;
+std::string askedName;
+DailyGame game;
+
+int64_t Now() { return CalendarTimeSeconds(); }
+int ModeIndex(int mode) { return mode == 1 ? 1 : 0; }
+
+HttpOptions Options() {
+    HttpOptions options;
+    options.agent = globals.productCode.c_str();
+    options.caFile = settings.rankingServerCaFile.c_str();
+    return options;
+}
+
+void TakeIn(int mode, const std::string& date, const std::string& name, long status, const std::string& body) {
+    ModeSlot& slot = slots[ModeIndex(mode)];
+    Ticket ticket;
+    const DailyStatus said = DailyStatusOf(status, body, name, CurrentPlayerKey(), &ticket);
+    if (said == DailyStatus::Offered) NoteTicketDealt(ticket.issued);
+    if (said == DailyStatus::Unknown) {
+        slot.retryAfterFrame = globals.frameCount + kRetryFrames;
+        return;
+    }
+    slot.status = said;
+    slot.date = date;
+    slot.name = name;
+    slot.answeredFrame = globals.frameCount;
+}
+
+}  // namespace
+
+DailyStatus DailyStatusOf(long status, const std::string& answer, const std::string& name, const PlayerKey& key,
+                          Ticket* ticket) {
+    std::string body = answer;
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+    if (status == 200) {
+        Ticket t;
+        // Only a ticket for this name and key is a deal; anything else from
+        // a 200 says the server is not one that deals them.
+        if (!ParseTicketText(body, t) || name != t.name || std::memcmp(t.key, key.publicKey, kPlayerKeyBytes) != 0)
+            return DailyStatus::Absent;
+        if (ticket != nullptr) *ticket = t;
+        return DailyStatus::Offered;
+    }
+    if (status == 410) return DailyStatus::Played;
+    if (status == 0 || status == 408 || status == 429 || status >= 500) return DailyStatus::Unknown;
+    return DailyStatus::Absent;
+}
+
+std::string DailyRequestAddress(const std::string& rankingServer, int mode, const std::string& name,
+                                const PlayerKey& key, uint64_t seconds) {
+    // The same signed request as a ticket's, with the mode in front.
+    const std::string ticketAddress = TicketRequestAddress(rankingServer, name, key, seconds);
+    const size_t query = ticketAddress.find('?');
+    return rankingServer + kDailyPath + "?mode=" + std::to_string(ModeIndex(mode)) + "&" +
+           ticketAddress.substr(query + 1);
+}
+
+void AskForDaily() {
+    if (settings.rankingServer.empty() || globals.playerName.empty() || !CurrentPlayerKey().ready) return;
+    if (fetch.Busy()) return;
+    const int mode = ModeIndex(globals.game->mode);
+    ModeSlot& slot = slots[mode];
+    const std::string today = UtcDate(Now());
+    const bool known = slot.status != DailyStatus::Unknown && slot.date == today && slot.name == globals.playerName;
+    const bool stale = known && slot.status == DailyStatus::Offered &&
+                       globals.frameCount >= slot.answeredFrame + kOfferFreshFrames;
+    if ((known && !stale) || globals.frameCount < slot.retryAfterFrame) return;
+    askedMode = mode;
+    askedDate = today;
+    askedName = globals.playerName;
+    fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
+                                    uint64_t(Now())),
+                Options());
+}
+
+void PollDaily() {
+    long status = 0;
+    std::string body;
+    if (!fetch.TakeAnswer(status, body) || askedMode < 0) return;
+    TakeIn(askedMode, askedDate, askedName, status, body);
+}
+
+DailyStatus DailyChoice(int mode) {
+    const ModeSlot& slot = slots[ModeIndex(mode)];
+    const std::string today = UtcDate(Now());
+    if (settings.rankingServer.empty() || slot.date != today || slot.name != globals.playerName)
+        return DailyStatus::Unknown;
+    if (slot.status == DailyStatus::Offered && PlayedOn(LocalDailyRecord(), today, mode)) return DailyStatus::Played;
+    return slot.status;
+}
+
+bool TakeDailyTicket(int mode, uint32_t words[4]) {
+    if (DailyChoice(mode) != DailyStatus::Offered) return false;
+    // Whatever is under way is dealt before this one, so this one is newest.
+    SettleTicketRequest();
+    fetch.Wait();
+    PollDaily();
+    const std::string today = UtcDate(Now());
+    if (!fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
+                                         uint64_t(Now())),
+                     Options())) {
+        return false;
+    }
+    fetch.Wait();
+    long status = 0;
+    std::string body;
+    fetch.TakeAnswer(status, body);
+    Ticket ticket;
+    const DailyStatus said = DailyStatusOf(status, body, globals.playerName, CurrentPlayerKey(), &ticket);
+    if (said != DailyStatus::Offered) {
+        if (said != DailyStatus::Unknown) TakeIn(mode, today, globals.playerName, status, body);
+        return false;
+    }
+    NoteTicketDealt(ticket.issued);
+    uint8_t bytes[kTicketBytes];
+    PackTicket(ticket, bytes);
+    UseTicketForGame(bytes);
+    std::memcpy(words, ticket.words, sizeof ticket.words);
+    game.daily = true;
+    game.date = today;
+    game.mode = ModeIndex(mode);
+    return true;
+}
+
+const DailyGame& CurrentDailyGame() { return game; }
+
+void NotDailyGame() { game = DailyGame{}; }
+
+void DailyGameEnded() {
+    if (!game.daily) return;
+    NoteDailyGameFinished(game.date, game.mode);
+}
+
+void ResetDaily() {
+    fetch.Wait();
+    long status;
+    std::string body;
+    fetch.TakeAnswer(status, body);
+    for (ModeSlot& slot : slots) slot = ModeSlot{};
+    askedMode = -1;
+    game = DailyGame{};
+}
