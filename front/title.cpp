@@ -322,9 +322,10 @@ void CTitle::DrawStartPage() const {
         DrawImage(DAILY_PICTURE_X, DAILY_PICTURE_Y, dailyImage, true);
         const ButtonRect& r = DAILY_BUTTON_RECT;
         if (daily == DailyStatus::Played) {
-            DrawDimmed(r);
+            // The plate goes dark, its pad's green, so PLAYED reads alone.
+            DrawBox(r.left, r.top, r.right, r.bottom, DAILY_PLAYED_COLOUR, true);
             const char* played = Tr("プレイ済み");
-            DrawBitmapText(played, float(r.left + r.right + 1 - BitmapTextWidth(played)) / 2, float(r.top));
+            DrawBitmapText(played, float((r.left + r.right + 1 - BitmapTextWidth(played)) / 2), float(r.top));
         } else if (HitRect(r)) {
             DrawHighlight(r);
         }
