@@ -31,6 +31,9 @@ int askedMode = -1;
 std::string askedDate;
 std::string askedName;
 DailyGame game;
+// DAILY was pressed for this mode (-1: not); its request has gone out.
+int wantedMode = -1;
+bool wantedAsked = false;
 
 int64_t Now() { return CalendarTimeSeconds(); }
 int ModeIndex(int mode) { return mode == 1 ? 1 : 0; }
@@ -88,7 +91,7 @@ std::string DailyRequestAddress(const std::string& rankingServer, int mode, cons
 
 void AskForDaily() {
     if (settings.rankingServer.empty() || globals.playerName.empty() || !CurrentPlayerKey().ready) return;
-    if (fetch.Busy()) return;
+    if (fetch.Busy() || wantedMode >= 0) return;
     const int mode = ModeIndex(globals.game->mode);
     ModeSlot& slot = slots[mode];
     const std::string today = UtcDate(Now());
@@ -107,7 +110,8 @@ void AskForDaily() {
 void PollDaily() {
     long status = 0;
     std::string body;
-    if (!fetch.TakeAnswer(status, body) || askedMode < 0) return;
+    // The answer DAILY waits for is its own to take.
+    if (wantedAsked || !fetch.TakeAnswer(status, body) || askedMode < 0) return;
     TakeIn(askedMode, askedDate, askedName, status, body);
 }
 
@@ -120,26 +124,48 @@ DailyStatus DailyChoice(int mode) {
     return slot.status;
 }
 
-bool TakeDailyTicket(int mode, uint32_t words[4]) {
-    if (DailyChoice(mode) != DailyStatus::Offered) return false;
-    // Whatever is under way is dealt before this one, so this one is newest.
-    SettleTicketRequest();
-    fetch.Wait();
-    PollDaily();
+void WantDailyGame(int mode) {
+    if (DailyChoice(mode) != DailyStatus::Offered || wantedMode >= 0) return;
+    wantedMode = ModeIndex(mode);
+    wantedAsked = false;
+}
+
+bool DailyGameWanted() { return wantedMode >= 0; }
+
+void CancelDailyGame() {
+    wantedMode = -1;
+    wantedAsked = false;
+}
+
+bool DailyGameReady(uint32_t words[4]) {
+    if (wantedMode < 0) return false;
     const std::string today = UtcDate(Now());
-    if (!fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
-                                         uint64_t(Now())),
-                     Options())) {
+    if (!wantedAsked) {
+        // Whatever is under way is dealt before this one, so this one is
+        // the newest; the page's own asking for the mode lands first.
+        if (TicketRequestUnderWay() || fetch.Busy()) return false;
+        PollDaily();
+        if (!fetch.Start(DailyRequestAddress(settings.rankingServer, wantedMode, globals.playerName,
+                                             CurrentPlayerKey(), uint64_t(Now())),
+                         Options())) {
+            CancelDailyGame();
+            return false;
+        }
+        askedMode = wantedMode;
+        askedDate = today;
+        askedName = globals.playerName;
+        wantedAsked = true;
         return false;
     }
-    fetch.Wait();
     long status = 0;
     std::string body;
-    fetch.TakeAnswer(status, body);
+    if (!fetch.TakeAnswer(status, body)) return false;
+    const int mode = wantedMode;
+    CancelDailyGame();
     Ticket ticket;
-    const DailyStatus said = DailyStatusOf(status, body, globals.playerName, CurrentPlayerKey(), &ticket);
-    if (said != DailyStatus::Offered) {
-        if (said != DailyStatus::Unknown) TakeIn(mode, today, globals.playerName, status, body);
+    const DailyStatus said = DailyStatusOf(status, body, askedName, CurrentPlayerKey(), &ticket);
+    if (said != DailyStatus::Offered || askedName != globals.playerName) {
+        TakeIn(mode, askedDate, askedName, status, body);
         return false;
     }
     NoteTicketDealt(ticket.issued);
@@ -148,8 +174,8 @@ bool TakeDailyTicket(int mode, uint32_t words[4]) {
     UseTicketForGame(bytes);
     std::memcpy(words, ticket.words, sizeof ticket.words);
     game.daily = true;
-    game.date = today;
-    game.mode = ModeIndex(mode);
+    game.date = askedDate;
+    game.mode = mode;
     return true;
 }
 
@@ -169,5 +195,6 @@ void ResetDaily() {
     fetch.TakeAnswer(status, body);
     for (ModeSlot& slot : slots) slot = ModeSlot{};
     askedMode = -1;
+    CancelDailyGame();
     game = DailyGame{};
 }

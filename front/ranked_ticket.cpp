@@ -68,11 +68,7 @@ void NoteTicketDealt(uint64_t issued) { newestIssued = std::max(newestIssued, is
 
 uint64_t NewestTicketIssued() { return newestIssued; }
 
-void SettleTicketRequest() {
-    if (!fetch.Busy()) return;
-    fetch.Wait();
-    PollTicket();
-}
+bool TicketRequestUnderWay() { return fetch.Busy(); }
 
 void UseTicketForGame(const uint8_t bytes[kTicketBytes]) {
     slot.gameTicketed = true;
@@ -112,13 +108,15 @@ bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]) {
     // A fresh ticket on its way was dealt now: the server would count it a
     // second deal during this game and void the game's. So it is waited for
     // (within the request's own time limit) and the game dealt from it.
-    if (slot.inHand && fetch.Busy()) {
+    const bool waited = slot.inHand && fetch.Busy();
+    if (waited) {
         fetch.Wait();
         PollTicket();
     }
     // Overtaken by a ticket dealt since (the daily deal's): one more request,
-    // waited for in the same bounds.
-    if (Overtaken() && fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName,
+    // waited for in the same bounds (unless one was waited for already: a
+    // frame waits for one request at most).
+    if (!waited && Overtaken() && fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName,
                                                         CurrentPlayerKey(), Now()),
                                    TicketOptions())) {
         slot.askedName = globals.playerName;

@@ -34,8 +34,8 @@ void ResetTickets();
 // that is older is refreshed before it deals.
 void NoteTicketDealt(uint64_t issued);
 uint64_t NewestTicketIssued();
-// Waits for a ticket request under way and takes its answer in.
-void SettleTicketRequest();
+// A ticket request is under way (its ticket, when it comes, is the newest).
+bool TicketRequestUnderWay();
 // A game dealt from another ticket (the daily deal): it is the game's
 // ticket from now on, as if taken by TakeTicket.
 void UseTicketForGame(const uint8_t bytes[kTicketBytes]);

@@ -109,7 +109,9 @@ void CTitle::StartDailyGame() {
     // The day's words for the chosen mode; when they do not come (or today
     // turns out played) the page stays as it was.
     uint32_t words[4];
-    if (!TakeDailyTicket(globals.game->mode, words)) return;
+    if (!DailyGameReady(words)) return;
+    // The deal is the mode's that was chosen at DAILY.
+    globals.game->mode = CurrentDailyGame().mode;
     std::memcpy(globals.game->randomState, words, sizeof words);
     DealNewGame(*globals.game);
     globals.scene = SCENE_PLAY;
@@ -152,7 +154,8 @@ void CTitle::Update() {
     // however the page was reached.
     PollTicket();
     PollDaily();
-    if (page == TITLE_START && !CommitmentPending()) {
+    if (page != TITLE_START) CancelDailyGame();
+    if (page == TITLE_START && !CommitmentPending() && !DailyGameWanted()) {
         AskForTicket();
         AskForDaily();
     }
@@ -205,10 +208,10 @@ void CTitle::Update() {
             for (int k = 0; k < 2; ++k) {
                 if (HitRect(ModeOptionRect(k))) globals.game->mode = k;
             }
-            if (HitRect(START_BUTTON_RECT)) StartGame();
-            else if (HitRect(DAILY_BUTTON_RECT) && DailyChoice(globals.game->mode) == DailyStatus::Offered)
-                StartDailyGame();
+            if (HitRect(START_BUTTON_RECT) && !DailyGameWanted()) StartGame();
+            else if (HitRect(DAILY_BUTTON_RECT)) WantDailyGame(globals.game->mode);
         }
+        if (DailyGameWanted()) StartDailyGame();
         if (right) {
             page = TITLE_MENU;
             PlaySoundEffect(SE_CANCEL);

@@ -125,6 +125,7 @@ public:
 private:
     void TurnPage(int pages);
     void StartGame();
+    // Deals today's game once DAILY's fresh ticket has come.
     void StartDailyGame();
     void DrawRankingList(int list) const;
     // Draw, page by page.
