@@ -12,16 +12,13 @@
 namespace {
 
 // After no answer, not again for 5 s; an answer holds for the day it was
-// given (an offer is asked again after a minute, as the day may have been
-// played from another computer).
+// given.
 constexpr int64_t kRetryFrames = 5 * 60;
-constexpr int64_t kOfferFreshFrames = 60 * 60;
 
 struct ModeSlot {
     DailyStatus status = DailyStatus::Unknown;
     std::string date;       // the UTC day the answer was for
     std::string name;       // the name it was asked for
-    int64_t answeredFrame = 0;
     int64_t retryAfterFrame = 0;
 };
 
@@ -49,7 +46,7 @@ void TakeIn(int mode, const std::string& date, const std::string& name, long sta
     ModeSlot& slot = slots[ModeIndex(mode)];
     Ticket ticket;
     const DailyStatus said = DailyStatusOf(status, body, name, CurrentPlayerKey(), &ticket);
-    if (said == DailyStatus::Offered) NoteTicketDealt(ticket.issued);
+    if (said == DailyStatus::Offered) NoteTicketDealt(ticket);
     if (said == DailyStatus::Unknown) {
         slot.retryAfterFrame = globals.frameCount + kRetryFrames;
         return;
@@ -57,7 +54,6 @@ void TakeIn(int mode, const std::string& date, const std::string& name, long sta
     slot.status = said;
     slot.date = date;
     slot.name = name;
-    slot.answeredFrame = globals.frameCount;
 }
 
 }  // namespace
@@ -91,28 +87,31 @@ std::string DailyRequestAddress(const std::string& rankingServer, int mode, cons
 
 void AskForDaily() {
     if (settings.rankingServer.empty() || globals.playerName.empty() || !CurrentPlayerKey().ready) return;
-    if (fetch.Busy() || wantedMode >= 0) return;
+    if (fetch.Busy() || wantedMode >= 0 || TicketRequestUnderWay()) return;
     const int mode = ModeIndex(globals.game->mode);
     ModeSlot& slot = slots[mode];
     const std::string today = UtcDate(Now());
+    // Once a day and mode: every answer deals a ticket, which overtakes the
+    // free deal's in hand (DAILY asks again anyway, and learns "played" then).
     const bool known = slot.status != DailyStatus::Unknown && slot.date == today && slot.name == globals.playerName;
-    const bool stale = known && slot.status == DailyStatus::Offered &&
-                       globals.frameCount >= slot.answeredFrame + kOfferFreshFrames;
-    if ((known && !stale) || globals.frameCount < slot.retryAfterFrame) return;
+    if (known || globals.frameCount < slot.retryAfterFrame) return;
     askedMode = mode;
     askedDate = today;
     askedName = globals.playerName;
-    fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
-                                    uint64_t(Now())),
-                Options());
+    if (fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
+                                        uint64_t(Now())),
+                    Options())) {
+        SetDailyRequestUnderWay(true);
+    }
 }
 
 void PollDaily() {
     long status = 0;
     std::string body;
     // The answer DAILY waits for is its own to take.
-    if (wantedAsked || !fetch.TakeAnswer(status, body) || askedMode < 0) return;
-    TakeIn(askedMode, askedDate, askedName, status, body);
+    if (wantedAsked || !fetch.TakeAnswer(status, body)) return;
+    SetDailyRequestUnderWay(false);
+    if (askedMode >= 0) TakeIn(askedMode, askedDate, askedName, status, body);
 }
 
 DailyStatus DailyChoice(int mode) {
@@ -151,6 +150,7 @@ bool DailyGameReady(uint32_t words[4]) {
             CancelDailyGame();
             return false;
         }
+        SetDailyRequestUnderWay(true);
         askedMode = wantedMode;
         askedDate = today;
         askedName = globals.playerName;
@@ -160,6 +160,7 @@ bool DailyGameReady(uint32_t words[4]) {
     long status = 0;
     std::string body;
     if (!fetch.TakeAnswer(status, body)) return false;
+    SetDailyRequestUnderWay(false);
     const int mode = wantedMode;
     CancelDailyGame();
     Ticket ticket;
@@ -168,7 +169,7 @@ bool DailyGameReady(uint32_t words[4]) {
         TakeIn(mode, askedDate, askedName, status, body);
         return false;
     }
-    NoteTicketDealt(ticket.issued);
+    NoteTicketDealt(ticket);
     uint8_t bytes[kTicketBytes];
     PackTicket(ticket, bytes);
     UseTicketForGame(bytes);
@@ -177,6 +178,12 @@ bool DailyGameReady(uint32_t words[4]) {
     game.date = askedDate;
     game.mode = mode;
     return true;
+}
+
+void SettleDailyRequest() {
+    if (wantedAsked || !fetch.Busy()) return;
+    fetch.Wait();
+    PollDaily();
 }
 
 const DailyGame& CurrentDailyGame() { return game; }
@@ -193,6 +200,7 @@ void ResetDaily() {
     long status;
     std::string body;
     fetch.TakeAnswer(status, body);
+    SetDailyRequestUnderWay(false);
     for (ModeSlot& slot : slots) slot = ModeSlot{};
     askedMode = -1;
     CancelDailyGame();

@@ -50,6 +50,11 @@ void CancelDailyGame();
 // remembered) or no answer ends the wish with false.
 bool DailyGameReady(uint32_t words[4]);
 
+// At START: the page's own request for the day's deal, when one is under
+// way, is waited for (within its bounds) and taken in, so the free deal's
+// ticket is known to be overtaken by it and refreshed.
+void SettleDailyRequest();
+
 // The game in play, or just ended, is a daily game (dealt by TakeDailyTicket
 // and not replaced since by a free deal).
 struct DailyGame {

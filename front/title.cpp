@@ -98,6 +98,7 @@ void CTitle::StartGame() {
     // A ticket in hand makes this a ranked game, dealt from the server's words.
     uint32_t words[4];
     uint8_t ticket[kTicketBytes];
+    SettleDailyRequest();
     if (TakeTicket(words, ticket)) std::memcpy(globals.game->randomState, words, sizeof words);
     NotDailyGame();
     DealNewGame(*globals.game);
@@ -155,9 +156,11 @@ void CTitle::Update() {
     PollTicket();
     PollDaily();
     if (page != TITLE_START) CancelDailyGame();
+    // The day's deal is asked first: its answer deals a ticket too, and the
+    // free deal's ticket must come after it to be the newest.
     if (page == TITLE_START && !CommitmentPending() && !DailyGameWanted()) {
-        AskForTicket();
         AskForDaily();
+        AskForTicket();
     }
 
     if (timer < TITLE_INTRO_FRAMES) {
