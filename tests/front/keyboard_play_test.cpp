@@ -12,6 +12,7 @@
 #include "app/game.h"
 #include "core/ticket.h"
 #include "core/globals.h"
+#include "front/daily_deal.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "platform/harness.h"
@@ -42,7 +43,7 @@ protected:
         SetHttpSeam([this](const std::string& url, const HttpOptions&) {
             // The New Game page's ticket request runs on a thread of its
             // own; these tests count what the frames ask.
-            if (url.find(TICKET_PATH) == std::string::npos) requests.push_back(url);
+            if (url.find(TICKET_PATH) == std::string::npos && url.find(kDailyPath) == std::string::npos) requests.push_back(url);
             return std::string();
         });
     }

@@ -15,6 +15,7 @@
 #include "play/savedata.h"
 #include "core/settings.h"
 #include "core/ticket.h"
+#include "front/daily_deal.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "platform/http.h"
@@ -42,7 +43,7 @@ protected:
             // The New Game page's ticket request comes from a thread of its
             // own (ranked_ticket_test.cpp); these tests count what the
             // frames ask.
-            if (url.find(TICKET_PATH) == std::string::npos) requests.push_back(url);
+            if (url.find(TICKET_PATH) == std::string::npos && url.find(kDailyPath) == std::string::npos) requests.push_back(url);
             return std::string();
         });
     }
