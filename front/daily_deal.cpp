@@ -12,16 +12,13 @@
 namespace {
 
 // After no answer, not again for 5 s; an answer holds for the day it was
-// given (an offer is asked again after a minute, as the day may have been
-// played from another computer).
+// given.
 constexpr int64_t kRetryFrames = 5 * 60;
-constexpr int64_t kOfferFreshFrames = 60 * 60;
 
 struct ModeSlot {
     DailyStatus status = DailyStatus::Unknown;
     std::string date;       // the UTC day the answer was for
     std::string name;       // the name it was asked for
-    int64_t answeredFrame = 0;
     int64_t retryAfterFrame = 0;
 };
 
@@ -31,6 +28,9 @@ int askedMode = -1;
 std::string askedDate;
 std::string askedName;
 DailyGame game;
+// DAILY was pressed for this mode (-1: not); its request has gone out.
+int wantedMode = -1;
+bool wantedAsked = false;
 
 int64_t Now() { return CalendarTimeSeconds(); }
 int ModeIndex(int mode) { return mode == 1 ? 1 : 0; }
@@ -46,7 +46,7 @@ void TakeIn(int mode, const std::string& date, const std::string& name, long sta
     ModeSlot& slot = slots[ModeIndex(mode)];
     Ticket ticket;
     const DailyStatus said = DailyStatusOf(status, body, name, CurrentPlayerKey(), &ticket);
-    if (said == DailyStatus::Offered) NoteTicketDealt(ticket.issued);
+    if (said == DailyStatus::Offered) NoteTicketDealt(ticket);
     if (said == DailyStatus::Unknown) {
         slot.retryAfterFrame = globals.frameCount + kRetryFrames;
         return;
@@ -54,7 +54,6 @@ void TakeIn(int mode, const std::string& date, const std::string& name, long sta
     slot.status = said;
     slot.date = date;
     slot.name = name;
-    slot.answeredFrame = globals.frameCount;
 }
 
 }  // namespace
@@ -88,27 +87,31 @@ std::string DailyRequestAddress(const std::string& rankingServer, int mode, cons
 
 void AskForDaily() {
     if (settings.rankingServer.empty() || globals.playerName.empty() || !CurrentPlayerKey().ready) return;
-    if (fetch.Busy()) return;
+    if (fetch.Busy() || wantedMode >= 0 || TicketRequestUnderWay()) return;
     const int mode = ModeIndex(globals.game->mode);
     ModeSlot& slot = slots[mode];
     const std::string today = UtcDate(Now());
+    // Once a day and mode: every answer deals a ticket, which overtakes the
+    // free deal's in hand (DAILY asks again anyway, and learns "played" then).
     const bool known = slot.status != DailyStatus::Unknown && slot.date == today && slot.name == globals.playerName;
-    const bool stale = known && slot.status == DailyStatus::Offered &&
-                       globals.frameCount >= slot.answeredFrame + kOfferFreshFrames;
-    if ((known && !stale) || globals.frameCount < slot.retryAfterFrame) return;
+    if (known || globals.frameCount < slot.retryAfterFrame) return;
     askedMode = mode;
     askedDate = today;
     askedName = globals.playerName;
-    fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
-                                    uint64_t(Now())),
-                Options());
+    if (fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
+                                        uint64_t(Now())),
+                    Options())) {
+        SetDailyRequestUnderWay(true);
+    }
 }
 
 void PollDaily() {
     long status = 0;
     std::string body;
-    if (!fetch.TakeAnswer(status, body) || askedMode < 0) return;
-    TakeIn(askedMode, askedDate, askedName, status, body);
+    // The answer DAILY waits for is its own to take.
+    if (wantedAsked || !fetch.TakeAnswer(status, body)) return;
+    SetDailyRequestUnderWay(false);
+    if (askedMode >= 0) TakeIn(askedMode, askedDate, askedName, status, body);
 }
 
 DailyStatus DailyChoice(int mode) {
@@ -120,37 +123,67 @@ DailyStatus DailyChoice(int mode) {
     return slot.status;
 }
 
-bool TakeDailyTicket(int mode, uint32_t words[4]) {
-    if (DailyChoice(mode) != DailyStatus::Offered) return false;
-    // Whatever is under way is dealt before this one, so this one is newest.
-    SettleTicketRequest();
-    fetch.Wait();
-    PollDaily();
+void WantDailyGame(int mode) {
+    if (DailyChoice(mode) != DailyStatus::Offered || wantedMode >= 0) return;
+    wantedMode = ModeIndex(mode);
+    wantedAsked = false;
+}
+
+bool DailyGameWanted() { return wantedMode >= 0; }
+
+void CancelDailyGame() {
+    wantedMode = -1;
+    wantedAsked = false;
+}
+
+bool DailyGameReady(uint32_t words[4]) {
+    if (wantedMode < 0) return false;
     const std::string today = UtcDate(Now());
-    if (!fetch.Start(DailyRequestAddress(settings.rankingServer, mode, globals.playerName, CurrentPlayerKey(),
-                                         uint64_t(Now())),
-                     Options())) {
+    if (!wantedAsked) {
+        // Whatever is under way is dealt before this one, so this one is
+        // the newest; the page's own asking for the mode lands first.
+        if (TicketRequestUnderWay() || fetch.Busy()) return false;
+        PollDaily();
+        if (!fetch.Start(DailyRequestAddress(settings.rankingServer, wantedMode, globals.playerName,
+                                             CurrentPlayerKey(), uint64_t(Now())),
+                         Options())) {
+            CancelDailyGame();
+            return false;
+        }
+        SetDailyRequestUnderWay(true);
+        askedMode = wantedMode;
+        askedDate = today;
+        askedName = globals.playerName;
+        wantedAsked = true;
         return false;
     }
-    fetch.Wait();
     long status = 0;
     std::string body;
-    fetch.TakeAnswer(status, body);
+    if (!fetch.TakeAnswer(status, body)) return false;
+    SetDailyRequestUnderWay(false);
+    const int mode = wantedMode;
+    CancelDailyGame();
     Ticket ticket;
-    const DailyStatus said = DailyStatusOf(status, body, globals.playerName, CurrentPlayerKey(), &ticket);
-    if (said != DailyStatus::Offered) {
-        if (said != DailyStatus::Unknown) TakeIn(mode, today, globals.playerName, status, body);
+    const DailyStatus said = DailyStatusOf(status, body, askedName, CurrentPlayerKey(), &ticket);
+    if (said != DailyStatus::Offered || askedName != globals.playerName) {
+        TakeIn(mode, askedDate, askedName, status, body);
         return false;
     }
-    NoteTicketDealt(ticket.issued);
+    NoteTicketDealt(ticket);
     uint8_t bytes[kTicketBytes];
     PackTicket(ticket, bytes);
     UseTicketForGame(bytes);
     std::memcpy(words, ticket.words, sizeof ticket.words);
     game.daily = true;
-    game.date = today;
-    game.mode = ModeIndex(mode);
+    game.date = askedDate;
+    game.mode = mode;
     return true;
+}
+
+void SettleDailyRequest() {
+    if (wantedAsked || !fetch.Busy()) return;
+    fetch.Wait();
+    PollDaily();
 }
 
 const DailyGame& CurrentDailyGame() { return game; }
@@ -167,7 +200,9 @@ void ResetDaily() {
     long status;
     std::string body;
     fetch.TakeAnswer(status, body);
+    SetDailyRequestUnderWay(false);
     for (ModeSlot& slot : slots) slot = ModeSlot{};
     askedMode = -1;
+    CancelDailyGame();
     game = DailyGame{};
 }

@@ -3,8 +3,8 @@
 // asks daily.cgi in the background (signed like a ticket request) for the
 // chosen mode; the page offers DAILY only when the server deals one. The
 // ticket that answer carries is not the one a game is dealt from: DAILY asks
-// once more and deals from that, so it is the newest ticket the key has
-// (front/ranked_ticket.h says why).
+// once more, in the background too, and deals from that, so it is the newest
+// ticket the key has (front/ranked_ticket.h says why).
 #pragma once
 
 #include <cstdint>
@@ -38,11 +38,22 @@ void PollDaily();
 // What the page shows for mode: Offered and Played show the DAILY choice,
 // the rest show nothing (also once the day has turned since the answer).
 DailyStatus DailyChoice(int mode);
-// At DAILY: asks for a fresh ticket (waiting for it within the request's
-// own bounds), and when it comes for today's deal of mode makes it the
-// game's ticket and gives its words. False leaves everything as it was
-// (a "played" answer is remembered).
-bool TakeDailyTicket(int mode, uint32_t words[4]);
+// At DAILY: the game is to be dealt from a fresh ticket for today's deal of
+// mode, asked for in the background once no other ticket request is under
+// way (so it is the newest the key has). Nothing else is asked meanwhile.
+void WantDailyGame(int mode);
+bool DailyGameWanted();
+// Leaving the page: the wish is dropped (an answer under way is not used).
+void CancelDailyGame();
+// Every frame while wanted: true once the fresh ticket has come, which is
+// then the game's ticket, its words in words; a refusal ("played" is
+// remembered) or no answer ends the wish with false.
+bool DailyGameReady(uint32_t words[4]);
+
+// At START: the page's own request for the day's deal, when one is under
+// way, is waited for (within its bounds) and taken in, so the free deal's
+// ticket is known to be overtaken by it and refreshed.
+void SettleDailyRequest();
 
 // The game in play, or just ended, is a daily game (dealt by TakeDailyTicket
 // and not replaced since by a free deal).

@@ -82,8 +82,8 @@ void CGameover::RegisterScore() {
     // not put the same game on the ranking twice.
     if (CurrentRegisterResult() != RegisterResult::None) return;
     const CPlayer& player = globals.game->player;
-    const RegisterOutcome outcome =
-        RegisterGame(player.score, globals.game->character, globals.game->mode, commitGame == player.gameSerial ? commitment : 0);
+    const int committed = commitGame == player.gameSerial ? commitment : 0;
+    const RegisterOutcome outcome = RegisterGame(player.score, globals.game->character, globals.game->mode, committed);
     if (resultGame != player.gameSerial) shareResult = ShareResult::None;
     resultGame = player.gameSerial;
     registerResult = outcome.result;
@@ -189,7 +189,7 @@ void CGameover::Draw() const {
 
 namespace {
 
-// text with each {key} put in, cut to capacity.
+// text with its {key} put in, cut to capacity.
 void FillLine(char* out, size_t capacity, const char* text, const char* key, const std::string& value) {
     const char* at = std::strstr(text, key);
     if (at == nullptr) {

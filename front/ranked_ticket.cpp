@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/globals.h"
@@ -35,10 +36,20 @@ struct TicketSlot {
 
 TicketSlot slot;
 CBackgroundFetch fetch;
-uint64_t newestIssued = 0;
+// The last few tickets dealt to this key, by id and issue time.
+struct Dealt {
+    uint8_t id[kTicketIdBytes] = {};
+    uint64_t issued = 0;
+};
+Dealt dealt[8];
+int dealtNext = 0;
+bool dailyUnderWay = false;
+// Tickets dealt in the same second overtake each other (the server counts
+// issue times in seconds): after a deal, the next request waits a second.
+constexpr int64_t kDealGapFrames = 60;
+int64_t quietUntilFrame = 0;
 
-// Older than another ticket dealt since: the server would void its game.
-bool Overtaken() { return slot.inHand && slot.ticket.issued < newestIssued; }
+bool Overtaken() { return slot.inHand && TicketOvertaken(slot.ticket); }
 
 HttpOptions TicketOptions() {
     HttpOptions options;
@@ -58,21 +69,37 @@ void AskForTicket() {
         slot.inHand = false;
     }
     const bool fresh = slot.inHand && Now() <= slot.receivedAt + kTicketFreshSeconds && !Overtaken();
-    if (fresh || fetch.Busy() || globals.frameCount < slot.retryAfterFrame) return;
+    if (fresh || fetch.Busy() || dailyUnderWay || globals.frameCount < slot.retryAfterFrame ||
+        globals.frameCount < quietUntilFrame) {
+        return;
+    }
     slot.askedName = globals.playerName;
     fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName, CurrentPlayerKey(), Now()),
                 TicketOptions());
 }
 
-void NoteTicketDealt(uint64_t issued) { newestIssued = std::max(newestIssued, issued); }
-
-uint64_t NewestTicketIssued() { return newestIssued; }
-
-void SettleTicketRequest() {
-    if (!fetch.Busy()) return;
-    fetch.Wait();
-    PollTicket();
+void NoteTicketDealt(const Ticket& ticket) {
+    for (const Dealt& d : dealt) {
+        if (d.issued == ticket.issued && std::memcmp(d.id, ticket.id, kTicketIdBytes) == 0) return;
+    }
+    quietUntilFrame = globals.frameCount + kDealGapFrames;
+    Dealt& d = dealt[dealtNext];
+    std::memcpy(d.id, ticket.id, kTicketIdBytes);
+    d.issued = ticket.issued;
+    dealtNext = (dealtNext + 1) % int(std::size(dealt));
 }
+
+bool TicketOvertaken(const Ticket& ticket) {
+    for (const Dealt& d : dealt) {
+        if (d.issued != 0 && d.issued >= ticket.issued && std::memcmp(d.id, ticket.id, kTicketIdBytes) != 0)
+            return true;
+    }
+    return false;
+}
+
+void SetDailyRequestUnderWay(bool underWay) { dailyUnderWay = underWay; }
+
+bool TicketRequestUnderWay() { return fetch.Busy(); }
 
 void UseTicketForGame(const uint8_t bytes[kTicketBytes]) {
     slot.gameTicketed = true;
@@ -97,7 +124,7 @@ void PollTicket() {
         return;
     }
     slot.refusal = TicketRefusal::None;
-    NoteTicketDealt(ticket.issued);
+    NoteTicketDealt(ticket);
     slot.ticket = ticket;
     PackTicket(ticket, slot.bytes);
     slot.receivedAt = Now();
@@ -105,20 +132,22 @@ void PollTicket() {
 }
 
 bool TicketInHand() {
-    return slot.inHand && std::strcmp(slot.ticket.name, globals.playerName.c_str()) == 0;
+    return slot.inHand && std::strcmp(slot.ticket.name, globals.playerName.c_str()) == 0 && !Overtaken();
 }
 
 bool TakeTicket(uint32_t words[4], uint8_t bytes[kTicketBytes]) {
     // A fresh ticket on its way was dealt now: the server would count it a
     // second deal during this game and void the game's. So it is waited for
     // (within the request's own time limit) and the game dealt from it.
-    if (slot.inHand && fetch.Busy()) {
+    const bool waited = slot.inHand && fetch.Busy();
+    if (waited) {
         fetch.Wait();
         PollTicket();
     }
     // Overtaken by a ticket dealt since (the daily deal's): one more request,
-    // waited for in the same bounds.
-    if (Overtaken() && fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName,
+    // waited for in the same bounds (unless one was waited for already: a
+    // frame waits for one request at most).
+    if (!waited && Overtaken() && fetch.Start(TicketRequestAddress(settings.rankingServer, globals.playerName,
                                                         CurrentPlayerKey(), Now()),
                                    TicketOptions())) {
         slot.askedName = globals.playerName;
@@ -147,7 +176,9 @@ void ResetTickets() {
     fetch.Wait();
     fetch.TakeAnswer(status, body);
     slot = TicketSlot{};
-    newestIssued = 0;
+    for (Dealt& d : dealt) d = Dealt{};
+    dailyUnderWay = false;
+    quietUntilFrame = 0;
 }
 
 // The server's own words (server/tickets.cpp): a 403 is the name's, a 400

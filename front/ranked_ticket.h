@@ -27,15 +27,18 @@ uint64_t CurrentGameTicketReceived();
 // Forget everything (tests; a new game run).
 void ResetTickets();
 
-// The server voids a game when another ticket for the key is dealt within
-// its play, counted from its ticket's issue time; so the ticket a game is
-// dealt from must be the newest this key was dealt. Every ticket that comes
-// (the daily deal's too) is noted here by its issue time; a ticket in hand
-// that is older is refreshed before it deals.
-void NoteTicketDealt(uint64_t issued);
-uint64_t NewestTicketIssued();
-// Waits for a ticket request under way and takes its answer in.
-void SettleTicketRequest();
+// The server voids a game when another ticket for the key is dealt at or
+// after its own ticket's issue (to the second) before the game is settled;
+// so the ticket a game is dealt from must be the newest this key was dealt.
+// Every ticket that comes (the daily deal's too) is noted here; a ticket in
+// hand that another has caught up with is refreshed before it deals.
+void NoteTicketDealt(const Ticket& ticket);
+bool TicketOvertaken(const Ticket& ticket);
+// A ticket request is under way (its ticket, when it comes, is the newest).
+bool TicketRequestUnderWay();
+// The daily deal's own request is under way: no ticket is asked meanwhile,
+// so the two never cross.
+void SetDailyRequestUnderWay(bool underWay);
 // A game dealt from another ticket (the daily deal): it is the game's
 // ticket from now on, as if taken by TakeTicket.
 void UseTicketForGame(const uint8_t bytes[kTicketBytes]);

@@ -15,6 +15,8 @@
 #include "net/player_key.h"
 #include "platform/http.h"
 #include "platform/seams.h"
+#include "play/game_state.h"
+#include "play/player.h"
 #include "play/replay.h"
 
 PackedScoreRecord MakeScoreRecord(const std::string& name, int32_t score, int32_t frameCount,
@@ -96,11 +98,13 @@ int CommitFinishedGame() {
     const uint8_t* ticket = CurrentGameTicket();
     const std::vector<unsigned char>& replay = LastFinishedReplay();
     if (ticket == nullptr || replay.empty() || settings.rankingServer.empty()) return 0;
-    // Only the game this ticket dealt: a replay watched since carries
-    // another ticket or none, and left the last finished game as it was.
+    // Only the game this ticket dealt, the one on screen: a replay watched
+    // since leaves the last finished game as it was, and its game-over
+    // screen shows another game.
     Replay decoded;
     if (DecodeReplay(replay.data(), replay.size(), decoded) != ReplayError::None || !decoded.ticketed ||
-        std::memcmp(decoded.ticket, ticket, kTicketBytes) != 0) {
+        std::memcmp(decoded.ticket, ticket, kTicketBytes) != 0 || globals.game == nullptr ||
+        decoded.score != globals.game->player.score || decoded.playFrames != globals.game->player.playFrame) {
         return 0;
     }
     // The record is fixed now, with this frame's count: the replay.cgi body

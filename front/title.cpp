@@ -99,6 +99,7 @@ void CTitle::StartGame() {
     // A ticket in hand makes this a ranked game, dealt from the server's words.
     uint32_t words[4];
     uint8_t ticket[kTicketBytes];
+    SettleDailyRequest();
     if (TakeTicket(words, ticket)) std::memcpy(globals.game->randomState, words, sizeof words);
     NotDailyGame();
     DealNewGame(*globals.game);
@@ -110,7 +111,9 @@ void CTitle::StartDailyGame() {
     // The day's words for the chosen mode; when they do not come (or today
     // turns out played) the page stays as it was.
     uint32_t words[4];
-    if (!TakeDailyTicket(globals.game->mode, words)) return;
+    if (!DailyGameReady(words)) return;
+    // The deal is the mode's that was chosen at DAILY.
+    globals.game->mode = CurrentDailyGame().mode;
     std::memcpy(globals.game->randomState, words, sizeof words);
     DealNewGame(*globals.game);
     globals.scene = SCENE_PLAY;
@@ -153,9 +156,12 @@ void CTitle::Update() {
     // however the page was reached.
     PollTicket();
     PollDaily();
-    if (page == TITLE_START && !CommitmentPending()) {
-        AskForTicket();
+    if (page != TITLE_START) CancelDailyGame();
+    // The day's deal is asked first: its answer deals a ticket too, and the
+    // free deal's ticket must come after it to be the newest.
+    if (page == TITLE_START && !CommitmentPending() && !DailyGameWanted()) {
         AskForDaily();
+        AskForTicket();
     }
 
     if (timer < TITLE_INTRO_FRAMES) {
@@ -210,10 +216,10 @@ void CTitle::Update() {
             for (int k = 0; k < 2; ++k) {
                 if (HitRect(ModeOptionRect(k))) globals.game->mode = k;
             }
-            if (HitRect(START_BUTTON_RECT)) StartGame();
-            else if (HitRect(DAILY_BUTTON_RECT) && DailyChoice(globals.game->mode) == DailyStatus::Offered)
-                StartDailyGame();
+            if (HitRect(START_BUTTON_RECT) && !DailyGameWanted()) StartGame();
+            else if (HitRect(DAILY_BUTTON_RECT)) WantDailyGame(globals.game->mode);
         }
+        if (DailyGameWanted()) StartDailyGame();
         if (right) {
             page = TITLE_MENU;
             PlaySoundEffect(SE_CANCEL);
@@ -335,9 +341,10 @@ void CTitle::DrawStartPage() const {
         DrawImage(DAILY_PICTURE_X, DAILY_PICTURE_Y, dailyImage, true);
         const ButtonRect& r = DAILY_BUTTON_RECT;
         if (daily == DailyStatus::Played) {
-            DrawDimmed(r);
+            // The plate goes dark, its pad's green, so PLAYED reads alone.
+            DrawBox(r.left, r.top, r.right, r.bottom, DAILY_PLAYED_COLOUR, true);
             const char* played = Tr("プレイ済み");
-            DrawBitmapText(played, float(r.left + r.right + 1 - BitmapTextWidth(played)) / 2, float(r.top));
+            DrawBitmapText(played, float((r.left + r.right + 1 - BitmapTextWidth(played)) / 2), float(r.top));
         } else if (HitRect(r)) {
             DrawHighlight(r);
         }

@@ -64,6 +64,8 @@ constexpr int DAILY_PICTURE_X = 136;
 constexpr int DAILY_PICTURE_Y = 296;
 constexpr float DAILY_LINE_CENTRE_X = 198.0f;
 constexpr float DAILY_LINE_Y = 332.0f;
+// The plate once today's deal is used (0x00RRGGBB): its pad's green.
+constexpr uint32_t DAILY_PLAYED_COLOUR = 0x344E34;
 // "NEXT IN" and the hours and minutes until the next UTC midnight, into out
 // (cut to capacity, always terminated): drawn every frame, so no allocation.
 void NextDealLine(int64_t secondsLeft, char* out, size_t capacity);
@@ -123,6 +125,7 @@ public:
 private:
     void TurnPage(int pages);
     void StartGame();
+    // Deals today's game once DAILY's fresh ticket has come.
     void StartDailyGame();
     void DrawRankingList(int list) const;
     // Draw, page by page.

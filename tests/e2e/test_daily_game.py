@@ -17,14 +17,19 @@ import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from PIL import ImageDraw
+
 from e2e_support import Session, check, log, matches, run  # noqa: E402
-from test_play_through import (DIMMED_ALPHA, GAME_FRAMES, MENU, MODE, REGISTER, RESPECT, START,  # noqa: E402
+from test_play_through import (GAME_FRAMES, MENU, MODE, REGISTER, RESPECT, START,  # noqa: E402
                                PlayThrough, centre)
 
-SPEED = 4
+# Real time: the server refuses a ranked game sent sooner than it could
+# have been played.
+SPEED = 1
 NAME = "Daily9"
 DAILY_BUTTON = (148, 303, 248, 327)
 DAILY_PAD = (136, 296, 260, 334)
+PLAYED_GREEN = (0x34, 0x4E, 0x34)
 GAMEOVER_MIDDLE = 188          # the game over's daily lines are centred here
 GAMEOVER_DAILY_Y = 172         # from here, 28 pixels a line
 
@@ -65,14 +70,15 @@ def main(args):
         s.keep(shot, "daily-offered")
         log("DAILY offered")
 
-        # The day's deal, played: clicks on the board, then its end.
+        # The day's deal, played: clicks on the board (enough of them for a
+        # game the server lets claim a name), then its end.
+        today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
         s.click(*centre(DAILY_BUTTON))
         s.park_pointer()
         shot = s.wait_for_screen(t.board_readable, "the day's board", timeout=60, pause=0.3)
-        score, shot = t.play_moves(shot, 5, 0)
+        score, shot = t.play_moves(shot, 10, 0)
         save = os.path.join(s.workdir, "save.dat")
         s.wait_while_playing(lambda: os.path.exists(save), "save.dat after the daily game", GAME_FRAMES)
-        today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
         over = s.art.over_black("gameover.png")
         day_line, day_box = text_box(s.art, over, "DAILY " + today, GAMEOVER_MIDDLE, GAMEOVER_DAILY_Y)
         s.wait_for_screen(lambda shot: matches(shot, day_line, box=day_box), "the day on the game over",
@@ -95,7 +101,7 @@ def main(args):
 
         status, answer = s.wait_until(listed, "the daily game in the day's list", timeout=60)
         check(status == 200 and answer.startswith("total\t1\n") and "\nyou\t1\t" in answer
-              and ("\t%s\t%d\t1\n" % (NAME, score)) in answer,
+              and ("\t%s\t%d\t0\n" % (NAME, score)) in answer,  # Ivo, the page's first choice
               "the day's list after REGISTER is %r" % answer[:200])
         place, place_box = text_box(s.art, over, "#1 of 1", GAMEOVER_MIDDLE, GAMEOVER_DAILY_Y + 28)
         shot = s.wait_for_screen(lambda shot: matches(shot, place, box=place_box), "#1 of 1 on the game over",
@@ -113,11 +119,13 @@ def main(args):
         s.click(*centre(MENU[START]))
         s.park_pointer()
 
-        # The button dimmed (black at DIMMED_ALPHA) under PLAYED.
-        dimmed = page.copy()
-        dimmed.paste(page.crop(DAILY_BUTTON).point(lambda v: v * (255 - DIMMED_ALPHA) // 255), DAILY_BUTTON[:2])
-        left = (DAILY_BUTTON[0] + DAILY_BUTTON[2] + 1 - 18 * 6) // 2
-        used = s.art.text(dimmed, "PLAYED", left, DAILY_BUTTON[1])
+        # The plate filled with its pad's green under PLAYED (a box drawn
+        # to its right and bottom edges, not on them).
+        dark = page.copy()
+        ImageDraw.Draw(dark).rectangle([DAILY_BUTTON[0], DAILY_BUTTON[1], DAILY_BUTTON[2] - 1, DAILY_BUTTON[3] - 1],
+                                       fill=PLAYED_GREEN)
+        left = (DAILY_BUTTON[0] + DAILY_BUTTON[2] + 1 - (18 * 6 + 6)) // 2
+        used = s.art.text(dark, "PLAYED", left, DAILY_BUTTON[1])
 
         def played(shot):
             return matches(shot, used, box=DAILY_PAD)

@@ -328,6 +328,10 @@ def main(args):
             ranked = win.art.text(win.art.over_black("start.png"), "RANKED", x - 9 * len("RANKED"), y)
             win.wait_for_screen(lambda shot: matches(shot, ranked, box=both), "RANKED on the Windows Start page",
                                 timeout=30, pause=0.5)
+            # The server deals daily games too: DAILY beside START.
+            daily = win.art.over_black("start.png", ("daily.png", (136, 296)))
+            win.wait_for_screen(lambda shot: matches(shot, daily, box=(136, 296, 260, 334)),
+                                "DAILY on the Windows Start page", timeout=30, pause=0.5)
 
             # -- a game recorded on Linux
             record_linux_game(linux)

@@ -315,8 +315,10 @@ TEST_F(DailyPage, OfferedItIsChosenByMouseAndDealsTheDaysWords) {
         EXPECT_NE(target.find("&sig="), std::string::npos) << "signed as a ticket request";
     }
 
+    // The fresh ticket comes in the background: frames go on meanwhile.
     Press(MidX(DAILY_BUTTON_RECT), MidY(DAILY_BUTTON_RECT), 1);
-    ASSERT_EQ(globals.scene, SCENE_PLAY);
+    EXPECT_TRUE(DailyGameWanted());
+    ASSERT_TRUE(RunUntil([] { return globals.scene == SCENE_PLAY; }));
     EXPECT_EQ(Asked(server), 2) << "a fresh ticket at DAILY, the newest this key has";
     ASSERT_NE(CurrentGameTicket(), nullptr);
     Ticket dealt;
@@ -348,7 +350,7 @@ TEST_F(DailyPage, KeysReachItBesideStart) {
     EXPECT_EQ(globals.title->startChoice, START_CHOICE_START);
     tap(KEY_LEFT);
     tap(KEY_RETURN);
-    ASSERT_EQ(globals.scene, SCENE_PLAY);
+    ASSERT_TRUE(RunUntil([] { return globals.scene == SCENE_PLAY; }));
     EXPECT_TRUE(CurrentDailyGame().daily);
 }
 
@@ -438,7 +440,7 @@ protected:
     void PlayDailyGame() {
         ASSERT_TRUE(RunUntil([] { return DailyChoice(MODE_RESPECT) == DailyStatus::Offered; }));
         Press((DAILY_BUTTON_RECT.left + DAILY_BUTTON_RECT.right) / 2, DAILY_BUTTON_RECT.top + 4, 1);
-        ASSERT_EQ(globals.scene, SCENE_PLAY);
+        ASSERT_TRUE(RunUntil([] { return globals.scene == SCENE_PLAY; }));
         ASSERT_TRUE(CurrentDailyGame().daily);
         RunFrames(READY_FRAMES + 5);
         CBlock& block = globals.game->block;

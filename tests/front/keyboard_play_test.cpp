@@ -12,6 +12,7 @@
 #include "app/game.h"
 #include "core/ticket.h"
 #include "core/globals.h"
+#include "front/daily_deal.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "front/watch_lists.h"
@@ -41,10 +42,11 @@ protected:
         settings.rankingServer = "http://ranking.test";
         WriteFrontArt();
         SetHttpSeam([this](const std::string& url, const HttpOptions&) {
-            // The New Game page's ticket request and the Ranking page's
-            // lists with ids run on threads of their own; these tests count
+            // The New Game page's ticket and daily requests and the Ranking
+            // page's lists with ids run on threads of their own; these tests count
             // what the frames ask.
-            if (url.find(TICKET_PATH) == std::string::npos && url.find(LISTS_PATH) == std::string::npos)
+            if (url.find(TICKET_PATH) == std::string::npos && url.find(LISTS_PATH) == std::string::npos &&
+                url.find(kDailyPath) == std::string::npos)
                 requests.push_back(url);
             return std::string();
         });

@@ -98,7 +98,9 @@ protected:
         settings.rankingServer = "http://ranking.test";
         Ticket t;
         t.id[0] = uint8_t(++dealt);
-        t.issued = uint64_t(clock.load());
+        // Each deal a second or two after the last, as a server's are: two
+        // in one second would overtake each other.
+        t.issued = uint64_t(clock.load()) + 2u * uint64_t(dealt);
         std::strcpy(t.name, globals.playerName.c_str());
         std::memcpy(t.key, CurrentPlayerKey().publicKey, kPlayerKeyBytes);
         t.words[0] = 0x2468aceu;

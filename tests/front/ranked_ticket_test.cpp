@@ -122,7 +122,7 @@ TEST_F(RankedTicket, ATicketHeldOverAMinuteIsRefreshedAndTheFreshOneDeals) {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Ticket t;
         t.id[0] = uint8_t(word.load());
-        t.issued = 1000;
+        t.issued = 1000 + word.load();  // a later deal, a later second
         std::strcpy(t.name, globals.playerName.c_str());
         std::memcpy(t.key, CurrentPlayerKey().publicKey, kPlayerKeyBytes);
         t.words[0] = word.load();
@@ -209,6 +209,31 @@ TEST(TicketRefusal, TheServersWordsSayWhatThePlayerCanFix) {
         {0, "", TicketRefusal::None},
     };
     for (const auto& c : cases) EXPECT_EQ(TicketRefusalOf(c.status, c.body), c.refusal) << c.status << " " << c.body;
+}
+
+}  // namespace
+
+namespace {
+
+// A ticket dealt at or after another's issue second, under another id, voids
+// the other's game on the server: the older one is no longer dealt from.
+TEST(TicketOvertaken, AnotherDealInTheSameSecondOrLaterOvertakes) {
+    ResetTickets();
+    auto ticket = [](uint8_t id, uint64_t issued) {
+        Ticket t;
+        t.id[0] = id;
+        t.issued = issued;
+        return t;
+    };
+    NoteTicketDealt(ticket(1, 100));
+    EXPECT_FALSE(TicketOvertaken(ticket(1, 100))) << "not by itself";
+    EXPECT_FALSE(TicketOvertaken(ticket(2, 101))) << "a later deal is the newest";
+    EXPECT_TRUE(TicketOvertaken(ticket(2, 100))) << "the same second";
+    EXPECT_TRUE(TicketOvertaken(ticket(2, 99)));
+    NoteTicketDealt(ticket(3, 105));
+    EXPECT_TRUE(TicketOvertaken(ticket(2, 101)));
+    ResetTickets();
+    EXPECT_FALSE(TicketOvertaken(ticket(2, 99)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/sound_tables.h"
 #include "core/settings.h"
+#include "front/daily_deal.h"
 #include "front/title.h"
 #include "platform/http.h"
 #include "platform/platform.h"
@@ -34,7 +35,7 @@ protected:
         SetHttpSeam([this](const std::string& url, const HttpOptions& options) {
             // The New Game page's ticket request runs on a thread of its
             // own; these tests count what the frames ask.
-            if (url.find(TICKET_PATH) != std::string::npos) return std::string();
+            if (url.find(TICKET_PATH) != std::string::npos || url.find(kDailyPath) != std::string::npos) return std::string();
             requests.push_back(url);
             agents.push_back(options.agent);
             return answer(url);

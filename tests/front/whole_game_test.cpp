@@ -15,6 +15,7 @@
 #include "core/savedata.h"
 #include "core/settings.h"
 #include "core/ticket.h"
+#include "front/daily_deal.h"
 #include "front/gameover.h"
 #include "front/title.h"
 #include "front/watch_lists.h"
@@ -44,7 +45,8 @@ protected:
             // own (ranked_ticket_test.cpp); these tests count what the
             // frames ask.
             // The Ranking page's lists with ids come from threads too.
-            if (url.find(TICKET_PATH) == std::string::npos && url.find(LISTS_PATH) == std::string::npos)
+            if (url.find(TICKET_PATH) == std::string::npos && url.find(LISTS_PATH) == std::string::npos &&
+                url.find(kDailyPath) == std::string::npos)
                 requests.push_back(url);
             return std::string();
         });
