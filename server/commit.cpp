@@ -8,23 +8,6 @@
 #include "server/record.h"
 #include "server/tickets.h"
 
-namespace {
-
-HttpReply Said(int status, const char* text) {
-    HttpReply reply = PlainReply(status, text);
-    reply.headers.emplace_back("Cache-Control", "no-store");
-    return reply;
-}
-
-HttpReply Later(CScoreStore& store) {
-    std::fprintf(stderr, "korvamoss-server: commit: %s\n", store.LastError().c_str());
-    HttpReply reply = Said(503, "try again later");
-    reply.headers.emplace_back("Retry-After", "5");
-    return reply;
-}
-
-}  // namespace
-
 uint64_t CommitDeadline(uint64_t issued, uint64_t playFrames) {
     return issued + kTicketRefreshSeconds + (playFrames + 59) / 60 + kCommitSlackSeconds;
 }
@@ -35,7 +18,7 @@ void ReplayBodyHash(const void* body, size_t size, uint8_t out[kCommitHashBytes]
 
 HttpReply HandleCommit(const std::string& body, const CTicketDesk* desk, CScoreStore& store, uint64_t now) {
     if (body.size() != kCommitBodyBytes || std::memcmp(body.data(), kCommitMagic, sizeof kCommitMagic) != 0) {
-        return Said(400, "malformed commitment");
+        return NoStore(PlainReply(400, "malformed commitment"));
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
     const uint8_t* ticketBytes = bytes + sizeof kCommitMagic;
@@ -44,17 +27,17 @@ HttpReply HandleCommit(const std::string& body, const CTicketDesk* desk, CScoreS
     const uint8_t* signature = bytes + kCommitSignedBytes;
     Ticket ticket;
     if (desk == nullptr || !UnpackTicket(ticketBytes, kTicketBytes, ticket) || !desk->Authentic(ticket)) {
-        return Said(400, "ticket not sealed by this ranking");
+        return NoStore(PlainReply(400, "ticket not sealed by this ranking"));
     }
-    if (!PlayerSigned(ticket.key, bytes, kCommitSignedBytes, signature)) return Said(400, "bad signature");
+    if (!PlayerSigned(ticket.key, bytes, kCommitSignedBytes, signature)) return NoStore(PlainReply(400, "bad signature"));
     ScoreRecord record;
     const RecordError error = DecodeScoreRecord(ScoreRecordText(recordBytes), record);
-    if (error != RecordError::None) return Said(400, DescribeRecordError(error));
-    if (std::strcmp(record.name, ticket.name) != 0) return Said(400, "ticket was issued to another name");
+    if (error != RecordError::None) return NoStore(PlainReply(400, DescribeRecordError(error)));
+    if (std::strcmp(record.name, ticket.name) != 0) return NoStore(PlainReply(400, "ticket was issued to another name"));
     // The record's frame count bounds the game's time as the client tells
     // it; replay.cgi later holds the commitment to the game's real length.
     const uint64_t playedBy = ticket.issued + (uint64_t(record.frameCount) + 59) / 60 + kCommitSlackSeconds;
-    if (now > playedBy || now > ticket.issued + kTicketLifetimeSeconds) return Said(403, "late");
+    if (now > playedBy || now > ticket.issued + kTicketLifetimeSeconds) return NoStore(PlainReply(403, "late"));
 
     Commitment commitment;
     commitment.ticketId = ticket.id;
@@ -66,30 +49,30 @@ HttpReply HandleCommit(const std::string& body, const CTicketDesk* desk, CScoreS
     // whatever was dealt since.
     switch (store.CommitmentOnFile(commitment)) {
         case CommitResult::Same:
-            return Said(200, "ok");
+            return NoStore(PlainReply(200, "ok"));
         case CommitResult::Different:
-            return Said(409, "committed");
+            return NoStore(PlainReply(409, "committed"));
         case CommitResult::Failed:
-            return Later(store);
+            return StoreUnavailable("commit", store);
         case CommitResult::Recorded:
             break;
     }
     switch (store.TicketIsLive(ticket.key, ticket.id, ticket.issued, now)) {
         case TicketLive::Voided:
-            return Said(403, "voided");
+            return NoStore(PlainReply(403, "voided"));
         case TicketLive::Failed:
-            return Later(store);
+            return StoreUnavailable("commit", store);
         case TicketLive::Live:
             break;
     }
     switch (store.Commit(commitment, now)) {
         case CommitResult::Recorded:
         case CommitResult::Same:
-            return Said(200, "ok");
+            return NoStore(PlainReply(200, "ok"));
         case CommitResult::Different:
-            return Said(409, "committed");
+            return NoStore(PlainReply(409, "committed"));
         case CommitResult::Failed:
             break;
     }
-    return Later(store);
+    return StoreUnavailable("commit", store);
 }

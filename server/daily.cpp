@@ -15,18 +15,6 @@
 
 namespace {
 
-HttpReply NoStore(HttpReply reply) {
-    reply.headers.emplace_back("Cache-Control", "no-store");
-    return reply;
-}
-
-HttpReply Later(const char* what, CScoreStore& store) {
-    std::fprintf(stderr, "korvamoss-server: %s: %s\n", what, store.LastError().c_str());
-    HttpReply reply = PlainReply(503, "try again later");
-    reply.headers.emplace_back("Retry-After", "5");
-    return NoStore(reply);
-}
-
 bool Mode(std::string_view query, int& mode) {
     std::string text;
     if (!SingleParam(query, "mode", text) || (text != "0" && text != "1")) return false;
@@ -101,7 +89,7 @@ HttpReply HandleDaily(std::string_view query, const CTicketDesk* desk, CScoreSto
         case Stored::Yes:
             return NoStore(PlainReply(410, "played"));
         case Stored::Failed:
-            return Later("daily", store);
+            return StoreUnavailable("daily", store);
         case Stored::No:
             break;
     }
@@ -110,7 +98,7 @@ HttpReply HandleDaily(std::string_view query, const CTicketDesk* desk, CScoreSto
     // Daily tickets are kept for two days: "played" holds all of their day.
     if (!store.DealDaily(ticket.id, day, mode, key, UtcDay(now - 2 * 24 * 3600)) ||
         !store.DealTicket(key, ticket.id, ticket.issued)) {
-        return Later("daily", store);
+        return StoreUnavailable("daily", store);
     }
     HttpReply reply;
     reply.body = TicketText(ticket);
@@ -131,7 +119,7 @@ HttpReply HandleLists(std::string_view query, CScoreStore& store) {
         return NoStore(PlainReply(400, "name must be 1 to 8 letters or digits"));
     }
     ListAnswer answer;
-    if (!store.ReadList(mode, list == "daily" ? day : std::string(), name, answer)) return Later("lists", store);
+    if (!store.ReadList(mode, list == "daily" ? day : std::string(), name, answer)) return StoreUnavailable("lists", store);
     HttpReply reply;
     reply.body = "total\t" + std::to_string(answer.total) + "\n";
     for (const ListEntry& entry : answer.top) Line(reply.body, entry);
@@ -152,7 +140,7 @@ HttpReply HandleWatch(std::string_view query, const char* acceptEncoding, const 
         case Stored::No:
             return NoStore(PlainReply(404, "no such replay"));
         case Stored::Failed:
-            return Later("watch", store);
+            return StoreUnavailable("watch", store);
         case Stored::Yes:
             break;
     }

@@ -29,13 +29,6 @@ const Route kRoutes[] = {
     {"/metrics", RouteId::Metrics, kGet | kHead, 0, "metrics", true},
 };
 
-HttpReply Unavailable(const char* what, CScoreStore& store) {
-    std::fprintf(stderr, "korvamoss-server: %s: %s\n", what, store.LastError().c_str());
-    HttpReply reply = PlainReply(503, "try again later");
-    reply.headers.emplace_back("Retry-After", "5");
-    return reply;
-}
-
 }  // namespace
 
 const Route* FindRoute(std::string_view path) {
@@ -67,6 +60,18 @@ std::string AllowedMethods(unsigned methods) {
         text += name;
     }
     return text;
+}
+
+HttpReply NoStore(HttpReply reply) {
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    return reply;
+}
+
+HttpReply StoreUnavailable(const char* what, CScoreStore& store) {
+    std::fprintf(stderr, "korvamoss-server: %s: %s\n", what, store.LastError().c_str());
+    HttpReply reply = PlainReply(503, "try again later");
+    reply.headers.emplace_back("Retry-After", "5");
+    return NoStore(reply);
 }
 
 HttpReply PlainReply(int status, const std::string& text) {
@@ -101,7 +106,7 @@ HttpReply HandleRanking(std::string_view query, CScoreStore& store, bool verifie
     }
     RankingList list;
     bool ok = verifiedOnly ? store.TopVerified(mode[0] - '0', list) : store.Top(mode[0] - '0', list);
-    if (!ok) return Unavailable("ranking", store);
+    if (!ok) return StoreUnavailable("ranking", store);
     HttpReply reply;
     reply.headers.emplace_back("Cache-Control", "no-store");
     reply.body = FormatRankingAnswer(list);
@@ -123,7 +128,7 @@ HttpReply HandleRegister(std::string_view query, CScoreStore& store, const std::
         }
         switch (store.Register(record)) {
             case StoreResult::Failed:
-                return Unavailable("register", store);
+                return StoreUnavailable("register", store);
             case StoreResult::Banned:
                 return PlainReply(403, "name banned");
             case StoreResult::Stored:
@@ -141,7 +146,7 @@ HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly) {
     RankingList lists[kModeCount];
     for (int mode = 0; mode < kModeCount; ++mode) {
         bool ok = verifiedOnly ? store.TopVerified(mode, lists[mode]) : store.Top(mode, lists[mode]);
-        if (!ok) return Unavailable("page", store);
+        if (!ok) return StoreUnavailable("page", store);
     }
     DailyBoards daily;
     const uint64_t now = uint64_t(std::time(nullptr));
@@ -149,7 +154,7 @@ HttpReply HandleProductPage(CScoreStore& store, bool verifiedOnly) {
     daily.days[1] = UtcDay(now - 24 * 3600);
     for (int when = 0; when < 2; ++when) {
         for (int mode = 0; mode < kModeCount; ++mode) {
-            if (!store.ReadList(mode, daily.days[when], "", daily.lists[when][mode])) return Unavailable("page", store);
+            if (!store.ReadList(mode, daily.days[when], "", daily.lists[when][mode])) return StoreUnavailable("page", store);
         }
     }
     HttpReply reply;

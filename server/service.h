@@ -94,6 +94,10 @@ struct HttpReply {
 };
 
 HttpReply PlainReply(int status, const std::string& text);
+// An answer no cache may keep.
+HttpReply NoStore(HttpReply reply);
+// The store could not say: 503 with Retry-After, its error logged under what.
+HttpReply StoreUnavailable(const char* what, CScoreStore& store);
 
 // The raw value of a query parameter that must appear exactly once. The
 // query is read as sent: repeated pairs or a value with a second "=" must

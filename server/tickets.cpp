@@ -41,18 +41,6 @@ void Mac(const std::string& secret, const Ticket& ticket, uint8_t out[kTicketMac
     sodium_memzero(&state, sizeof state);
 }
 
-HttpReply NoStore(HttpReply reply) {
-    reply.headers.emplace_back("Cache-Control", "no-store");
-    return reply;
-}
-
-HttpReply Later(CScoreStore& store) {
-    std::fprintf(stderr, "korvamoss-server: ticket: %s\n", store.LastError().c_str());
-    HttpReply reply = PlainReply(503, "try again later");
-    reply.headers.emplace_back("Retry-After", "5");
-    return NoStore(reply);
-}
-
 }  // namespace
 
 uint64_t NowSeconds() { return uint64_t(std::time(nullptr)); }
@@ -220,7 +208,7 @@ bool CheckTicketRequest(std::string_view query, CScoreStore& store, uint64_t now
             reply = NoStore(PlainReply(403, "this name is banned from the ranking"));
             return false;
         case Stored::Failed:
-            reply = Later(store);
+            reply = StoreUnavailable("ticket", store);
             return false;
         case Stored::No:
             break;
@@ -233,7 +221,7 @@ bool CheckTicketRequest(std::string_view query, CScoreStore& store, uint64_t now
             reply = NoStore(PlainReply(403, "this name belongs to another player's key"));
             return false;
         case KeyMatch::Failed:
-            reply = Later(store);
+            reply = StoreUnavailable("ticket", store);
             return false;
     }
     return true;
@@ -247,7 +235,7 @@ HttpReply HandleTicket(std::string_view query, const CTicketDesk& desk, CScoreSt
     // Noted, so that a ticket whose game was under way when this one was
     // dealt is void: one deal in play per player.
     const Ticket ticket = desk.Issue(name, key, now);
-    if (!store.DealTicket(key, ticket.id, ticket.issued)) return Later(store);
+    if (!store.DealTicket(key, ticket.id, ticket.issued)) return StoreUnavailable("ticket", store);
     HttpReply reply;
     reply.body = TicketText(ticket);
     return NoStore(reply);

@@ -7,7 +7,6 @@
 #include <sodium.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,24 +27,6 @@
 #include "server/tests/temp_dir.h"
 
 namespace {
-
-std::string Gunzip(const std::string& packed) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return "<bad>";
-    std::string out;
-    char buffer[65536];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = uInt(packed.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? out : "<bad>";
-}
 
 std::vector<std::vector<std::string>> Lines(const std::string& text) {
     std::vector<std::vector<std::string>> lines;

@@ -32,5 +32,8 @@ Answer Request(int port, const std::string& target, const std::string& method = 
                const std::string& extraHeaders = "", const char* sourceAddress = nullptr);
 inline Answer Get(int port, const std::string& target) { return Request(port, target); }
 
+// The body of a gzip answer; "<bad>" when it is not whole gzip.
+std::string Gunzip(const std::string& packed);
+
 // True when the peer closes the connection (or resets it) within timeoutMs.
 bool ClosedWithin(int fd, int timeoutMs);
