@@ -113,11 +113,14 @@ class PlayThrough:
         screenshots are taken until it does (the lists come over the
         network, and a loaded machine draws the page a few frames late)."""
         expected = self.ranking_page(picture, self.ranking_lines(entries))
+        # Above the arrows: a server with more lists adds pages, and the
+        # arrow plates and WATCH below the list follow them.
+        box = (0, 0, 640, 372)
         deadline = time.monotonic() + timeout
-        while not matches(shot, expected) and time.monotonic() < deadline:
+        while not matches(shot, expected, box) and time.monotonic() < deadline:
             time.sleep(0.2)
             shot = self.s.screenshot()
-        if not matches(shot, expected):
+        if not matches(shot, expected, box):
             background = self.art.over_black(picture)
             seen = [self.art.read_text(shot, background, 92, 128 + 24 * k, 22,
                                        " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")

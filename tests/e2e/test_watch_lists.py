@@ -182,7 +182,10 @@ def main(args):
         s.key("Down", hold=0.03)
         s.key("Return", hold=0.03)
         s.park_pointer()
-        shot = s.wait_for_screen(t.board_readable, "the watched game's board", timeout=60, pause=0.3)
+        # The REPLAY mark: the board may already show the watched pointer's
+        # cell, which is no tile.
+        shot = s.wait_for_screen(lambda shot: mark_word(s.art, shot) == "REPLAY", "the watched game",
+                                 timeout=60, pause=0.3)
         check(mark_word(s.art, shot) == "REPLAY", "no REPLAY mark on the watched game: %r" % mark_word(s.art, shot))
         s.keep(shot, "watch-playing")
         end = with_replay_mark(s.art, s.art.text(over, "%06d" % score, *SCORE_AT))
@@ -207,7 +210,8 @@ def main(args):
         s.keep(shot, "watch-verified-list")
         s.key("Down", hold=0.03)
         s.key("Return", hold=0.03)
-        s.wait_for_screen(t.board_readable, "the watched game's board (verified)", timeout=60, pause=0.3)
+        s.wait_for_screen(lambda shot: mark_word(s.art, shot) == "REPLAY", "the watched game (verified)",
+                          timeout=60, pause=0.3)
         s.key("Escape", hold=0.03)
         s.wait_for_screen(list_page("VERIFIED"), "the verified list after Escape", timeout=30)
         log("watched from the verified list; Escape went back to it")
