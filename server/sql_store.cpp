@@ -256,6 +256,7 @@ VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFact
         backend->Run({{StatementId::ForgetTickets, {forgetBefore}},
                       {StatementId::UseTicket, {SqlParam::Bytes(game.ticketId, kTicketIdBytes), int64_t(game.issued)},
                        true},
+                      {StatementId::LockBindings, {name, key}},
                       {StatementId::BindNameKey, bind},
                       {StatementId::NameKeyOf, {name, key, now - binding.lapseSeconds}},
                       {StatementId::MarkVerifiedByKey, withKey, true},
@@ -271,14 +272,14 @@ VerifyResult CSqlStore::RecordVerified(const VerifiedGame& game, const PressFact
     NoteWrite(outcome != SqlOutcome::Failed);
     if (outcome == SqlOutcome::Failed) return VerifyResult::Failed;
     if (outcome == SqlOutcome::Ok) {
-        if (bound != nullptr) *bound = results[2].changed > 0;
-        if (daily != nullptr) *daily = results[9].changed > 0;
+        if (bound != nullptr) *bound = results[3].changed > 0;
+        if (daily != nullptr) *daily = results[10].changed > 0;
         return VerifyResult::Verified;
     }
     // Declined, and rolled back: the ticket is still good.
     if (results[1].changed == 0) return VerifyResult::TicketUsed;
-    if (!results[3].rows.empty() && results[3].rows[0][0] != "1") return VerifyResult::OtherKey;
-    if (!results[3].rows.empty()) return VerifyResult::Unknown;  // the name is the key's: the record is missing
+    if (!results[4].rows.empty() && results[4].rows[0][0] != "1") return VerifyResult::OtherKey;
+    if (!results[4].rows.empty()) return VerifyResult::Unknown;  // the name is the key's: the record is missing
     // The name stayed free: no such record, or this game may not claim it.
     switch (Contains(record)) {
         case Stored::Failed:

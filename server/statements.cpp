@@ -57,6 +57,14 @@ constexpr Statement kStatements[] = {
     // the global hourly one ($11 an hour ago, $12 its budget); a binding
     // that saw no verified game since $13 has lapsed and goes to the new
     // key. $7 is now.
+    // Instances sharing a PostgreSQL database count the binding budgets in
+    // transactions of their own (READ COMMITTED): without one lock, two of
+    // them could each see room for the last name. Taken only when the name
+    // ($1) is not already this key's ($2), so a returning player's games do
+    // not queue; held to the transaction's end. SQLite has one writer.
+    {StatementId::LockBindings, "lock_bindings", "SELECT 1 WHERE $1 IS NOT NULL OR $2 IS NOT NULL",
+     "SELECT pg_advisory_xact_lock(7210901)"
+     " WHERE NOT EXISTS (SELECT 1 FROM name_keys WHERE name = $1 AND public_key = $2)"},
     {StatementId::BindNameKey, "bind_name_key",
      "INSERT INTO name_keys (name, public_key, bound_at, block, last_verified_at) SELECT $1, $6, $7, $8, $7"
      " WHERE EXISTS (SELECT 1 FROM scores WHERE " KORVA_RECORD_MATCH " AND player_character = $5)"

@@ -14,6 +14,7 @@ enum class StatementId {
     MarkVerified,
     FindVerified,
     // Ranked games: a name's key, spent tickets, each verified game.
+    LockBindings,
     BindNameKey,
     NameKeyOf,
     TouchNameKey,
