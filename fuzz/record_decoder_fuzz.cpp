@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/player_name.h"
 #include "server/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t nameLength = strnlen(record.name, sizeof record.name);
     if (nameLength < 1 || nameLength > size_t(PLAYER_NAME_MAX)) std::abort();
     for (size_t i = 0; i < nameLength; ++i) {
-        if (!IsNameByte(static_cast<unsigned char>(record.name[i]))) std::abort();
+        if (!IsPlayerNameCharacter(record.name[i])) std::abort();
     }
     if (record.score < 0 || record.character > 1 || record.mode > 1) std::abort();
 

@@ -27,7 +27,4 @@ RecordError DecodeScoreRecord(std::string_view text, ScoreRecord& out);
 // The record in the same URL-safe form the game sends.
 std::string EncodeScoreRecord(const ScoreRecord& record);
 
-// True for the bytes a player name may hold.
-bool IsNameByte(unsigned char c);
-
 const char* DescribeRecordError(RecordError error);
