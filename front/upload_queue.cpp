@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/globals.h"
+#include "core/little_endian.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "front/commitment.h"
@@ -58,7 +59,8 @@ uint64_t Now() { return uint64_t(CalendarTimeSeconds()); }
 std::vector<unsigned char> Encode(const Upload& u) {
     std::vector<unsigned char> bytes(kMagic, kMagic + sizeof kMagic);
     bytes.push_back(uint8_t(u.stage));
-    for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(u.deadline >> (8 * i)));
+    bytes.resize(bytes.size() + 8);
+    PutLittleEndian(bytes.data() + bytes.size() - 8, u.deadline, 8);
     bytes.insert(bytes.end(), u.record.begin(), u.record.end());
     bytes.insert(bytes.end(), u.body.begin(), u.body.end());
     return bytes;
@@ -70,8 +72,7 @@ bool Decode(const std::vector<unsigned char>& bytes, Upload& u) {
     const uint8_t stage = bytes[4];
     if (stage != uint8_t(UploadStage::Register) && stage != uint8_t(UploadStage::Replay)) return false;
     u.stage = UploadStage(stage);
-    u.deadline = 0;
-    for (int i = 0; i < 8; ++i) u.deadline |= uint64_t(bytes[5 + size_t(i)]) << (8 * i);
+    u.deadline = GetLittleEndian(bytes.data() + 5, 8);
     std::copy(bytes.begin() + 13, bytes.begin() + long(kHeaderBytes), u.record.begin());
     u.body.assign(bytes.begin() + long(kHeaderBytes), bytes.end());
     // A replay stage needs a body that starts with its own record.
