@@ -200,6 +200,31 @@ TEST_F(StackThroughNginx, DatabaseOutageIs503WithRetryAfterNever502) {
     std::printf("[ figures  ] through nginx across a 2 s database outage: %s\n", summary.c_str());
 }
 
+// Debian's nginx on the folder's nginx.conf (listening on loopback only),
+// waited for up to 5 s, and stopped by its own process id however the test
+// ends, so a failed assertion leaves nothing running.
+struct LoopbackNginx {
+    pid_t pid = -1;
+    LoopbackNginx(const TempDir& dir, int port) {
+        pid = fork();
+        if (pid == 0) {
+            execl("/usr/sbin/nginx", "nginx", "-p", dir.path.c_str(), "-c", dir.File("nginx.conf").c_str(), "-g",
+                  "daemon off;", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; pid > 0 && i < 100 && !PortAnswers(port); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~LoopbackNginx() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    LoopbackNginx(const LoopbackNginx&) = delete;
+    LoopbackNginx& operator=(const LoopbackNginx&) = delete;
+};
+
 // nginx keys its per-client limits as the server does: an IPv4 address, or
 // an IPv6 address by its /64. The site's own map, fed addresses through
 // the real-IP module.
@@ -223,14 +248,8 @@ TEST(NginxSite, ClientKeyIsTheAddressOrTheIpv6Slash64) {
              << "  set_real_ip_from 127.0.0.1;\n  real_ip_header X-Test-Address;\n"
              << "  location / { return 200 \"$korvamoss_client\\n\"; }\n}\n}\n";
     }
-    pid_t nginx = fork();
-    ASSERT_GE(nginx, 0);
-    if (nginx == 0) {
-        execl("/usr/sbin/nginx", "nginx", "-p", dir.path.c_str(), "-c", dir.File("nginx.conf").c_str(), "-g",
-              "daemon off;", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 100 && !PortAnswers(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const LoopbackNginx nginx(dir, port);
+    ASSERT_GT(nginx.pid, 0);
     struct Case {
         const char* address;
         const char* key;
@@ -249,8 +268,6 @@ TEST(NginxSite, ClientKeyIsTheAddressOrTheIpv6Slash64) {
         Answer a = Request(port, "/", "GET", std::string("X-Test-Address: ") + c.address + "\r\n");
         EXPECT_EQ(a.body, std::string(c.key) + "\n") << c.address;
     }
-    kill(nginx, SIGTERM);
-    waitpid(nginx, nullptr, 0);
 }
 
 // The play folder as nginx serves it from the shipped site: plain files with
@@ -299,14 +316,8 @@ TEST(NginxSite, PlayFolderServesOnlyItsOwnPlainFiles) {
               (getuid() == 0 ? "user nobody nogroup;\n" : "") + "events {}\nhttp {\naccess_log off;\n" +
               "client_body_temp_path " + dir.File("tmp") + ";\nproxy_temp_path " + dir.File("tmp") + ";\n" +
               "include " + dir.File("site.conf") + ";\n}\n");
-    pid_t nginx = fork();
-    ASSERT_GE(nginx, 0);
-    if (nginx == 0) {
-        execl("/usr/sbin/nginx", "nginx", "-p", dir.path.c_str(), "-c", dir.File("nginx.conf").c_str(), "-g",
-              "daemon off;", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 100 && !PortAnswers(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const LoopbackNginx nginx(dir, port);
+    ASSERT_GT(nginx.pid, 0);
     ASSERT_TRUE(PortAnswers(port)) << read(dir.File("logs/error.log"));
     const struct {
         const char* path;
@@ -331,8 +342,6 @@ TEST(NginxSite, PlayFolderServesOnlyItsOwnPlainFiles) {
             EXPECT_EQ(a.body.find("inner"), std::string::npos) << c.path;
         }
     }
-    kill(nginx, SIGTERM);
-    waitpid(nginx, nullptr, 0);
 }
 
 // Registrations through nginx from many clients; one instance is killed
